@@ -1,0 +1,318 @@
+#include "platform/textfile.h"
+
+#include "platform/atomicfile.h"
+
+#include <cerrno>
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <iconv.h>
+#include <locale.h>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+// ---------------------------------------------------------------------------
+// Code page conversion (glibc iconv; its GBK is Windows code page 936, 0x80
+// being the euro sign).
+
+namespace {
+
+struct IconvHandle {
+  iconv_t cd;
+  IconvHandle(const char* to, const char* from) : cd(::iconv_open(to, from)) {
+    if (cd == reinterpret_cast<iconv_t>(-1))
+      throw std::runtime_error(std::string("iconv cannot convert from ") + from + " to " + to);
+  }
+  ~IconvHandle() { ::iconv_close(cd); }
+  IconvHandle(const IconvHandle&) = delete;
+  IconvHandle& operator=(const IconvHandle&) = delete;
+};
+
+// One handle per thread and direction: iconv_open is far too slow to call per
+// string when an archive holds many of them.
+iconv_t Utf8ToGbkHandle() {
+  thread_local IconvHandle h("GBK", "UTF-8");
+  return h.cd;
+}
+iconv_t GbkToUtf8Handle() {
+  thread_local IconvHandle h("UTF-8", "GBK");
+  return h.cd;
+}
+
+bool AllAscii(std::string_view s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+// How many bytes to skip over a sequence that could not be converted.
+std::size_t SkipUtf8(const unsigned char* p, std::size_t left) {
+  unsigned char c = p[0];
+  std::size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? (c <= 0xEF ? 3 : 1) : c >= 0xC2 ? 2 : 1;
+  std::size_t i = 1;
+  while (i < n && i < left && (p[i] & 0xC0) == 0x80) ++i;
+  return i;
+}
+std::size_t SkipGbk(const unsigned char* p, std::size_t left) {
+  // A lead byte with a valid trail byte is one (unmapped) character.
+  if (p[0] >= 0x81 && p[0] <= 0xFE && left >= 2 && p[1] >= 0x40 && p[1] <= 0xFE && p[1] != 0x7F) return 2;
+  return 1;
+}
+
+std::string Convert(iconv_t cd, std::string_view in, bool fromUtf8, bool* ok) {
+  if (ok) *ok = true;
+  if (AllAscii(in)) return std::string(in);  // ASCII is the same in both
+  ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  std::string out;
+  out.resize(in.size() * 3 / 2 + 16);
+  char* src = const_cast<char*>(in.data());
+  std::size_t srcLeft = in.size();
+  std::size_t used = 0;
+  while (srcLeft > 0) {
+    char* dst = out.data() + used;
+    std::size_t dstLeft = out.size() - used;
+    std::size_t r = ::iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    used = out.size() - dstLeft;
+    if (r != static_cast<std::size_t>(-1)) break;
+    if (errno == E2BIG) {
+      out.resize(out.size() * 2 + 16);
+      continue;
+    }
+    // EILSEQ (not convertible) or EINVAL (cut off at the end): a '?' for it.
+    if (ok) *ok = false;
+    if (out.size() - used < 1) out.resize(out.size() * 2 + 16);
+    out[used++] = '?';
+    if (errno == EINVAL) break;
+    const auto* p = reinterpret_cast<const unsigned char*>(src);
+    std::size_t skip = fromUtf8 ? SkipUtf8(p, srcLeft) : SkipGbk(p, srcLeft);
+    src += skip;
+    srcLeft -= skip;
+    ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  }
+  out.resize(used);
+  return out;
+}
+
+}  // namespace
+
+std::string Utf8ToGbk(std::string_view utf8, bool* ok) { return Convert(Utf8ToGbkHandle(), utf8, true, ok); }
+std::string GbkToUtf8(std::string_view gbk, bool* ok) { return Convert(GbkToUtf8Handle(), gbk, false, ok); }
+
+// ---------------------------------------------------------------------------
+// Numbers in the C locale. uselocale() changes only the calling thread, so
+// this is safe while other threads run under the process locale.
+
+namespace {
+
+locale_t CLocale() {
+  static locale_t loc = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return loc;
+}
+
+class CLocaleScope {
+ public:
+  CLocaleScope() : m_old(::uselocale(CLocale())) {}
+  ~CLocaleScope() { ::uselocale(m_old); }
+  CLocaleScope(const CLocaleScope&) = delete;
+  CLocaleScope& operator=(const CLocaleScope&) = delete;
+
+ private:
+  locale_t m_old;
+};
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+std::string_view TrimNumber(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  // from_chars takes no '+'; accept one in front of a digit or a point.
+  if (s.size() >= 2 && s[0] == '+' && s[1] != '-' && s[1] != '+') s.remove_prefix(1);
+  return s;
+}
+
+}  // namespace
+
+std::string VFormatC(const char* fmt, va_list ap) {
+  CLocaleScope scope;
+  char small[256];
+  va_list ap2;
+  va_copy(ap2, ap);
+  int n = std::vsnprintf(small, sizeof small, fmt, ap2);
+  va_end(ap2);
+  if (n < 0) return std::string();
+  if (static_cast<std::size_t>(n) < sizeof small) return std::string(small, static_cast<std::size_t>(n));
+  std::string out(static_cast<std::size_t>(n) + 1, '\0');
+  va_copy(ap2, ap);
+  std::vsnprintf(out.data(), out.size(), fmt, ap2);
+  va_end(ap2);
+  out.resize(static_cast<std::size_t>(n));
+  return out;
+}
+
+std::string FormatC(const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  std::string s = VFormatC(fmt, ap);
+  va_end(ap);
+  return s;
+}
+
+int ScanC(const char* text, const char* fmt, ...) {
+  CLocaleScope scope;
+  va_list ap;
+  va_start(ap, fmt);
+  int n = std::vsscanf(text, fmt, ap);
+  va_end(ap);
+  return n;
+}
+
+bool ParseDouble(std::string_view text, double& out) {
+  std::string_view s = TrimNumber(text);
+  if (s.empty()) return false;
+  double v = 0;
+  auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
+  if (ec != std::errc() || ptr != s.data() + s.size() || !std::isfinite(v)) return false;
+  out = v;
+  return true;
+}
+
+bool ParseInt(std::string_view text, long long& out) {
+  std::string_view s = TrimNumber(text);
+  if (s.empty()) return false;
+  long long v = 0;
+  auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v, 10);
+  if (ec != std::errc() || ptr != s.data() + s.size()) return false;
+  out = v;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Reader
+
+struct CTextFileReader::Impl {
+  FILE* f = nullptr;
+  char* line = nullptr;  // getline's buffer
+  std::size_t cap = 0;
+  bool error = false;
+  std::uint64_t lines = 0;
+  ~Impl() {
+    if (f) std::fclose(f);
+    std::free(line);
+  }
+};
+
+CTextFileReader::CTextFileReader() : m(std::make_unique<Impl>()) {}
+CTextFileReader::~CTextFileReader() = default;
+
+bool CTextFileReader::Open(const std::string& path) {
+  Close();
+  m->f = std::fopen(path.c_str(), "rbe");
+  if (!m->f) return false;
+  std::setvbuf(m->f, nullptr, _IOFBF, 1 << 16);
+  return true;
+}
+
+bool CTextFileReader::IsOpen() const { return m->f != nullptr; }
+
+bool CTextFileReader::ReadLineRaw(std::string& gbkLine) {
+  gbkLine.clear();
+  if (!m->f || m->error) return false;
+  errno = 0;
+  ssize_t n = ::getline(&m->line, &m->cap, m->f);
+  if (n < 0) {
+    if (std::ferror(m->f)) m->error = true;
+    return false;
+  }
+  std::size_t len = static_cast<std::size_t>(n);
+  if (len > 0 && m->line[len - 1] == '\n') --len;
+  if (len > 0 && m->line[len - 1] == '\r') --len;
+  gbkLine.assign(m->line, len);
+  ++m->lines;
+  return true;
+}
+
+bool CTextFileReader::ReadLine(std::string& line) {
+  std::string raw;
+  if (!ReadLineRaw(raw)) {
+    line.clear();
+    return false;
+  }
+  line = GbkToUtf8(raw);
+  return true;
+}
+
+bool CTextFileReader::Error() const { return m->error; }
+std::uint64_t CTextFileReader::LineNumber() const { return m->lines; }
+
+void CTextFileReader::Close() {
+  if (m->f) std::fclose(m->f);
+  m->f = nullptr;
+  m->error = false;
+  m->lines = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Writer
+
+struct CTextFileWriter::Impl {
+  CAtomicFile file;
+  bool lastWasCR = false;
+  bool error = false;
+};
+
+CTextFileWriter::CTextFileWriter() : m(std::make_unique<Impl>()) {}
+CTextFileWriter::~CTextFileWriter() = default;  // CAtomicFile drops an unfinished file
+
+bool CTextFileWriter::Open(const std::string& path) {
+  m->file.Abort();
+  m->lastWasCR = false;
+  m->error = false;
+  if (!m->file.Open(path)) {
+    m->error = true;
+    return false;
+  }
+  return true;
+}
+
+bool CTextFileWriter::IsOpen() const { return m->file.IsOpen(); }
+
+void CTextFileWriter::Write(std::string_view utf8) {
+  if (!m->file.IsOpen()) {
+    m->error = true;
+    return;
+  }
+  // A character that GBK lacks goes out as '?'; that is a loss, not an error.
+  std::string gbk = Utf8ToGbk(utf8);
+  // GBK trail bytes are 0x40..0xFE, so a 0x0A byte is always a line end.
+  std::string out;
+  out.reserve(gbk.size() + gbk.size() / 16 + 2);
+  for (char c : gbk) {
+    if (c == '\n' && !m->lastWasCR) out.push_back('\r');
+    out.push_back(c);
+    m->lastWasCR = c == '\r';
+  }
+  if (!m->file.Write(out.data(), out.size())) m->error = true;
+}
+
+void CTextFileWriter::WriteLine(std::string_view utf8) {
+  Write(utf8);
+  Write("\n");
+}
+
+void CTextFileWriter::Printf(const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  std::string s = VFormatC(fmt, ap);
+  va_end(ap);
+  Write(s);
+}
+
+bool CTextFileWriter::Error() const { return m->error || m->file.Failed(); }
+
+bool CTextFileWriter::Close() {
+  if (!m->file.IsOpen()) return false;
+  return m->file.Commit();  // a file that failed before is dropped here
+}
+
+void CTextFileWriter::Abort() { m->file.Abort(); }
