@@ -1,0 +1,97 @@
+// The image view's window: shows the view's cached picture (display bitmap
+// plus overlays), repaints only the damaged strips when feedback shapes
+// move (inverting the cached pixels under them in software), turns mouse,
+// key and scroll events into the view's calls, and owns the overview.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <wx/bitmap.h>
+#include <wx/frame.h>
+#include <wx/window.h>
+
+#include "ui/commands.h"
+#include "view/qznview.h"
+
+class CQznDoc;
+
+namespace qzn {
+
+class COverviewFrame;
+
+// The title of a workspace: its file's name, "无标题" before it has one.
+std::string DocumentTitle(const CQznDoc& doc);
+
+class CImageWindow : public wxWindow, public IViewWindow {
+ public:
+  CImageWindow(wxWindow* parent, CQznDoc* doc);
+  ~CImageWindow() override;
+
+  CQznView& View() { return *m_view; }
+  CCommandTable& Commands() { return m_commands; }
+  COverviewFrame* OverviewFrame() const { return m_overviewFrame; }
+  void ShowOverview(bool show);
+
+  // The window's picture as it would be painted now (cached picture with
+  // the feedback shapes inverted over it), for tests and window capture.
+  wxImage Snapshot();
+  // Recomposes the cached picture now (normally done by the next paint).
+  void Recompose();
+  std::int64_t CacheBytes() const { return static_cast<std::int64_t>(m_cacheRgb.size()); }
+
+  // ---- IViewWindow ----
+  SIZE GetClientSize() const override;
+  void InvalidateAll() override;
+  void InvalidateStrips(const std::vector<RECT>& strips) override;
+  void SetScrollBars(int hRange, int hPos, int vRange, int vPos) override;
+  void CaptureMouse() override;
+  void ReleaseMouse() override;
+  void ShowContextMenu(const std::vector<ContextMenuItem>& items, POINT client) override;
+  void SetStatusText(const std::string& utf8) override;
+  void OverviewChanged() override;
+
+  // Paints a client rectangle onto a device context (the paint handler's
+  // work, public for the benchmarks).
+  void PaintRect(wxDC& dc, const wxRect& r);
+
+ private:
+  void OnPaint(wxPaintEvent& e);
+  void OnSize(wxSizeEvent& e);
+  void OnMouse(wxMouseEvent& e);
+  void OnCaptureLost(wxMouseCaptureLostEvent& e);
+  void OnKeyDown(wxKeyEvent& e);
+  void OnChar(wxKeyEvent& e);
+  void OnScroll(wxScrollWinEvent& e);
+  void OnMenu(wxCommandEvent& e);
+  void UpdateCursor();
+  bool FeedbackMeets(const wxRect& r) const;
+
+  std::unique_ptr<CQznView> m_view;
+  CCommandTable m_commands;
+  wxBitmap m_cache;
+  std::vector<std::uint8_t> m_cacheRgb;
+  int m_cacheW = 0, m_cacheH = 0;
+  bool m_dirty = true;
+  int m_cursorId = -1;
+  int m_hThumb = 1, m_vThumb = 1;
+  COverviewFrame* m_overviewFrame = nullptr;
+};
+
+// The overview's own small window, floating over the main window's bottom
+// right corner.
+class COverviewFrame : public wxFrame {
+ public:
+  COverviewFrame(wxWindow* parent, CQznView& view, const wxString& title, const wxPoint& pos);
+  wxImage Picture() const;
+
+ private:
+  void OnPaint(wxPaintEvent& e);
+  void OnMouse(wxMouseEvent& e);
+  void OnCaptureLost(wxMouseCaptureLostEvent& e);
+  CQznView& m_view;
+  wxWindow* m_canvas;
+};
+
+}  // namespace qzn
