@@ -19,27 +19,30 @@ struct CKeyName {
 
 // The names of the keys, searched in this order.
 const CKeyName kKeyNames[] = {
-    {1, "VK_LBUTTON"}, {2, "VK_RBUTTON"}, {3, "VK_CANCEL"}, {4, "VK_MBUTTON"}, {8, "BACK"},
-    {9, "TAB"}, {12, "VK_CLEAR"}, {13, "RETURN"}, {16, "SHIFT"}, {17, "CONTROL"},
-    {18, "MENU"}, {19, "PAUSE"}, {20, "CAPITAL"}, {27, "ESCAPE"}, {32, "SPACE"},
-    {33, "PRIOR"}, {34, "NEXT"}, {35, "END"}, {36, "HOME"}, {37, "LEFT"},
-    {38, "UP"}, {39, "RIGHT"}, {40, "DOWN"}, {41, "VK_SELECT"}, {42, "PRINT"},
-    {43, "EXECUTE"}, {44, "SNAPSHOT"}, {45, "INSERT"}, {46, "DELETE"}, {47, "VK_HELP"},
-    {48, "0"}, {49, "1"}, {50, "2"}, {51, "3"}, {52, "4"}, {53, "5"}, {54, "6"}, {55, "7"}, {56, "8"}, {57, "9"},
-    {65, "A"}, {66, "B"}, {67, "C"}, {68, "D"}, {69, "E"}, {70, "F"}, {71, "G"}, {72, "H"}, {73, "I"},
-    {74, "J"}, {75, "K"}, {76, "L"}, {77, "M"}, {78, "N"}, {79, "O"}, {80, "P"}, {81, "Q"}, {82, "R"},
-    {83, "S"}, {84, "T"}, {85, "U"}, {86, "V"}, {87, "W"}, {88, "X"}, {89, "Y"}, {90, "Z"},
-    {91, "VK_LWIN"}, {92, "VK_RWIN"}, {93, "VK_APPS"},
-    {96, "NUMPAD0"}, {97, "NUMPAD1"}, {98, "NUMPAD2"}, {99, "NUMPAD3"}, {100, "NUMPAD4"},
-    {101, "NUMPAD5"}, {102, "NUMPAD6"}, {103, "NUMPAD7"}, {104, "NUMPAD8"}, {105, "NUMPAD9"},
-    {106, "MULTIPLY"}, {107, "ADD"}, {108, "SEPARATOR"}, {109, "SUBTRACT"}, {110, "DECIMAL"}, {111, "DIVIDE"},
-    {112, "F1"}, {113, "F2"}, {114, "F3"}, {115, "F4"}, {116, "F5"}, {117, "F6"}, {118, "F7"}, {119, "F8"},
-    {120, "F9"}, {121, "F10"}, {122, "F11"}, {123, "F12"}, {124, "F13"}, {125, "F14"}, {126, "F15"},
-    {127, "F16"}, {128, "F17"}, {129, "F18"}, {130, "F19"}, {131, "F20"}, {132, "F21"}, {133, "F22"},
-    {134, "F23"}, {135, "F24"},
-    {144, "NUMLOCK"}, {145, "VK_SCROLL"}, {246, "VK_ATTN"}, {247, "VK_CRSEL"}, {248, "VK_EXSEL"},
-    {249, "VK_EREOF"}, {250, "VK_PLAY"}, {251, "VK_ZOOM"}, {252, "VK_NONAME"}, {253, "VK_PA1"},
-    {254, "VK_OEM_CLEAR"},
+    {1, "VK_LBUTTON"},  {2, "VK_RBUTTON"},  {3, "VK_CANCEL"},   {4, "VK_MBUTTON"}, {8, "BACK"},
+    {9, "TAB"},         {12, "VK_CLEAR"},   {13, "RETURN"},     {16, "SHIFT"},     {17, "CONTROL"},
+    {18, "MENU"},       {19, "PAUSE"},      {20, "CAPITAL"},    {27, "ESCAPE"},    {32, "SPACE"},
+    {33, "PRIOR"},      {34, "NEXT"},       {35, "END"},        {36, "HOME"},      {37, "LEFT"},
+    {38, "UP"},         {39, "RIGHT"},      {40, "DOWN"},       {41, "VK_SELECT"}, {42, "PRINT"},
+    {43, "EXECUTE"},    {44, "SNAPSHOT"},   {45, "INSERT"},     {46, "DELETE"},    {47, "VK_HELP"},
+    {48, "0"},          {49, "1"},          {50, "2"},          {51, "3"},         {52, "4"},
+    {53, "5"},          {54, "6"},          {55, "7"},          {56, "8"},         {57, "9"},
+    {65, "A"},          {66, "B"},          {67, "C"},          {68, "D"},         {69, "E"},
+    {70, "F"},          {71, "G"},          {72, "H"},          {73, "I"},         {74, "J"},
+    {75, "K"},          {76, "L"},          {77, "M"},          {78, "N"},         {79, "O"},
+    {80, "P"},          {81, "Q"},          {82, "R"},          {83, "S"},         {84, "T"},
+    {85, "U"},          {86, "V"},          {87, "W"},          {88, "X"},         {89, "Y"},
+    {90, "Z"},          {91, "VK_LWIN"},    {92, "VK_RWIN"},    {93, "VK_APPS"},   {96, "NUMPAD0"},
+    {97, "NUMPAD1"},    {98, "NUMPAD2"},    {99, "NUMPAD3"},    {100, "NUMPAD4"},  {101, "NUMPAD5"},
+    {102, "NUMPAD6"},   {103, "NUMPAD7"},   {104, "NUMPAD8"},   {105, "NUMPAD9"},  {106, "MULTIPLY"},
+    {107, "ADD"},       {108, "SEPARATOR"}, {109, "SUBTRACT"},  {110, "DECIMAL"},  {111, "DIVIDE"},
+    {112, "F1"},        {113, "F2"},        {114, "F3"},        {115, "F4"},       {116, "F5"},
+    {117, "F6"},        {118, "F7"},        {119, "F8"},        {120, "F9"},       {121, "F10"},
+    {122, "F11"},       {123, "F12"},       {124, "F13"},       {125, "F14"},      {126, "F15"},
+    {127, "F16"},       {128, "F17"},       {129, "F18"},       {130, "F19"},      {131, "F20"},
+    {132, "F21"},       {133, "F22"},       {134, "F23"},       {135, "F24"},      {144, "NUMLOCK"},
+    {145, "VK_SCROLL"}, {246, "VK_ATTN"},   {247, "VK_CRSEL"},  {248, "VK_EXSEL"}, {249, "VK_EREOF"},
+    {250, "VK_PLAY"},   {251, "VK_ZOOM"},   {252, "VK_NONAME"}, {253, "VK_PA1"},   {254, "VK_OEM_CLEAR"},
 };
 static_assert(sizeof kKeyNames / sizeof kKeyNames[0] == 120);
 
@@ -54,7 +57,9 @@ std::string CleanMenuText(const std::string& text) {
   return out;
 }
 
-std::unique_ptr<CShortcutCommand> CopyCommand(const CShortcutCommand& c) { return std::make_unique<CShortcutCommand>(c); }
+std::unique_ptr<CShortcutCommand> CopyCommand(const CShortcutCommand& c) {
+  return std::make_unique<CShortcutCommand>(c);
+}
 
 }  // namespace
 
@@ -116,8 +121,7 @@ void CShortcutManager::SaveOnExit() {
   // Nothing to save into (no store was given) is not a failed write.
   if (!m_bSaveOnExit || m_strKeyPath.empty() || !m_pStore) return;
   m_bSaveOnExit = false;
-  if (!SaveToRegistry())
-    Host().MessageBox(res::text::kShortcutWriteError, MB_OK);
+  if (!SaveToRegistry()) Host().MessageBox(res::text::kShortcutWriteError, MB_OK);
 }
 
 void CShortcutManager::Attach(IAcceleratorFrame* frame, bool saveOnExit) {
