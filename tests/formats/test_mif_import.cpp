@@ -92,6 +92,41 @@ TEST_F(MifReader, Texts) {
   EXPECT_EQ(r.work.notes.GetTail()->m_strText, "第二");
 }
 
+// Texts in the charset the header names: UTF-8, the Windows code pages
+// MapInfo names, code page 936 for "WindowsSimpChinese", "Neutral", no
+// Charset line and names not known.
+TEST_F(MifReader, TextsInTheCharsetTheHeaderNames) {
+  const std::string gbk = Utf8ToGbk("高程");
+  const struct {
+    const char* charset;  // null: no Charset line
+    std::string stored;
+    std::string expected;
+  } cases[] = {
+      {"\"UTF-8\"", "高程 Straße", "高程 Straße"},
+      {"\"utf-8\"", "高程", "高程"},
+      {"UTF-8", "高程", "高程"},
+      {"\"WindowsLatin1\"", "Stra\337e", "Straße"},
+      {"\"WindowsCyrillic\"", "\xC4\xEE\xF0\xEE\xE3\xE0", "Дорога"},
+      {"\"WindowsJapanese\"", "\x93\xB9\x98\x48", "道路"},
+      {"\"CodePage437\"", "\x81", "ü"},
+      {"\"ISO8859_5\"", "\xB4\xDE\xE0\xDE\xD3\xD0", "Дорога"},
+      {"\"WindowsSimpChinese\"", gbk, "高程"},
+      {"\"Neutral\"", gbk, "高程"},
+      {nullptr, gbk, "高程"},
+      {"\"MacRoman\"", gbk, "高程"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.charset ? c.charset : "no Charset line");
+    Write("t.mif", "Version 300\n" + (c.charset ? "Charset " + std::string(c.charset) + "\n" : std::string()) +
+                       "Columns 1\n  ID Integer\nData\n\nText \"" + c.stored + "\"\n  1 2 3 4\n");
+    MifRead r;
+    Read(dir.file("t.mif"), r);
+    ASSERT_EQ(r.result, ReadResult::ok);
+    ASSERT_EQ(r.work.notes.GetCount(), 1);
+    EXPECT_EQ(r.work.notes.GetHead()->m_strText, c.expected);
+  }
+}
+
 // The .mid is the .mif's own name with ".mid" in any case, whatever dots the
 // folders hold; without one every ID is 0.
 TEST_F(MifReader, TheMidFileBesideIt) {
