@@ -196,6 +196,27 @@ TEST_F(MifReader, HeaderChecksAreSaid) {
   EXPECT_EQ(Snapshot(doc), before);
 }
 
+// A Collection's parts are read as objects of their own, each taking a MID
+// row: with the MID MapInfo writes (a row for the collection) the rows run
+// out and the whole file is refused; without a MID the parts come in.
+TEST_F(MifReader, ACollectionIsReadAsItsParts) {
+  importtest::FillExisting(doc);
+  const std::string before = Snapshot(doc);
+  const std::string path = Write("c.mif", std::string(kHeader) +
+                                              "Point 9 9\nCollection 2\n  Multipoint 2\n    1 1\n    2 2\n"
+                                              "  Pline 2\n5 5\n6 6\nPline 2\n7 7\n8 8\n");
+  Write("c.mid", "1\n2\n3\n");
+  EXPECT_EQ(doc.ImportVectors(path, 0), 0);
+  EXPECT_EQ(host.Texts(), std::vector<std::string>{"无效的文件格式。"});
+  EXPECT_EQ(Snapshot(doc), before);
+  std::filesystem::remove(dir.file("c.mid"));
+  MifRead r;
+  Read(path, r);
+  ASSERT_EQ(r.result, ReadResult::ok);
+  EXPECT_EQ(r.work.points.GetCount(), 3);
+  EXPECT_EQ(LineDump(r.work.lines), (std::vector<std::string>{"0 0: 5,5 6,6", "0 0: 7,7 8,8"}));
+}
+
 // After a read everything goes to the current layer; lines take its colour
 // and style.
 TEST_F(MifReader, ImportPutsEverythingOnTheCurrentLayer) {
