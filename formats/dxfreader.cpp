@@ -4,9 +4,13 @@
 #include <cctype>
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
+#include "platform/archive.h"
 #include "platform/textfile.h"
 
 namespace qzn {
@@ -70,6 +74,129 @@ Entity EntityOf(std::string_view name) {
 enum class Group { read, end, damaged };
 enum class Section { found, eofGroup, endOfFile, damaged };
 
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The 4 hex digits at s[at], or -1.
+int Hex4(std::string_view s, std::size_t at) {
+  if (at + 4 > s.size()) return -1;
+  int v = 0;
+  for (std::size_t i = at; i < at + 4; ++i) {
+    const int d = HexDigit(s[i]);
+    if (d < 0) return -1;
+    v = v * 16 + d;
+  }
+  return v;
+}
+
+// How the names and texts of a DXF file are stored. Files of version 2007
+// (AC1021) and later are UTF-8 whatever code page they name; older ones are
+// in the code page of $DWGCODEPAGE ("ANSI_1252"), code page 936 when it is
+// missing or unknown (as this system writes them). Characters outside that
+// code page are written as escapes: "\U+XXXX" (a UTF-16 unit in hex) and,
+// in older files, "\M+nXXXX" (the two bytes of a character of the
+// double-byte code page n: 1 Japanese 932, 2 Big5 950, 3 Korean 949, 4 Johab
+// 1361, 5 Chinese 936).
+class CDxfTexts {
+ public:
+  void Declare(std::string_view version, std::string_view codePage) {
+    long long number = 0;
+    m_utf8 = version.size() > 2 && SameWordIgnoringCase(version.substr(0, 2), "AC") &&
+             ParseInt(version.substr(2), number) && number >= 1021;
+    if (m_utf8) {
+      m_decoder = std::make_unique<CTextDecoder>("UTF-8");
+    } else if (codePage.size() > 5 && SameWordIgnoringCase(codePage.substr(0, 5), "ANSI_") &&
+               ParseInt(codePage.substr(5), number) && number > 0 && number < 100000) {
+      m_decoder = std::make_unique<CTextDecoder>(number == 1361 ? "JOHAB" : "CP" + std::to_string(number));
+    }
+  }
+
+  std::string ToUtf8(std::string_view stored) {
+    std::string utf8;
+    if (!m_decoder) {
+      utf8 = GbkToUtf8(stored);
+    } else {
+      bool ok = true;
+      utf8 = m_decoder->ToUtf8(stored, &ok);
+      // Some programs write the new version number with the texts still
+      // in code page 936; UTF-8 rejects those bytes, code page 936 takes them.
+      if (!ok && m_utf8) utf8 = GbkToUtf8(stored);
+    }
+    return utf8.find('\\') == std::string::npos ? utf8 : Unescape(utf8);
+  }
+
+ private:
+  // The character of a "\U+" escape at s[at]: 4 hex digits, a UTF-16
+  // surrogate pair of two escapes, or (as ezdxf writes characters beyond
+  // 0xFFFF) 8 hex digits. 0 when there is none.
+  static std::uint32_t UnicodeEscape(std::string_view s, std::size_t at, std::size_t& length) {
+    const int unit = Hex4(s, at + 3);
+    if (unit < 0) return 0;
+    length = 7;
+    if (unit >= 0x1 && unit <= 0x10) {
+      const int low = Hex4(s, at + 7);
+      if (low < 0) return 0;  // a control character is no name's
+      length = 11;
+      return static_cast<std::uint32_t>(unit) << 16 | static_cast<std::uint32_t>(low);
+    }
+    if (unit >= 0xDC00 && unit < 0xE000) return 0;
+    if (unit >= 0xD800 && unit < 0xDC00) {
+      const int low = s.substr(at + 7, 3) == "\\U+" ? Hex4(s, at + 10) : -1;
+      if (low < 0xDC00 || low >= 0xE000) return 0;
+      length = 14;
+      return 0x10000 + (static_cast<std::uint32_t>(unit - 0xD800) << 10) + static_cast<std::uint32_t>(low - 0xDC00);
+    }
+    return static_cast<std::uint32_t>(unit);
+  }
+
+  // The two bytes of a "\M+n" escape at s[at] in UTF-8; empty when there
+  // is none.
+  std::string DoubleByteEscape(std::string_view s, std::size_t at) {
+    static const char* const kPages[] = {"CP932", "CP950", "CP949", "JOHAB", "GBK"};
+    if (at + 8 > s.size() || s[at + 3] < '1' || s[at + 3] > '5') return std::string();
+    const int n = s[at + 3] - '1', bytes = Hex4(s, at + 4);
+    if (bytes < 0x8000) return std::string();
+    if (!m_doubleByte[n]) m_doubleByte[n] = std::make_unique<CTextDecoder>(kPages[n]);
+    const char pair[2] = {static_cast<char>(bytes >> 8), static_cast<char>(bytes & 0xFF)};
+    bool ok = true;
+    std::string c = m_doubleByte[n]->ToUtf8(std::string_view(pair, 2), &ok);
+    return ok ? c : std::string();
+  }
+
+  std::string Unescape(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+      if (s[i] == '\\' && i + 3 < s.size() && s[i + 2] == '+') {
+        std::size_t length = 0;
+        if (s[i + 1] == 'U') {
+          if (const std::uint32_t c = UnicodeEscape(s, i, length); c > 0 && c <= 0x10FFFF) {
+            AppendUtf8(out, c);
+            i += length;
+            continue;
+          }
+        } else if (s[i + 1] == 'M') {
+          if (const std::string c = DoubleByteEscape(s, i); !c.empty()) {
+            out += c;
+            i += 8;
+            continue;
+          }
+        }
+      }
+      out += s[i++];
+    }
+    return out;
+  }
+
+  bool m_utf8 = false;
+  std::unique_ptr<CTextDecoder> m_decoder;  // none: code page 936
+  std::unique_ptr<CTextDecoder> m_doubleByte[5];
+};
+
 }  // namespace
 
 struct CDxfReader::Impl {
@@ -77,6 +204,7 @@ struct CDxfReader::Impl {
   CLineReader in;
   int code = 0;
   std::string_view value;
+  CDxfTexts texts;
 
   // The entity being collected.
   Entity entity = kNone;
@@ -125,6 +253,7 @@ struct CDxfReader::Impl {
     }
   }
 
+  void ReadEncoding();
   ReadResult ReadLayerTable();
   ReadResult ReadEntities();
   void StartEntity(Entity e);
@@ -147,12 +276,35 @@ CDxfReader::CDxfReader(const std::string& path, CChainList& lines, CPtList& poin
 ReadResult CDxfReader::Read() {
   Impl impl(*this);
   if (m_path.empty() || !impl.in.Open(m_path)) return ReadResult::cannotOpen;
+  impl.ReadEncoding();
+  if (!impl.in.Rewind()) return ReadResult::damaged;
   if (m_useLayers) {
     const ReadResult layers = impl.ReadLayerTable();
     if (layers != ReadResult::ok) return layers;
   }
   if (!impl.in.Rewind()) return ReadResult::damaged;
   return impl.ReadEntities();
+}
+
+// The encoding the HEADER section declares, when the file starts with it
+// (comments aside). Damage is left to the passes that follow.
+void CDxfReader::Impl::ReadEncoding() {
+  Group g;
+  while ((g = Next()) == Group::read && code == 999) {
+  }
+  if (g != Group::read || code != 0 || !SameName(value, "SECTION")) return;
+  if (Next() != Group::read || code != 2 || !SameName(value, "HEADER")) return;
+  std::string variable, version, codePage;
+  while (Next() == Group::read) {
+    if (code == 0) break;  // ENDSEC, or a file without one
+    if (code == 9)
+      variable.assign(value);
+    else if (code == 1 && SameName(variable, "$ACADVER"))
+      version.assign(value);
+    else if (code == 3 && SameName(variable, "$DWGCODEPAGE"))
+      codePage.assign(value);
+  }
+  texts.Declare(version, codePage);
 }
 
 // The LAYER table in place of the layers. A file without a TABLES section
@@ -209,7 +361,7 @@ ReadResult CDxfReader::Impl::ReadLayerTable() {
         if (first) newest->SetCurrent(TRUE);
       }
     } else if (code == 2 && newest) {
-      newest->m_strName = GbkToUtf8(value);
+      newest->m_strName = texts.ToUtf8(value);
     } else if (code == 62 && newest) {
       long long number = 0;
       if (!ParseInt(value, number)) return ReadResult::damaged;
@@ -313,10 +465,11 @@ int CDxfReader::Impl::LayerOf(bool& found) {
   found = true;
   if (!r.m_useLayers) return 0;
   if (cachedValid && cachedName == layer) return cachedLayer;
-  const CLayer* l = r.m_layers.FindLayerByName(GbkToUtf8(layer));
+  const std::string name = texts.ToUtf8(layer);
+  const CLayer* l = r.m_layers.FindLayerByName(name);
   if (!l) {
     CLayer* added = r.m_layers.AddLayer();
-    added->m_strName = GbkToUtf8(layer);
+    added->m_strName = name;
     found = false;
     cachedValid = false;
     return added->m_nID;
@@ -411,7 +564,7 @@ bool CDxfReader::Impl::Build() {
     case kText: {
       if (pairs < 1) return true;
       if (!add(xs[0], ys[0])) return false;
-      const std::string utf8 = GbkToUtf8(text);
+      const std::string utf8 = texts.ToUtf8(text);
       CNote* n = r.m_notes.AddNote(TextBoxAt(RoundPixel(v[0].x), RoundPixel(v[0].y), utf8), utf8);
       if (!n) throw std::bad_alloc();
       bool found = true;

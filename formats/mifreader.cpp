@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstring>
+#include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "platform/host.h"
@@ -66,6 +69,45 @@ int Lookup(std::string_view word, const char* const (&table)[N]) {
   return -1;
 }
 
+// The code page of a MapInfo charset name, as iconv names it. "Neutral"
+// (no conversion), "WindowsSimpChinese" and names not listed here read as
+// code page 936, as this system's own files and those of Chinese MapInfo
+// are.
+std::string MifCharsetCodePage(std::string_view name) {
+  static const struct {
+    const char* name;  // upper case
+    const char* codePage;
+  } kCharsets[] = {
+      {"UTF-8", "UTF-8"},
+      {"WINDOWSLATIN1", "CP1252"},
+      {"WINDOWSLATIN2", "CP1250"},
+      {"WINDOWSCYRILLIC", "CP1251"},
+      {"WINDOWSGREEK", "CP1253"},
+      {"WINDOWSTURKISH", "CP1254"},
+      {"WINDOWSHEBREW", "CP1255"},
+      {"WINDOWSARABIC", "CP1256"},
+      {"WINDOWSBALTICRIM", "CP1257"},
+      {"WINDOWSVIETNAMESE", "CP1258"},
+      {"WINDOWSTHAI", "CP874"},
+      {"WINDOWSJAPANESE", "CP932"},
+      {"WINDOWSKOREAN", "CP949"},
+      {"WINDOWSTRADCHINESE", "CP950"},
+  };
+  for (const auto& c : kCharsets)
+    if (SameWordIgnoringCase(name, c.name)) return c.codePage;
+  // "CodePage437", "ISO8859_5" and the like.
+  auto numbered = [&](const char* prefix, const char* iconvPrefix) {
+    const std::size_t n = std::strlen(prefix);
+    long long number = 0;
+    if (name.size() > n && SameWordIgnoringCase(name.substr(0, n), prefix) && ParseInt(name.substr(n), number) &&
+        number > 0 && number < 100000)
+      return iconvPrefix + std::to_string(number);
+    return std::string();
+  };
+  std::string codePage = numbered("CODEPAGE", "CP");
+  return codePage.empty() ? numbered("ISO8859_", "ISO-8859-") : codePage;
+}
+
 bool Count(std::string_view text, long long& n) { return ParseInt(text, n) && n >= 0 && n <= INT_MAX; }
 
 // The text of a quoted string: from the opening quote to the closing one, a
@@ -95,6 +137,7 @@ struct CMifReader::Impl {
   CMifReader& r;
   CLineReader mif;
   CLineReader mid;
+  std::unique_ptr<CTextDecoder> texts;  // none: code page 936
   bool haveMid = false;
   bool idSwitch = true;
   std::vector<CChain*> built;  // the lines of the object being read
@@ -144,7 +187,13 @@ ReadResult CMifReader::Impl::Header() {
   }
   // Up to "Columns", the first line included.
   for (int examined = 1;; ++examined) {
-    if (Lookup(FirstWord(line, &rest), kHeaderWords) == kColumns) break;
+    const int word = Lookup(FirstWord(line, &rest), kHeaderWords);
+    if (word == kColumns) break;
+    if (word == kCharset) {
+      std::string name;
+      if (!QuotedText(rest, name)) name.assign(rest);
+      texts = std::make_unique<CTextDecoder>(MifCharsetCodePage(name));
+    }
     if (examined >= 50) {
       AfxMessageBox(res::text::kMifNoColumns, MB_OK);
       return ReadResult::reported;
@@ -325,7 +374,7 @@ ReadResult CMifReader::Impl::Data() {
           return ReadResult::damaged;
         const int x1 = RoundPixel(a.x), y1 = RoundPixel(a.y), x2 = RoundPixel(b.x), y2 = RoundPixel(b.y);
         const RECT rc{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
-        if (!r.m_notes.AddNote(rc, GbkToUtf8(text))) throw std::bad_alloc();
+        if (!r.m_notes.AddNote(rc, texts ? texts->ToUtf8(text) : GbkToUtf8(text))) throw std::bad_alloc();
         break;
       }
       default:  // NONE: an object without graphics keeps its row

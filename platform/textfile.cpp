@@ -10,6 +10,7 @@
 #include <cmath>
 #include <iconv.h>
 #include <locale.h>
+#include <strings.h>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -71,7 +72,11 @@ std::size_t SkipGbk(const unsigned char* p, std::size_t left) {
   return 1;
 }
 
-std::string Convert(iconv_t cd, std::string_view in, bool fromUtf8, bool* ok) {
+// How the source's characters are made of bytes, for skipping one that
+// cannot be converted.
+enum class Source { utf8, doubleByte, singleByte };
+
+std::string Convert(iconv_t cd, std::string_view in, Source from, bool* ok) {
   if (ok) *ok = true;
   if (AllAscii(in)) return std::string(in);  // ASCII is the same in both
   ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -96,7 +101,9 @@ std::string Convert(iconv_t cd, std::string_view in, bool fromUtf8, bool* ok) {
     out[used++] = '?';
     if (errno == EINVAL) break;
     const auto* p = reinterpret_cast<const unsigned char*>(src);
-    std::size_t skip = fromUtf8 ? SkipUtf8(p, srcLeft) : SkipGbk(p, srcLeft);
+    const std::size_t skip = from == Source::utf8         ? SkipUtf8(p, srcLeft)
+                             : from == Source::doubleByte ? SkipGbk(p, srcLeft)
+                                                          : 1;
     src += skip;
     srcLeft -= skip;
     ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -107,8 +114,33 @@ std::string Convert(iconv_t cd, std::string_view in, bool fromUtf8, bool* ok) {
 
 }  // namespace
 
-std::string Utf8ToGbk(std::string_view utf8, bool* ok) { return Convert(Utf8ToGbkHandle(), utf8, true, ok); }
-std::string GbkToUtf8(std::string_view gbk, bool* ok) { return Convert(GbkToUtf8Handle(), gbk, false, ok); }
+std::string Utf8ToGbk(std::string_view utf8, bool* ok) { return Convert(Utf8ToGbkHandle(), utf8, Source::utf8, ok); }
+std::string GbkToUtf8(std::string_view gbk, bool* ok) {
+  return Convert(GbkToUtf8Handle(), gbk, Source::doubleByte, ok);
+}
+
+CTextDecoder::CTextDecoder(const std::string& charset) {
+  auto is = [&](const char* name) { return strcasecmp(charset.c_str(), name) == 0; };
+  if (charset.empty() || is("GBK") || is("CP936")) return;  // the thread's own converter
+  const iconv_t cd = ::iconv_open("UTF-8", charset.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) return;
+  m_cd = cd;
+  m_utf8 = is("UTF-8");
+  m_doubleByte = is("CP932") || is("CP949") || is("CP950") || is("BIG5") || is("CP1361") || is("JOHAB");
+}
+
+CTextDecoder::~CTextDecoder() {
+  if (m_cd) ::iconv_close(static_cast<iconv_t>(m_cd));
+}
+
+std::string CTextDecoder::ToUtf8(std::string_view text, bool* ok) const {
+  if (!m_cd) return GbkToUtf8(text, ok);
+  return Convert(static_cast<iconv_t>(m_cd), text,
+                 m_utf8         ? Source::utf8
+                 : m_doubleByte ? Source::doubleByte
+                                : Source::singleByte,
+                 ok);
+}
 
 // ---------------------------------------------------------------------------
 // Numbers in the C locale. uselocale() changes only the calling thread, so

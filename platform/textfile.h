@@ -20,6 +20,26 @@ namespace qzn {
 std::string Utf8ToGbk(std::string_view utf8, bool* ok = nullptr);
 std::string GbkToUtf8(std::string_view gbk, bool* ok = nullptr);
 
+// Texts of another code page, named as iconv names it ("CP1252", "UTF-8"),
+// converted to UTF-8 as GbkToUtf8 converts code page 936: what cannot be
+// converted becomes '?' and *ok tells. One converter serves every text of a
+// file (opening one per text is slow). Empty, "GBK", "CP936" and a name
+// iconv does not know mean code page 936. Not to be shared between threads.
+class CTextDecoder {
+ public:
+  explicit CTextDecoder(const std::string& charset = std::string());
+  ~CTextDecoder();
+  CTextDecoder(const CTextDecoder&) = delete;
+  CTextDecoder& operator=(const CTextDecoder&) = delete;
+
+  std::string ToUtf8(std::string_view text, bool* ok = nullptr) const;
+
+ private:
+  void* m_cd = nullptr;  // the iconv converter; none for code page 936
+  bool m_utf8 = false;
+  bool m_doubleByte = false;
+};
+
 // printf and scanf in the C locale.
 std::string FormatC(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string VFormatC(const char* fmt, va_list ap);

@@ -130,6 +130,8 @@ bool ParseRawHeader(const std::string& path, RawHeader& h) {
       h.skip = number("SKIPBYTES");
     else if (starts("MINISBLACK"))
       h.photometric = kPhotometricMinIsBlack;
+    else if (starts("MINISWHITE"))
+      h.photometric = kPhotometricMinIsWhite;
     else if (starts("COLOR"))
       h.photometric = kPhotometricRgb;
   }
@@ -176,7 +178,13 @@ int ReadRawImage(const std::string& headerFileName, CRasterImage& image) {
   tmp.width = static_cast<std::int32_t>(h.cols);
   tmp.height = static_cast<std::int32_t>(h.rows);
   tmp.planes = static_cast<std::int32_t>(h.planes);
-  tmp.photometric = h.planes < 3 ? kPhotometricMinIsBlack : h.photometric;
+  // One plane is grey (or bilevel), zero white or black as the header says
+  // (COLOR there is grey with zero black); three planes are colour, or grey
+  // planes without COLOR, as before zero-is-white was read.
+  if (h.planes < 3)
+    tmp.photometric = h.photometric == kPhotometricMinIsWhite ? kPhotometricMinIsWhite : kPhotometricMinIsBlack;
+  else
+    tmp.photometric = h.photometric == kPhotometricRgb ? kPhotometricRgb : kPhotometricMinIsBlack;
   const std::int64_t blockSize = tmp.GetImageBytes();
 
   CFilePtr file(std::fopen(dataPath.c_str(), "rb"));

@@ -8,7 +8,8 @@
 //
 // Raw header lines: "FILENAME <path>", "COLS n", "ROWS n", "PLANES n",
 // "BITSPERPIXEL n", "SKIPBYTES n" (negative: the data ends the file),
-// "MINISBLACK" or "COLOR". The data holds the planes one after another, rows
+// "MINISWHITE", "MINISBLACK" or "COLOR" (the last one decides; zero is black
+// when none is given). The data holds the planes one after another, rows
 // top first, without padding: 8 bits one byte a sample, 16 bits two bytes in
 // little-endian order, 1 bit packed rows of (COLS + 7) / 8 bytes, most
 // significant bit first.

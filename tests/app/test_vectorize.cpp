@@ -4,18 +4,24 @@
 // the clean-up, and a run that cannot back the image up.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <memory>
+#include <new>
+#include <string>
 #include <vector>
 
 #include "app/qzndoc.h"
 #include "platform/host.h"
 #include "tests/app/qzndoc_test_util.h"
+#include "tests/support/testutil.h"
 
 using namespace qzn;
 
@@ -258,55 +264,80 @@ TEST(Vectorize, PaletteBordersAndColourFailures) {
   }
 }
 
-// The image backup under pressure, in a child process with limits: with no
-// memory for a copy the plane goes to a temporary file and comes back; with
-// no room for that either, outlining in place would destroy the image, so
-// nothing may change and the run fails. Centre lines need no copy (they are
-// traced in a mask of an eighth of the image): they are made either way and
-// the image is left as it was.
+// The image backup under pressure, with limits: with no memory for a copy
+// the plane goes to a temporary file and comes back; with no room for that
+// either, outlining in place would destroy the image, so nothing may change
+// and the run fails. Centre lines need no copy (they are traced in a mask of
+// an eighth of the image): they are made either way and the image is left as
+// it was.
+//
+// Each case runs in a freshly started copy of this test program: a forked
+// child would inherit whatever the tests before it left mapped, such as the
+// reserved heaps of finished worker threads, and malloc can place a copy of
+// the image there without new address space, so the limit below would not
+// hold.
+static void VectorizeUnderLimits(int outline, bool diskRoom) {
+  CScriptedHost quiet;  // records, shows nothing
+  SetHost(&quiet);
+  CQznDoc doc;
+  MakeGrey(doc.m_image, 8000, 8000);  // 64 MB
+  DrawSegments(doc.m_image, 4);
+  doc.ResetExtent();
+  CChain* old = doc.m_lines.NewChain();
+  old->AddPoint(1, 1);
+  old->AddPoint(2, 2);
+  const int modified = doc.m_lines.m_nModified;
+  const std::vector<BYTE> before = Bytes(doc.m_image);
+  // Less address space than a second copy of the image needs.
+  if (!qzntest::LimitAddressSpace(40u << 20)) std::_Exit(10);
+  if (!diskRoom) {
+    rlimit fsize{0, 0};
+    std::signal(SIGXFSZ, SIG_IGN);
+    if (setrlimit(RLIMIT_FSIZE, &fsize) != 0) std::_Exit(10);
+  }
+  {
+    std::unique_ptr<BYTE[]> copy(new (std::nothrow) BYTE[before.size()]);
+    if (copy) std::_Exit(4);  // the limit leaves room for a copy: no test
+  }
+  const int r = doc.Vectorize(RECT{0, 0, 0, 0}, 0, outline, 0, 0);
+  if (std::memcmp(before.data(), doc.m_image.pixels, before.size()) != 0) std::_Exit(2);
+  if (diskRoom || !outline) std::_Exit(r == 1 && doc.m_lines.GetCount() > 1 ? 0 : 1);
+  if (r != 0) std::_Exit(1);
+  if (doc.m_lines.GetCount() != 1 || doc.m_lines.m_nModified != modified) std::_Exit(3);
+  std::_Exit(0);
+}
+
+constexpr char kLimitsCase[] = "QZN_TEST_VECTORIZE_UNDER_LIMITS";
+
 TEST(Vectorize, BackupUnderMemoryAndDiskLimits) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizers' allocators cannot run under an address-space limit";
 #endif
+  if (const char* one = std::getenv(kLimitsCase)) VectorizeUnderLimits(one[0] == '1', one[1] == '1');
   for (const int outline : {1, 0})
     for (bool diskRoom : {true, false}) {
       SCOPED_TRACE(std::string(outline ? "outlines, " : "centre lines, ") +
                    (diskRoom ? "temporary file" : "no backup at all"));
-      const pid_t child = fork();
-      ASSERT_GE(child, 0);
-      if (child == 0) {
-        CScriptedHost quiet;  // records, shows nothing
-        SetHost(&quiet);
-        CQznDoc doc;
-        MakeGrey(doc.m_image, 8000, 8000);  // 64 MB
-        DrawSegments(doc.m_image, 4);
-        doc.ResetExtent();
-        CChain* old = doc.m_lines.NewChain();
-        old->AddPoint(1, 1);
-        old->AddPoint(2, 2);
-        const int modified = doc.m_lines.m_nModified;
-        const std::vector<BYTE> before = Bytes(doc.m_image);
-        // Less address space than a second copy of the image needs.
-        long pages = 0;
-        std::ifstream("/proc/self/statm") >> pages;
-        const rlim_t limit = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (40 << 20);
-        rlimit as{limit, limit};
-        if (setrlimit(RLIMIT_AS, &as) != 0) _exit(10);
-        if (!diskRoom) {
-          rlimit fsize{0, 0};
-          std::signal(SIGXFSZ, SIG_IGN);
-          if (setrlimit(RLIMIT_FSIZE, &fsize) != 0) _exit(10);
-        }
-        const int r = doc.Vectorize(RECT{0, 0, 0, 0}, 0, outline, 0, 0);
-        if (std::memcmp(before.data(), doc.m_image.pixels, before.size()) != 0) _exit(2);
-        if (diskRoom || !outline) _exit(r == 1 && doc.m_lines.GetCount() > 1 ? 0 : 1);
-        if (r != 0) _exit(1);
-        if (doc.m_lines.GetCount() != 1 || doc.m_lines.m_nModified != modified) _exit(3);
-        _exit(0);
-      }
+      std::vector<std::string> env{std::string(kLimitsCase) + "=" + (outline ? "1" : "0") + (diskRoom ? "1" : "0")};
+      for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, kLimitsCase, sizeof kLimitsCase - 1) != 0) env.emplace_back(*e);
+      std::vector<char*> envp;
+      for (std::string& e : env) envp.push_back(e.data());
+      envp.push_back(nullptr);
+      std::string filter = "--gtest_filter=Vectorize.BackupUnderMemoryAndDiskLimits";
+      char self[] = "/proc/self/exe";
+      char* argv[] = {self, filter.data(), nullptr};
+      posix_spawn_file_actions_t quietOut;  // the child's own test report is not ours
+      posix_spawn_file_actions_init(&quietOut);
+      posix_spawn_file_actions_addopen(&quietOut, 1, "/dev/null", O_WRONLY, 0);
+      pid_t child = 0;
+      const int spawned = posix_spawn(&child, self, &quietOut, nullptr, argv, envp.data());
+      posix_spawn_file_actions_destroy(&quietOut);
+      ASSERT_EQ(spawned, 0);
       int status = 0;
       ASSERT_EQ(waitpid(child, &status, 0), child);
       ASSERT_TRUE(WIFEXITED(status));
-      EXPECT_EQ(WEXITSTATUS(status), 0);
+      EXPECT_EQ(WEXITSTATUS(status), 0) << "4: the limit left room for a copy; 2: the image changed; "
+                                           "1, 3: the wrong result or lines";
     }
 }

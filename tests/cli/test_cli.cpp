@@ -336,6 +336,36 @@ TEST(CommandLine, DiagonalStrokeEndIsReached) {
   EXPECT_LE(reach, 5 / 2.0 + 1);
 }
 
+// A zero-is-white raw image, with the header the raw image dialog writes
+// for its default choice, converts as its TIFF twin does (made from the same
+// bytes by libtiff's raw2tiff): a dark cross on white, four centre lines,
+// one for each arm (read as zero-is-black, a single line of the background),
+// by centre line and by outline, on one thread and on several.
+TEST(CommandLine, ZeroIsWhiteRawImageConvertsAsItsTiffTwin) {
+  QZN_REQUIRE_PROGRAM("raw2tiff");
+  TempDir dir;
+  const std::string hdr = qzntest::SourcePath("tests/fixtures/raw-miniswhite/scan.hdr");
+  const std::string twin = dir.file("twin.tif");
+  ASSERT_EQ(RunCommand("raw2tiff -w 64 -l 64 -b 1 -d byte -p miniswhite -c none " +
+                       Quote(qzntest::SourcePath("tests/fixtures/raw-miniswhite/scan.raw")) + " " + Quote(twin)),
+            0);
+  for (const char* mode : {"-c", "-b"})
+    for (const char* threads : {"1", "8"}) {
+      SCOPED_TRACE(std::string(mode) + ", threads " + threads);
+      std::string text[2];
+      for (int i : {0, 1}) {
+        const std::string out = dir.file(std::to_string(i) + ".gen");
+        const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY QZN_THREADS=" + std::string(threads) + " " +
+                                Quote(kQzn) + " -i " + Quote(i ? twin : hdr) + " " + mode + " -o " + Quote(out) +
+                                " 2>/dev/null";
+        ASSERT_EQ(RunCommand(cmd), 0);
+        text[i] = qzntest::ReadFileText(out);
+      }
+      EXPECT_EQ(text[0], text[1]);
+      if (mode[1] == 'c') EXPECT_EQ(ReadGenerate(text[0]).size(), 4u);
+    }
+}
+
 namespace {
 
 // A small grey scan, white with one dark stroke across it.

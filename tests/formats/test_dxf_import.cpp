@@ -262,6 +262,80 @@ TEST_F(DxfReader, ImportTakesTheLayers) {
   EXPECT_EQ(host.layerBarUpdates.size(), 1u);
 }
 
+// A header declaring the version and the code page (none when empty).
+std::string Header(const std::string& version, const std::string& codePage) {
+  std::string s = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\n" + version + "\n";
+  if (!codePage.empty()) s += "9\n$DWGCODEPAGE\n3\n" + codePage + "\n";
+  return s + "0\nENDSEC\n";
+}
+
+// Names and texts in the encoding the file declares: UTF-8 from version 2007
+// (AC1021) on, else the code page of $DWGCODEPAGE, code page 936 when none
+// is declared or known, with the escapes of characters outside it.
+TEST_F(DxfReader, NamesAndTextsInTheDeclaredEncoding) {
+  const std::string gbk = Utf8ToGbk("道路");
+  const struct {
+    const char* name;
+    std::string header;
+    std::string stored;
+    std::string expected;
+  } cases[] = {
+      {"no header", "", gbk, "道路"},
+      {"R12 without a code page", Header("AC1009", ""), gbk, "道路"},
+      {"R2000 in code page 936", Header("AC1015", "ANSI_936"), gbk, "道路"},
+      {"an unknown code page", Header("AC1015", "ANSI_99999"), gbk, "道路"},
+      {"code page 1252", Header("AC1015", "ANSI_1252"), "Stra\337e", "Straße"},
+      {"code page 1251", Header("AC1012", "ansi_1251"), "\xC4\xEE\xF0\xEE\xE3\xE0", "Дорога"},
+      {"code page 932", Header("AC1015", "ANSI_932"), "\x93\xB9\x98\x48", "道路"},
+      {"UTF-8 from 2007 on, whatever the code page", Header("AC1021", "ANSI_1252"), "Straße 道路", "Straße 道路"},
+      {"UTF-8 of 2018", Header("AC1032", ""), "道路", "道路"},
+      {"code page 936 under a UTF-8 version", Header("AC1027", "ANSI_1252"), gbk, "道路"},
+      {"escapes", Header("AC1015", "ANSI_1252"), "\\U+9053\\U+8def", "道路"},
+      {"escapes in a file of code page 936", Header("AC1015", "ANSI_936"), gbk + " \\U+00E9", "道路 é"},
+      {"escapes in UTF-8", Header("AC1027", ""), "\\U+9053\\U+8DEF A", "道路 A"},
+      {"double-byte escapes", Header("AC1015", "ANSI_1252"), "\\M+5B5C0\\M+5C2B7 \\M+193B9", "道路 道"},
+      {"beyond 0xFFFF, as a pair and as ezdxf writes it", Header("AC1015", "ANSI_1252"),
+       "\\U+D83D\\U+DE00 \\U+0001f600", "\xF0\x9F\x98\x80 \xF0\x9F\x98\x80"},
+      {"no escapes", Header("AC1015", "ANSI_1252"), "C:\\Users\\U+12G4\\U+D800 \\U+DC00\\M+6B5C0\\M+5007A\\U+0000\\U+",
+       "C:\\Users\\U+12G4\\U+D800 \\U+DC00\\M+6B5C0\\M+5007A\\U+0000\\U+"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string body = "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n70\n1\n0\nLAYER\n2\n" + c.stored +
+                             "\n0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n" + c.stored +
+                             "\n10\n0\n20\n0\n11\n1\n21\n1\n0\nTEXT\n8\n" + c.stored + "\n10\n0\n20\n0\n1\n" +
+                             c.stored + "\n0\nENDSEC\n0\nEOF\n";
+    DxfRead r;
+    ReadDxf(Write("a.dxf", c.header + body), r);
+    ASSERT_EQ(r.result, ReadResult::ok);
+    ASSERT_EQ(r.layers.GetCount(), 2);
+    EXPECT_EQ(r.layers.GetAt(1).m_strName, c.expected);
+    ASSERT_EQ(r.work.lines.GetCount(), 1);
+    EXPECT_EQ(r.work.lines.GetHead()->m_nLayer, r.layers.GetAt(1).m_nID);
+    ASSERT_EQ(r.work.notes.GetCount(), 1);
+    EXPECT_EQ(r.work.notes.GetHead()->m_strText, c.expected);
+    EXPECT_EQ(r.work.notes.GetHead()->m_nID, r.layers.GetAt(1).m_nID);
+  }
+}
+
+// The same line and text on the layer 道路 as current CAD programs write
+// them (R2013, UTF-8), as an R2000 file with escapes, and in code page 936.
+TEST_F(DxfReader, EveryEncodingOfTheSameDrawing) {
+  for (const char* name : {"utf8-r2013.dxf", "unicode-escapes-r2000.dxf", "cp936-r2000.dxf"}) {
+    SCOPED_TRACE(name);
+    CQznDoc fresh;
+    host.answers.push_back(IDNO);  // keep the file's units
+    ASSERT_EQ(fresh.ImportVectors(qzntest::SourcePath(std::string("tests/fixtures/dxf-encodings/") + name), 0), 1);
+    const CLayer* road = fresh.m_layers.FindLayerByName("道路");
+    ASSERT_TRUE(road && road->m_strName == "道路");
+    ASSERT_EQ(fresh.m_lines.GetCount(), 1);
+    EXPECT_EQ(fresh.m_lines.GetHead()->m_nLayer, road->m_nID);
+    ASSERT_EQ(fresh.m_notes.GetCount(), 1);
+    EXPECT_EQ(fresh.m_notes.GetHead()->m_strText, "高程");
+    EXPECT_EQ(fresh.m_notes.GetHead()->m_nID, road->m_nID);
+  }
+}
+
 // An ezdxf drawing, R12 and R2000 (handles, subclass markers), in code page
 // 936, read by OGR and ezdxf: the expected import, one element a line.
 const char* kEzdxfDrawing = R"PY(
@@ -368,6 +442,56 @@ TEST_F(DxfReader, EzdxfDrawingsAsOgrReadsThem) {
     host.answers.push_back(IDNO);  // keep the file's units
     ASSERT_EQ(fresh.ImportVectors(path, 0), 1) << ::testing::PrintToString(host.Texts());
     EXPECT_EQ(ImportDump(fresh), expected);
+  }
+}
+
+// Drawings written by ezdxf in several versions and code pages with names
+// and texts of several scripts: ezdxf writes R2013 in UTF-8 and older
+// versions in the code page asked for, with "\U+" escapes for what that
+// code page lacks. ezdxf reads them back (it leaves the escapes, decoded
+// here) and prints the layers and the texts the import must give.
+const char* kEzdxfEncodings = R"PY(
+import sys, re, ezdxf
+version, encoding, path = sys.argv[1:4]
+names = ["道路", "Straße", "Дорога", "高程 Ä"]
+doc = ezdxf.new(version)
+doc.encoding = encoding
+msp = doc.modelspace()
+for i, name in enumerate(names):
+    doc.layers.add(name)
+    msp.add_text(names[-1 - i] + " " + str(i), dxfattribs={"insert": (i, i), "height": 2.5, "layer": name})
+doc.saveas(path)
+rd = ezdxf.readfile(path)
+assert rd.dxfversion == ezdxf.const.acad_release_to_dxf_version[version]
+def unescape(s): return re.sub(r"\\U\+([0-9A-Fa-f]{4})", lambda m: chr(int(m.group(1), 16)), s)
+print("layers " + ",".join(unescape(l.dxf.name) for l in rd.layers))
+for e in rd.modelspace():
+    print("N %s %s" % (unescape(e.dxf.text), unescape(e.dxf.layer)))
+)PY";
+
+TEST_F(DxfReader, EzdxfDrawingsOfEveryEncoding) {
+  QZN_REQUIRE_PYTHON_MODULES("ezdxf");
+  for (const auto& [version, encoding] : std::vector<std::pair<std::string, std::string>>{{"R2013", "utf8"},
+                                                                                          {"R2000", "cp1252"},
+                                                                                          {"R2000", "cp1251"},
+                                                                                          {"R2000", "cp932"},
+                                                                                          {"R2000", "gbk"},
+                                                                                          {"R12", "cp1252"}}) {
+    SCOPED_TRACE(version + " " + encoding);
+    const std::string path = dir.file(version + "-" + encoding + ".dxf");
+    const std::string expected = importtest::RunOracle(dir, kEzdxfEncodings, {version, encoding, path});
+    DxfRead r;
+    ReadDxf(path, r);
+    ASSERT_EQ(r.result, ReadResult::ok);
+    std::string got = "layers ";
+    for (std::int64_t i = 0; i < r.layers.GetCount(); ++i) got += (i ? "," : "") + r.layers.GetAt(i).m_strName;
+    got += "\n";
+    std::string layer;
+    for (const CNote* n : r.work.notes) {
+      r.layers.GetLayerName(layer, n->m_nID);
+      got += "N " + n->m_strText + " " + layer + "\n";
+    }
+    EXPECT_EQ(got, expected);
   }
 }
 

@@ -92,6 +92,41 @@ TEST_F(MifReader, Texts) {
   EXPECT_EQ(r.work.notes.GetTail()->m_strText, "第二");
 }
 
+// Texts in the charset the header names: UTF-8, the Windows code pages
+// MapInfo names, code page 936 for "WindowsSimpChinese", "Neutral", no
+// Charset line and names not known.
+TEST_F(MifReader, TextsInTheCharsetTheHeaderNames) {
+  const std::string gbk = Utf8ToGbk("高程");
+  const struct {
+    const char* charset;  // null: no Charset line
+    std::string stored;
+    std::string expected;
+  } cases[] = {
+      {"\"UTF-8\"", "高程 Straße", "高程 Straße"},
+      {"\"utf-8\"", "高程", "高程"},
+      {"UTF-8", "高程", "高程"},
+      {"\"WindowsLatin1\"", "Stra\337e", "Straße"},
+      {"\"WindowsCyrillic\"", "\xC4\xEE\xF0\xEE\xE3\xE0", "Дорога"},
+      {"\"WindowsJapanese\"", "\x93\xB9\x98\x48", "道路"},
+      {"\"CodePage437\"", "\x81", "ü"},
+      {"\"ISO8859_5\"", "\xB4\xDE\xE0\xDE\xD3\xD0", "Дорога"},
+      {"\"WindowsSimpChinese\"", gbk, "高程"},
+      {"\"Neutral\"", gbk, "高程"},
+      {nullptr, gbk, "高程"},
+      {"\"MacRoman\"", gbk, "高程"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.charset ? c.charset : "no Charset line");
+    Write("t.mif", "Version 300\n" + (c.charset ? "Charset " + std::string(c.charset) + "\n" : std::string()) +
+                       "Columns 1\n  ID Integer\nData\n\nText \"" + c.stored + "\"\n  1 2 3 4\n");
+    MifRead r;
+    Read(dir.file("t.mif"), r);
+    ASSERT_EQ(r.result, ReadResult::ok);
+    ASSERT_EQ(r.work.notes.GetCount(), 1);
+    EXPECT_EQ(r.work.notes.GetHead()->m_strText, c.expected);
+  }
+}
+
 // The .mid is the .mif's own name with ".mid" in any case, whatever dots the
 // folders hold; without one every ID is 0.
 TEST_F(MifReader, TheMidFileBesideIt) {
@@ -159,6 +194,27 @@ TEST_F(MifReader, HeaderChecksAreSaid) {
   EXPECT_EQ(doc.ImportVectors(Write("short.mif", std::string(kHeader) + "Point 1 1\nPoint 2 2\n"), 0), 0);
   EXPECT_EQ(host.Texts(), std::vector<std::string>{"无效的文件格式。"});
   EXPECT_EQ(Snapshot(doc), before);
+}
+
+// A Collection's parts are read as objects of their own, each taking a MID
+// row: with the MID MapInfo writes (a row for the collection) the rows run
+// out and the whole file is refused; without a MID the parts come in.
+TEST_F(MifReader, ACollectionIsReadAsItsParts) {
+  importtest::FillExisting(doc);
+  const std::string before = Snapshot(doc);
+  const std::string path = Write("c.mif", std::string(kHeader) +
+                                              "Point 9 9\nCollection 2\n  Multipoint 2\n    1 1\n    2 2\n"
+                                              "  Pline 2\n5 5\n6 6\nPline 2\n7 7\n8 8\n");
+  Write("c.mid", "1\n2\n3\n");
+  EXPECT_EQ(doc.ImportVectors(path, 0), 0);
+  EXPECT_EQ(host.Texts(), std::vector<std::string>{"无效的文件格式。"});
+  EXPECT_EQ(Snapshot(doc), before);
+  std::filesystem::remove(dir.file("c.mid"));
+  MifRead r;
+  Read(path, r);
+  ASSERT_EQ(r.result, ReadResult::ok);
+  EXPECT_EQ(r.work.points.GetCount(), 3);
+  EXPECT_EQ(LineDump(r.work.lines), (std::vector<std::string>{"0 0: 5,5 6,6", "0 0: 7,7 8,8"}));
 }
 
 // After a read everything goes to the current layer; lines take its colour

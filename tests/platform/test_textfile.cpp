@@ -80,6 +80,43 @@ TEST(CodePage, UnconvertibleBecomesQuestionMark) {
   }
 }
 
+// Other code pages by iconv's name, each byte of an unconvertible character
+// skipped as that code page builds its characters; code page 936 for its
+// own names and for names iconv does not know.
+TEST(CodePage, DecoderOfANamedCodePage) {
+  struct Case {
+    const char* charset;
+    std::string in;
+    std::string out;
+    bool ok;
+  } cases[] = {
+      {"CP1252", "Stra\337e \x80", "Straße €", true},
+      {"CP1252",
+       "a\x81"
+       "b",
+       "a?b", false},  // 0x81 is no character of code page 1252
+      {"CP1251", "\xC4\xEE\xF0\xEE\xE3\xE0", "Дорога", true},
+      {"CP932", "\x93\xB9\x98\x48", "道路", true},
+      {"CP932", "\x93\xB9\x85\x40z", "道?z", false},  // an unmapped pair is one character
+      {"UTF-8", "道路", "道路", true},
+      {"UTF-8",
+       "a\xE9\x81"
+       "b\xFF",
+       "a?b?", false},
+      {"GBK", "\xB5\xC0\xC2\xB7", "道路", true},
+      {"", "\xB5\xC0\xC2\xB7", "道路", true},
+      {"NO-SUCH-CODE-PAGE", "\xB5\xC0\xC2\xB7", "道路", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.charset) + " " + Hex(B(c.in)));
+    CTextDecoder decoder(c.charset);
+    bool ok = !c.ok;
+    EXPECT_EQ(decoder.ToUtf8(c.in, &ok), c.out);
+    EXPECT_EQ(ok, c.ok);
+    EXPECT_EQ(decoder.ToUtf8(c.in), c.out);  // the converter's state does not carry over
+  }
+}
+
 TEST(CodePage, LongMixedTextRoundTrips) {
   std::string text;
   for (int i = 0; i < 20000; ++i) text += "第" + std::to_string(i) + "行 line; ";

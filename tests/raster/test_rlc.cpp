@@ -174,6 +174,35 @@ TEST_F(RawImage, ColourPlanesAndSkipFromTheEnd) {
   EXPECT_EQ(img.photometric, 1);
 }
 
+// The photometric words of the header: zero-is-white as written by the raw
+// image dialog's default choice, zero-is-black, colour; the last one decides.
+TEST_F(RawImage, PhotometricWords) {
+  Data(Counting(3 * 4 * 2));
+  const std::string name = "FILENAME " + dir.file("img.raw") + "\nCOLS 4\nROWS 2\nSKIPBYTES 0\n";
+  struct Case {
+    const char* lines;
+    int photometric;
+  } cases[] = {
+      {"PLANES 1\nBITSPERPIXEL 8\nLITTLEENDIAN\nMINISWHITE\n", 0},
+      {"PLANES 1\nBITSPERPIXEL 8\nMINISBLACK\n", 1},
+      {"PLANES 1\nBITSPERPIXEL 8\n", 1},
+      {"PLANES 1\nBITSPERPIXEL 16\nMINISWHITE\n", 0},
+      {"PLANES 1\nBITSPERPIXEL 1\nMINISWHITE\n", 0},
+      {"PLANES 1\nBITSPERPIXEL 8\nMINISWHITE\nMINISBLACK\n", 1},
+      {"PLANES 1\nBITSPERPIXEL 8\nCOLOR\nMINISWHITE\n", 0},
+      {"PLANES 1\nBITSPERPIXEL 8\nMINISWHITE\nCOLOR\n", 1},  // one plane of colour is grey
+      {"PLANES 3\nBITSPERPIXEL 8\nCOLOR\n", 2},
+      {"PLANES 3\nBITSPERPIXEL 8\nMINISWHITE\n", 1},  // three planes are never zero-is-white
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    CRasterImage img;
+    ASSERT_EQ(ReadRawImage(Header(name + c.lines), img), 1);
+    EXPECT_EQ(img.photometric, c.photometric);
+    EXPECT_EQ(img.GetByte(1, 0), 1);  // the bytes as they stand, never inverted
+  }
+}
+
 TEST_F(RawImage, BilevelRowsArePacked) {
   Data({0xFF, 0xC0, 0x80, 0x40});
   const std::string hdr =

@@ -3,7 +3,9 @@
 // palette TIFFs, layer files, projects, SDL, generate and shapefiles with
 // the display range, batch scripts and dBASE tables. Each is refused with
 // one message and changes nothing, or (the data too small for the display)
-// reads without a coordinate that is not finite. The readers' own tests say
+// reads without a coordinate that is not finite. DXF and MIF files in every
+// encoding they declare, with escapes cut anywhere, read their names and
+// texts. The readers' own tests say
 // more of each; here the point is that no damaged file reads outside its
 // buffers or overflows.
 #include <gtest/gtest.h>
@@ -153,6 +155,48 @@ TEST(DamagedFiles, ScriptNumbersBeyondTheirDialogsAreRefused) {
     EXPECT_EQ(w.doc.m_lines.GetCount(), 2);
     EXPECT_EQ(w.doc.m_lines.GetHead()->GetCount(), 5);
   }
+}
+
+// The three encodings of one DXF drawing give the same names; escapes cut
+// at a text's end or followed by too few digits stay as they are written,
+// in a UTF-8 file and in one of code page 1252; a MIF file in UTF-8.
+TEST(DamagedFiles, DxfAndMifTextsInTheirEncodings) {
+  for (const char* name : {"utf8-r2013.dxf", "unicode-escapes-r2000.dxf", "cp936-r2000.dxf"}) {
+    SCOPED_TRACE(name);
+    Workspace w(IDNO);
+    ASSERT_EQ(w.doc.ImportVectors(qzntest::SourcePath(std::string("tests/fixtures/dxf-encodings/") + name), 0), 1);
+    const CLayer* road = w.doc.m_layers.FindLayerByName("道路");
+    ASSERT_TRUE(road && road->m_strName == "道路");
+    ASSERT_EQ(w.doc.m_notes.GetCount(), 1);
+    EXPECT_EQ(w.doc.m_notes.GetHead()->m_strText, "高程");
+  }
+  const std::vector<std::string> cut = {
+      "\\",       "\\U",         "\\U+", "\\U+9", "\\U+905",  "\\U+D83D",   "\\U+D83D\\U+DE",
+      "\\U+0001", "\\U+0001f60", "\\M+", "\\M+5", "\\M+5B5C", "\\M+5B5C0\\"};
+  for (const char* version : {"AC1027", "AC1015"}) {
+    SCOPED_TRACE(version);
+    qzntest::TempDir dir;
+    std::string dxf = std::string("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\n") + version +
+                      "\n9\n$DWGCODEPAGE\n3\nANSI_1252\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
+    for (const std::string& text : cut) dxf += "0\nTEXT\n8\n" + text + "\n10\n0\n20\n0\n1\n" + text + "\n";
+    qzntest::WriteFileText(dir.file("cut.dxf"), dxf + "0\nENDSEC\n0\nEOF\n");
+    Workspace w(IDNO);
+    ASSERT_EQ(w.doc.ImportVectors(dir.file("cut.dxf"), 0), 1);
+    std::vector<std::string> texts;
+    for (const CNote* n : w.doc.m_notes) texts.push_back(n->m_strText);
+    std::vector<std::string> expected = cut;
+    expected.back() = "\xE9\x81\x93\\";  // one whole escape
+    EXPECT_EQ(texts, expected);
+  }
+  qzntest::TempDir dir;
+  qzntest::WriteFileText(dir.file("utf8.mif"),
+                         "Version 300\nCharset \"UTF-8\"\nColumns 1\n  ID Integer\nData\n\n"
+                         "Text \"高程\"\n  1 2 3 4\nText \"\xE9\x81\"\n  1 2 3 4\n");
+  Workspace w(IDNO);
+  ASSERT_EQ(w.doc.ImportVectors(dir.file("utf8.mif"), 0), 1);
+  ASSERT_EQ(w.doc.m_notes.GetCount(), 2);
+  EXPECT_EQ(w.doc.m_notes.GetHead()->m_strText, "高程");
+  EXPECT_EQ(w.doc.m_notes.GetTail()->m_strText, "?");
 }
 
 // A table whose header counts more records than the file holds has been

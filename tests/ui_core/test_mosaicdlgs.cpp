@@ -3,6 +3,7 @@
 // the mosaic list and matrix, and the colour source dialogs.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include "raster/rasterimage.h"
@@ -83,6 +84,54 @@ TEST_F(RawDialog, DefaultsAndAWrittenHeaderOpensItsImage) {
   EXPECT_EQ(ac.text[CRawImageDlg::kSkip], "16");
   EXPECT_TRUE(ac.check[CRawImageDlg::kMinIsBlack]);
   EXPECT_EQ(again.fields.bitsPerPixel, 8);
+}
+
+// Each photometric choice of the dialog goes into the header and comes back
+// as chosen: through the image reader as the image's photometric code, and
+// through the dialog's own reading as the same radio button.
+TEST_F(RawDialog, EveryPhotometricChoiceReadsBackAsWritten) {
+  const std::string data = dir.file("scan.raw");
+  WriteText(data, std::string(3 * 4 * 2, '\x07'));
+  struct Case {
+    int button;
+    const char* planes;
+    const char* word;
+    int photometric;
+  } cases[] = {
+      {CRawImageDlg::kMinIsWhite, "1", "MINISWHITE", 0},
+      {CRawImageDlg::kMinIsBlack, "1", "MINISBLACK", 1},
+      {CRawImageDlg::kColour, "3", "COLOR", 2},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.word);
+    CRawImageDlg written;
+    FakeControls wc;
+    written.InitDialog(wc);
+    const std::string header = dir.file(std::string(k.word) + ".hdr");
+    wc.text[CRawImageDlg::kHeaderName] = header;
+    wc.text[CRawImageDlg::kDataName] = data;
+    wc.text[CRawImageDlg::kColumns] = "4";
+    wc.text[CRawImageDlg::kRows] = "2";
+    wc.text[CRawImageDlg::kPlanes] = k.planes;
+    for (int b : {CRawImageDlg::kMinIsWhite, CRawImageDlg::kMinIsBlack, CRawImageDlg::kColour})
+      wc.check[b] = b == k.button;
+    ASSERT_TRUE(written.OnOK(wc));
+    EXPECT_NE(ReadText(header).find(std::string("\r\n") + k.word + "\r\n"), std::string::npos);
+
+    CRasterImage image;
+    ASSERT_EQ(ReadRawImage(header, image), 1);
+    EXPECT_EQ(image.photometric, k.photometric);
+    EXPECT_EQ(image.planes, std::atoi(k.planes));
+
+    CRawImageDlg again;
+    FakeControls ac;
+    again.InitDialog(ac);
+    host.fileAnswers.push_back({header});
+    again.OnClicked(CRawImageDlg::kHeaderBrowse, ac);
+    for (int b : {CRawImageDlg::kMinIsWhite, CRawImageDlg::kMinIsBlack, CRawImageDlg::kColour})
+      EXPECT_EQ(ac.check[b], b == k.button) << b;
+  }
+  EXPECT_TRUE(host.messages.empty());
 }
 
 TEST_F(RawDialog, HeaderLinesAsTheReaderTakesThem) {
