@@ -55,9 +55,13 @@ struct TiffReport {
   static bool DamageWarning(const char* module, const std::string& text) {
     const std::string m = module ? module : "";
     if (m.rfind("Fax3", 0) == 0 || m.rfind("Fax4", 0) == 0 || m.rfind("PackBits", 0) == 0) return true;
-    // libjpeg's corrupt-data warnings, passed on by the JPEG codec.
-    return m == "JPEGLib" && (text.find("Corrupt JPEG data") != std::string::npos ||
-                              text.find("Premature end of JPEG file") != std::string::npos);
+    // A JPEG strip or tile of fewer rows or columns than the piece: the
+    // codec decodes what there is and leaves the rest of the piece unwritten.
+    if (m == "JPEGPreDecode") return text.rfind("Improper JPEG strip/tile size", 0) == 0;
+    // libjpeg's corrupt-data warnings, passed on by the JPEG codec (and by
+    // the old-style JPEG codec under its own name).
+    return (m == "JPEGLib" || m == "LibJpeg") && (text.find("Corrupt JPEG data") != std::string::npos ||
+                                                  text.find("Premature end of JPEG file") != std::string::npos);
   }
   void Take(const char* module, const char* fmt, va_list ap, bool error) {
     if (!decoding || !damage.empty()) return;
@@ -176,94 +180,34 @@ struct SampleCopier {
   }
 };
 
-int ReadStrips(TIFF* tif, const SampleCopier& c, bool planar, int samplesToRead, const TiffReport& report) {
-  CRasterImage& img = c.img;
-  const std::int64_t w = img.width, h = img.height;
-  const bool direct = !planar && c.spp == 1 && c.fileBits != 4;
-  std::vector<BYTE> buf;
-  if (!direct) {
-    try {
-      buf.resize(static_cast<std::size_t>(TIFFScanlineSize64(tif)));
-    } catch (const std::bad_alloc&) {
-      return kTiffNoMemory;
-    }
-  }
-  if (!planar) {
-    for (std::int64_t y = 0; y < h; ++y) {
-      if (direct) {
-        // The scanline is the record's row: decode straight into it.
-        if (TIFFReadScanline(tif, img.GetRow(static_cast<int>(y)), static_cast<std::uint32_t>(y), 0) < 0 ||
-            !report.damage.empty())
-          return kTiffReadError;
-        if (c.fileBits == 1 && (w & 7)) {
-          BYTE* row = img.GetRow(static_cast<int>(y));
-          row[img.GetRowBytes() - 1] &= static_cast<BYTE>(0xFF << (8 - (w & 7)));
-        }
-        continue;
-      }
-      if (TIFFReadScanline(tif, buf.data(), static_cast<std::uint32_t>(y), 0) < 0 || !report.damage.empty())
-        return kTiffReadError;
-      c.Copy(buf.data(), static_cast<int>(y), 0, w, -1);
-    }
-    return kTiffOk;
-  }
-  for (int s = 0; s < samplesToRead; ++s)
-    for (std::int64_t y = 0; y < h; ++y) {
-      BYTE* row = img.GetRow(static_cast<int>(y), s);
-      if (TIFFReadScanline(tif, row, static_cast<std::uint32_t>(y), static_cast<std::uint16_t>(s)) < 0 ||
-          !report.damage.empty())
-        return kTiffReadError;
-    }
-  return kTiffOk;
-}
-
-int ReadTiles(TIFF* tif, const SampleCopier& c, bool planar, int samplesToRead, const TiffReport& report) {
-  CRasterImage& img = c.img;
-  const std::int64_t w = img.width, h = img.height;
-  std::uint32_t tw = 0, th = 0;
-  if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw) || !TIFFGetField(tif, TIFFTAG_TILELENGTH, &th) || tw == 0 || th == 0)
-    return kTiffReadError;
-  const std::int64_t tileRow = TIFFTileRowSize64(tif);
-  std::vector<BYTE> buf;
-  try {
-    buf.resize(static_cast<std::size_t>(TIFFTileSize64(tif)));
-  } catch (const std::bad_alloc&) {
-    return kTiffNoMemory;
-  }
-  if (tileRow <= 0 || tileRow * th > static_cast<std::int64_t>(buf.size())) return kTiffReadError;
-  const int passes = planar ? samplesToRead : 1;
-  for (int s = 0; s < passes; ++s)
-    for (std::int64_t ty = 0; ty < h; ty += th)
-      for (std::int64_t tx = 0; tx < w; tx += tw) {
-        if (TIFFReadTile(tif, buf.data(), static_cast<std::uint32_t>(tx), static_cast<std::uint32_t>(ty), 0,
-                         static_cast<std::uint16_t>(s)) < 0 ||
-            !report.damage.empty())
-          return kTiffReadError;
-        const std::int64_t cols = std::min<std::int64_t>(tw, w - tx);
-        const std::int64_t rows = std::min<std::int64_t>(th, h - ty);
-        for (std::int64_t r = 0; r < rows; ++r)
-          c.Copy(buf.data() + r * tileRow, static_cast<int>(ty + r), tx, cols, planar ? s : -1);
-      }
-  return kTiffOk;
-}
-
-// Decoding pieces side by side. A libtiff handle keeps its codec's state, so
-// every piece of work opens a handle of its own on the file; the pieces are
-// runs of strips or tiles, each decoded whole and moved into its rows.
-// The result is the record the one-handle reading makes; a damaged piece
-// fails the read with the report of the first damaged piece in file order.
+// The pixel data in pieces, in file order: plane by plane, strips (the rows
+// of one plane) top to bottom, or tiles row by row of tiles. Every path
+// reads the pieces with DecodePieces, one handle through them all or several
+// side by side, so a file decodes the same way, with the same report when it
+// is damaged, whatever the number of threads.
 struct PieceLayout {
   bool tiled = false;
   std::int64_t pieceWidth = 0, pieceHeight = 0;  // a tile, or the width and rows of a strip
   std::int64_t across = 1, down = 0;             // pieces a plane
   std::int64_t rowBytes = 0;                     // a decoded row of a piece
-  std::int64_t bufferBytes = 0;                  // a decoded piece
+  std::int64_t bufferBytes = 0;                  // the decoding buffer: a tile, a scanline, or none
   int planes = 1;                                // planes to read
+  bool rowsDirect = false;                       // scanlines decode straight into the record's rows
+  bool packBits = false;
+  bool reverseBits = false;  // FillOrder 2: libtiff reverses the bits of the raw data before decoding
+
+  std::int64_t Pieces() const { return across * down * planes; }
 };
 
-bool LayoutPieces(TIFF* tif, const CRasterImage& img, bool planar, int samplesToRead, PieceLayout& l) {
+bool LayoutPieces(TIFF* tif, const SampleCopier& c, bool planar, int samplesToRead, PieceLayout& l) {
+  const CRasterImage& img = c.img;
   l.tiled = TIFFIsTiled(tif) != 0;
   l.planes = planar ? samplesToRead : 1;
+  std::uint16_t compression = COMPRESSION_NONE, fillOrder = FILLORDER_MSB2LSB;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &fillOrder);
+  l.packBits = compression == COMPRESSION_PACKBITS;
+  l.reverseBits = fillOrder == FILLORDER_LSB2MSB;
   if (l.tiled) {
     std::uint32_t tw = 0, th = 0;
     if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw) || !TIFFGetField(tif, TIFFTAG_TILELENGTH, &th) || tw == 0 || th == 0)
@@ -273,27 +217,128 @@ bool LayoutPieces(TIFF* tif, const CRasterImage& img, bool planar, int samplesTo
     l.across = (img.width + l.pieceWidth - 1) / l.pieceWidth;
     l.rowBytes = TIFFTileRowSize64(tif);
     l.bufferBytes = TIFFTileSize64(tif);
+    // A tile is decoded whole: the buffer holds every row that is moved.
+    if (l.bufferBytes < l.rowBytes * std::min<std::int64_t>(l.pieceHeight, img.height)) return false;
   } else {
     std::uint32_t rps = 0;
     TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rps);
     l.pieceWidth = img.width;
     l.pieceHeight = std::clamp<std::int64_t>(rps, 1, img.height);
-    l.across = 1;
     l.rowBytes = TIFFScanlineSize64(tif);
-    l.bufferBytes = TIFFStripSize64(tif);
+    // Scanlines of one sample a pixel in whole bytes (8-bit grey and
+    // palette, bilevel, one plane of planar data) are the record's rows as
+    // they stand.
+    l.rowsDirect = (planar || (c.spp == 1 && c.fileBits != 4)) && l.rowBytes == img.GetRowBytes();
+    l.bufferBytes = l.rowsDirect ? 0 : l.rowBytes;
   }
   l.down = (img.height + l.pieceHeight - 1) / l.pieceHeight;
-  const std::int64_t perPlane = l.across * l.down;
   const std::int64_t inFile = l.tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
-  return l.rowBytes > 0 && l.bufferBytes >= l.rowBytes * std::min<std::int64_t>(l.pieceHeight, img.height) &&
-         perPlane * l.planes <= inFile;
+  return l.rowBytes > 0 && l.Pieces() <= inFile;
 }
 
-int ReadPiecesSideBySide(const std::string& fileName, const PieceLayout& l, const SampleCopier& c, bool planar,
-                         bool jpegToRgb, std::string& damage) {
+// PackBits codes every row by itself: a run never reaches past the end of
+// its row. A strip is read row by row, where libtiff cuts such a run at the
+// row's end with a warning (damage); a tile is decoded whole, where libtiff
+// lets the run go on into the next row without a word. So the runs of a
+// PackBits tile are checked against its rows before it is decoded. Gives the
+// row of the tile in which a run crosses the row's end, or -1 (data that
+// ends too soon is left to the decoder, which reports it).
+std::int64_t PackBitsRunAcrossRow(const BYTE* data, std::size_t size, std::int64_t rowBytes, std::int64_t rows) {
+  std::size_t i = 0;
+  for (std::int64_t r = 0; r < rows; ++r)
+    for (std::int64_t left = rowBytes; left > 0;) {
+      if (i >= size) return -1;
+      const int code = static_cast<std::int8_t>(data[i++]);
+      if (code == -128) continue;  // no operation
+      const std::int64_t run = code < 0 ? 1 - code : code + 1;
+      if (run > left) return r;
+      left -= run;
+      i += code < 0 ? 1 : static_cast<std::size_t>(run);
+    }
+  return -1;
+}
+
+// Decodes the pieces [from, to) through the handle into the record. Strips
+// are read row by row: libtiff then holds the data of every row to that row,
+// and a strip whose data ends before its last row fails at the first row it
+// cannot give. A tile's short decode shows in the decoder's report, which
+// fails the read as any damage does. On failure, failed is the piece.
+int DecodePieces(TIFF* tif, const PieceLayout& l, const SampleCopier& c, bool planar, std::int64_t from,
+                 std::int64_t to, std::vector<BYTE>& buf, TiffReport& report, std::int64_t& failed) {
   CRasterImage& img = c.img;
   const std::int64_t perPlane = l.across * l.down;
-  const std::int64_t pieces = perPlane * l.planes;
+  std::vector<BYTE> raw;
+  for (std::int64_t piece = from; piece < to; ++piece) {
+    failed = piece;
+    const int plane = static_cast<int>(piece / perPlane);
+    const std::int64_t inPlane = piece % perPlane;
+    const std::int64_t y0 = (inPlane / l.across) * l.pieceHeight;
+    const std::int64_t x0 = (inPlane % l.across) * l.pieceWidth;
+    const std::int64_t rows = std::min<std::int64_t>(l.pieceHeight, img.height - y0);
+    if (!l.tiled) {
+      for (std::int64_t y = y0; y < y0 + rows; ++y) {
+        BYTE* row = l.rowsDirect ? img.GetRow(static_cast<int>(y), planar ? plane : 0) : buf.data();
+        if (TIFFReadScanline(tif, row, static_cast<std::uint32_t>(y), static_cast<std::uint16_t>(plane)) < 0 ||
+            !report.damage.empty())
+          return kTiffReadError;
+        if (!l.rowsDirect)
+          c.Copy(row, static_cast<int>(y), 0, img.width, -1);
+        else if (c.fileBits == 1 && (img.width & 7))
+          row[img.GetRowBytes() - 1] &= static_cast<BYTE>(0xFF << (8 - (img.width & 7)));
+      }
+      continue;
+    }
+    const std::uint32_t index = static_cast<std::uint32_t>(piece);
+    if (l.packBits) {
+      // The raw data as the decoder would take it; a byte count beyond the
+      // file is left to the decoder to report.
+      const std::uint64_t bytes = TIFFGetStrileByteCount(tif, index);
+      const toff_t fileSize = TIFFGetSizeProc(tif)(TIFFClientdata(tif));
+      if (bytes > 0 && bytes <= fileSize) {
+        try {
+          raw.resize(static_cast<std::size_t>(bytes));
+        } catch (const std::bad_alloc&) {
+          return kTiffNoMemory;
+        }
+        const tmsize_t got = TIFFReadRawTile(tif, index, raw.data(), static_cast<tmsize_t>(raw.size()));
+        if (got < 0 || !report.damage.empty()) return kTiffReadError;
+        if (l.reverseBits) TIFFReverseBits(raw.data(), got);
+        const std::int64_t across =
+            PackBitsRunAcrossRow(raw.data(), static_cast<std::size_t>(got), l.rowBytes, l.pieceHeight);
+        if (across >= 0) {
+          report.damage = FormatC(res::text::kPackBitsRunAcrossRowFormat, static_cast<unsigned long>(index),
+                                  static_cast<long long>(across));
+          return kTiffReadError;
+        }
+      }
+    }
+    if (TIFFReadEncodedTile(tif, index, buf.data(), static_cast<tmsize_t>(buf.size())) < 0 || !report.damage.empty())
+      return kTiffReadError;
+    const std::int64_t cols = std::min<std::int64_t>(l.pieceWidth, img.width - x0);
+    for (std::int64_t r = 0; r < rows; ++r)
+      c.Copy(buf.data() + r * l.rowBytes, static_cast<int>(y0 + r), x0, cols, planar ? plane : -1);
+  }
+  return kTiffOk;
+}
+
+// A buffer of the layout's decoding size; false when memory is short.
+bool AllocDecodingBuffer(const PieceLayout& l, std::vector<BYTE>& buf) {
+  try {
+    buf.resize(static_cast<std::size_t>(l.bufferBytes));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+// Decoding pieces side by side. A libtiff handle keeps its codec's state, so
+// every piece of work opens a handle of its own on the file and decodes a
+// run of pieces. A damaged piece fails the read with the report of the
+// first damaged piece in file order: the one reading in order stops there
+// with the same report.
+int ReadPiecesSideBySide(const std::string& fileName, const PieceLayout& l, const SampleCopier& c, bool planar,
+                         bool jpegToRgb, std::string& damage) {
+  const std::int64_t pieces = l.Pieces();
   const std::int64_t tasks = BandCount(pieces, 1);
   struct Outcome {
     std::int64_t firstBad = -1;  // the first piece that failed
@@ -301,50 +346,25 @@ int ReadPiecesSideBySide(const std::string& fileName, const PieceLayout& l, cons
     std::string damage;
   };
   std::vector<Outcome> outcomes(static_cast<std::size_t>(tasks));
-  // Strips of whole rows of bytes, one sample a pixel, are the image's rows
-  // as they stand: decoded straight into them, without a buffer to fill
-  // and copy.
-  const bool intoRows = !l.tiled && !planar && c.spp == 1 && c.fileBits == 8 && !c.rgb && img.planes == 1 &&
-                        l.rowBytes == img.GetRowBytes();
   ParallelFor(tasks, [&](std::int64_t task) {
     Outcome& out = outcomes[static_cast<std::size_t>(task)];
-    auto fail = [&](std::int64_t piece, int code, const std::string& text) {
-      out.firstBad = piece;
-      out.code = code;
-      out.damage = text;
-    };
     const std::int64_t from = BandStart(task, tasks, pieces), to = BandStart(task + 1, tasks, pieces);
     TiffReport report;
     TiffPtr tif(OpenTiffForReading(fileName, report));
-    if (!tif) return fail(from, kTiffReadError, report.damage);
-    if (jpegToRgb) TIFFSetField(tif.get(), TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
     std::vector<BYTE> buf;
-    try {
-      if (!intoRows) buf.resize(static_cast<std::size_t>(l.bufferBytes));
-    } catch (const std::bad_alloc&) {
-      return fail(from, kTiffNoMemory, "");
+    std::int64_t failed = from;
+    if (!tif) {
+      out.code = kTiffReadError;
+    } else if (!AllocDecodingBuffer(l, buf)) {
+      out.code = kTiffNoMemory;
+    } else {
+      if (jpegToRgb) TIFFSetField(tif.get(), TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+      report.decoding = true;
+      out.code = DecodePieces(tif.get(), l, c, planar, from, to, buf, report, failed);
     }
-    report.decoding = true;
-    for (std::int64_t piece = from; piece < to; ++piece) {
-      const std::uint32_t index = static_cast<std::uint32_t>(piece);
-      const int plane = static_cast<int>(piece / perPlane);
-      const std::int64_t inPlane = piece % perPlane;
-      const std::int64_t y0 = (inPlane / l.across) * l.pieceHeight;
-      const std::int64_t x0 = (inPlane % l.across) * l.pieceWidth;
-      const std::int64_t rows = std::min<std::int64_t>(l.pieceHeight, img.height - y0);
-      const std::int64_t cols = std::min<std::int64_t>(l.pieceWidth, img.width - x0);
-      // A strip holds only the rows left at the foot of the image: libtiff
-      // decodes no more than those either way.
-      const tmsize_t got =
-          intoRows ? TIFFReadEncodedStrip(tif.get(), index, img.GetRow(static_cast<int>(y0)),
-                                          static_cast<tmsize_t>(rows * l.rowBytes))
-          : l.tiled ? TIFFReadEncodedTile(tif.get(), index, buf.data(), static_cast<tmsize_t>(buf.size()))
-                    : TIFFReadEncodedStrip(tif.get(), index, buf.data(), static_cast<tmsize_t>(buf.size()));
-      if (got < 0 || (!l.tiled && got < rows * l.rowBytes) || !report.damage.empty())
-        return fail(piece, kTiffReadError, report.damage);
-      if (intoRows) continue;
-      for (std::int64_t r = 0; r < rows; ++r)
-        c.Copy(buf.data() + r * l.rowBytes, static_cast<int>(y0 + r), x0, cols, planar ? plane : -1);
+    if (out.code != kTiffOk) {
+      out.firstBad = failed;
+      out.damage = report.damage;
     }
   });
   for (const Outcome& o : outcomes)
@@ -542,19 +562,19 @@ int ReadTiffImage(const std::string& fileName, CRasterImage& image, int* orienta
   // multiple of 8 wide) share that byte with the next tile of the row, so
   // they are decoded in order too.
   PieceLayout layout;
-  const bool sideBySide = WorkerThreads() > 1 && compression != COMPRESSION_OJPEG &&
-                          LayoutPieces(t, tmp, planar, samplesToRead, layout) &&
-                          layout.across * layout.down * layout.planes > 1 &&
+  if (!LayoutPieces(t, copier, planar, samplesToRead, layout)) return kTiffReadError;
+  const bool sideBySide = WorkerThreads() > 1 && compression != COMPRESSION_OJPEG && layout.Pieces() > 1 &&
                           (layout.across == 1 || layout.pieceWidth * tmp.bitsPerSample % 8 == 0);
-  int rc;
   if (sideBySide) {
     std::string damage;
-    rc = ReadPiecesSideBySide(fileName, layout, copier, planar, jpegToRgb, damage);
+    const int rc = ReadPiecesSideBySide(fileName, layout, copier, planar, jpegToRgb, damage);
     if (rc != kTiffOk) return refuse(rc, damage);
   } else {
+    std::vector<BYTE> buf;
+    if (!AllocDecodingBuffer(layout, buf)) return kTiffNoMemory;
+    std::int64_t failed = 0;
     report.decoding = true;
-    rc = TIFFIsTiled(t) ? ReadTiles(t, copier, planar, samplesToRead, report)
-                        : ReadStrips(t, copier, planar, samplesToRead, report);
+    const int rc = DecodePieces(t, layout, copier, planar, 0, layout.Pieces(), buf, report, failed);
     report.decoding = false;
     if (rc != kTiffOk) return refuse(rc, report.damage);
   }

@@ -29,6 +29,9 @@ inline constexpr const char kImageDataDamaged[] = "图像数据已损坏。";
 inline constexpr const char kPixelSizeFormat[] = "%lld x %lld 像素";
 inline constexpr const char kSamplesPerPixelFormat[] = "每像素 %d 个取样";
 inline constexpr const char kTileSizeFormat[] = "图块 %lu x %lu 像素";
+// A PackBits run of a tile that runs on past the end of its row: the tile
+// and its row (both counted from 0, as libtiff counts them).
+inline constexpr const char kPackBitsRunAcrossRowFormat[] = "PackBits 游程越过图块 %lu 第 %lld 行的行尾";
 // A missing file, said before any reader is tried; then the path.
 inline constexpr const char kFileMissing[] = "文件不存在: ";
 

@@ -27,8 +27,10 @@ const std::string kQzn = std::string(QZN_BINARY_DIR) + "/qzn";
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
 // Runs qzn with the arguments (each quoted); the exit status, stderr in err.
-int RunQzn(const std::vector<std::string>& args, std::string* err = nullptr, const TempDir* dir = nullptr) {
-  std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY " + Quote(kQzn);
+// env: variables to set for the run ("NAME=value ...").
+int RunQzn(const std::vector<std::string>& args, std::string* err = nullptr, const TempDir* dir = nullptr,
+           const std::string& env = "") {
+  std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY " + env + " " + Quote(kQzn);
   for (const auto& a : args) cmd += " " + Quote(a);
   TempDir local;
   const std::string errFile = (dir ? *dir : local).file("stderr.txt");
@@ -442,7 +444,8 @@ TEST(CommandLine, SaysWhatItTookInsteadOfAsking) {
 }
 
 // Every damaged or hostile file fails cleanly: exit status 1, a message
-// that names the problem, no output.
+// that names the problem, no output; in the same words on one worker thread
+// and on several.
 TEST(CommandLine, DamagedFilesFailCleanlyAndSayWhy) {
   const std::string fixtures = qzntest::SourcePath("tests/fixtures/damaged/");
   const struct {
@@ -465,6 +468,10 @@ TEST(CommandLine, DamagedFilesFailCleanlyAndSayWhy) {
       {"readers/bmp/bmp-rle8-wide-rows.bmp", "读取这个 BMP 图像文件时出错。"},
       {"readers/tif/palette-colormap-cut.tif", "打开 TIFF 文件: 缺少彩色地图。"},
       {"readers/tif/palette-colormap-cut-photometric-long.tif", "打开 TIFF 文件: 缺少彩色地图。"},
+      {"readers/tif/jpeg-tiff-rowsperstrip-16-of-8.tif",
+       "打开 TIFF 文件: 读取 TIFF 文件出错。 (JPEGPreDecode: Improper JPEG strip/tile size"},
+      {"readers/tif/packbits-run-across-rows-threads-disagree.tif",
+       "打开 TIFF 文件: 读取 TIFF 文件出错。 (PackBitsDecode: Discarding"},
       {"readers/prj/nan-line-vertex.prj", "错误: 无效的方案文件。"},
       {"readers/prj/inf-point.prj", "错误: 无效的方案文件。"},
       {"readers/prj/layer-width-zero.prj", "错误: 无效的方案文件。"},
@@ -473,10 +480,20 @@ TEST(CommandLine, DamagedFilesFailCleanlyAndSayWhy) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     TempDir dir;
-    std::string err;
-    EXPECT_EQ(RunQzn({"-i", fixtures + c.file, "-o", dir.file("out.gen")}, &err, &dir), 1);
-    EXPECT_NE(err.find(c.says), std::string::npos) << err;
-    EXPECT_FALSE(std::filesystem::exists(dir.file("out.gen")));
+    std::string one;
+    for (const char* threads : {"1", "8"}) {
+      std::string err;
+      EXPECT_EQ(RunQzn({"-i", fixtures + c.file, "-o", dir.file("out.gen")}, &err, &dir,
+                       std::string("QZN_THREADS=") + threads),
+                1)
+          << threads << " threads";
+      EXPECT_NE(err.find(c.says), std::string::npos) << err;
+      EXPECT_FALSE(std::filesystem::exists(dir.file("out.gen")));
+      if (one.empty())
+        one = err;
+      else
+        EXPECT_EQ(err, one) << threads << " threads";
+    }
   }
 }
 

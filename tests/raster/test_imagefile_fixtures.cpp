@@ -1,6 +1,7 @@
 // Every fixture of a group (depth x photometric x layout x compression, made
 // by Pillow, GDAL or ImageMagick at test time) decodes pixel for pixel as
-// Pillow or GDAL decode it, through the one reading entry point.
+// Pillow or GDAL decode it, through the one reading entry point, on one
+// worker thread as on several.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -54,6 +55,8 @@ TEST_P(ImageFixtureTable, DecodesLikeIndependentDecoders) {
     const long diff = imgtest::FirstDifference(actual, expected);
     EXPECT_EQ(diff, -1) << "first difference at byte " << diff << ": " << int(actual[diff]) << " vs "
                         << int(expected[diff]);
+    // The same on one worker thread and on several.
+    imgtest::ExpectSameOnEveryThreadCount(dir.file(name));
   }
   EXPECT_GT(cases, 0);
   EXPECT_TRUE(host.messages.empty());

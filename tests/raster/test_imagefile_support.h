@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/parallel.h"
+#include "raster/imagefile.h"
 #include "raster/rasterimage.h"
 #include "tests/support/testutil.h"
 
@@ -113,6 +115,54 @@ inline long FirstDifference(const std::vector<std::uint8_t>& a, const std::vecto
   for (std::size_t i = 0; i < a.size(); ++i)
     if (a[i] != b[i]) return static_cast<long>(i);
   return -1;
+}
+
+// A file read through the one reading entry point on a given number of
+// worker threads: the result, what the user is told, and the record.
+struct ThreadedRead {
+  int result = -1;
+  std::string message;
+  int type = -1;
+  std::vector<std::uint8_t> pixels, palette;
+  int width = 0, height = 0, planes = 0, bits = 0, photometric = -1;
+};
+
+inline ThreadedRead ReadOnThreads(const std::string& path, int threads) {
+  CWorkerThreadsScope scope(threads);
+  CRasterImage img;
+  CImageReadOutcome outcome;
+  ThreadedRead r;
+  r.result = ReadImageByType(path, img, outcome);
+  r.message = outcome.message;
+  r.type = outcome.type;
+  if (img.HasPixels()) r.pixels.assign(img.pixels, img.pixels + img.GetImageBytes());
+  if (img.red) r.palette.assign(img.red, img.red + 768);
+  r.width = img.width;
+  r.height = img.height;
+  r.planes = img.planes;
+  r.bits = img.bitsPerSample;
+  r.photometric = img.photometric;
+  return r;
+}
+
+// The file reads on 2 and 8 threads as on one: the same result and message,
+// the same record pixel for pixel. Gives the read on one thread.
+inline ThreadedRead ExpectSameOnEveryThreadCount(const std::string& path) {
+  const ThreadedRead one = ReadOnThreads(path, 1);
+  for (int threads : {2, 8}) {
+    const ThreadedRead many = ReadOnThreads(path, threads);
+    EXPECT_EQ(many.result, one.result) << path << ", " << threads << " threads";
+    EXPECT_EQ(many.message, one.message) << path << ", " << threads << " threads";
+    EXPECT_EQ(many.type, one.type) << path;
+    EXPECT_EQ(many.width, one.width) << path;
+    EXPECT_EQ(many.height, one.height) << path;
+    EXPECT_EQ(many.planes, one.planes) << path;
+    EXPECT_EQ(many.bits, one.bits) << path;
+    EXPECT_EQ(many.photometric, one.photometric) << path;
+    EXPECT_TRUE(many.pixels == one.pixels) << path << ", " << threads << " threads";
+    EXPECT_TRUE(many.palette == one.palette) << path;
+  }
+  return one;
 }
 
 }  // namespace imgtest

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "platform/parallel.h"
 #include "raster/imagefile.h"
 #include "raster/rasterimage.h"
 #include "tests/raster/test_imagefile_support.h"
@@ -415,7 +416,8 @@ TEST(TiffLarge, RowsBeyondSixteenBitByteCounts) {
 // Pixel data the decoders report as damaged fails the read with the
 // decoder's own words, whether libtiff calls it an error or steps over it
 // with a warning (bad CCITT code words, lines of the wrong length, PackBits
-// runs past the row, corrupt JPEG strips). The same files intact read.
+// runs past the row, corrupt JPEG strips, JPEG strips of fewer rows than the
+// strip), on one thread and on several. The same files intact read.
 TEST(TiffRead, DecoderDamageFailsTheRead) {
   const struct {
     const char* file;
@@ -427,20 +429,26 @@ TEST(TiffRead, DecoderDamageFailsTheRead) {
       {"tiff/g3_2d_bad.tif", "tiff/g3_2d.tif", "Fax3Decode2D"},
       {"tiff/packbits_bad.tif", "tiff/packbits.tif", "PackBitsDecode"},
       {"tiff/jpeg_bad.tif", "tiff/jpeg.tif", "JPEGLib"},
+      {"damaged/readers/tif/jpeg-tiff-rowsperstrip-16-of-8.tif", nullptr,
+       "JPEGPreDecode: Improper JPEG strip/tile size"},
+      {"damaged/readers/tif/packbits-run-across-rows-threads-disagree.tif", nullptr, "PackBitsDecode: Discarding"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.file);
-    CRasterImage img;
-    std::string problem;
-    EXPECT_EQ(ReadTiffImage(qzntest::SourcePath(std::string("tests/fixtures/") + c.file), img, nullptr, &problem),
-              kTiffReadError);
-    EXPECT_EQ(problem.rfind(c.decoder, 0), 0u) << problem;
-    EXPECT_FALSE(img.HasPixels());
-    if (c.intact) {
-      CRasterImage good;
-      EXPECT_EQ(ReadTiffImage(qzntest::SourcePath(std::string("tests/fixtures/") + c.intact), good, nullptr), kTiffOk);
+  for (const auto& c : cases)
+    for (int threads : {1, 4}) {
+      SCOPED_TRACE(std::string(c.file) + ", " + std::to_string(threads) + " threads");
+      CWorkerThreadsScope scope(threads);
+      CRasterImage img;
+      std::string problem;
+      EXPECT_EQ(ReadTiffImage(qzntest::SourcePath(std::string("tests/fixtures/") + c.file), img, nullptr, &problem),
+                kTiffReadError);
+      EXPECT_EQ(problem.rfind(c.decoder, 0), 0u) << problem;
+      EXPECT_FALSE(img.HasPixels());
+      if (c.intact) {
+        CRasterImage good;
+        EXPECT_EQ(ReadTiffImage(qzntest::SourcePath(std::string("tests/fixtures/") + c.intact), good, nullptr),
+                  kTiffOk);
+      }
     }
-  }
 }
 
 namespace {

@@ -1,115 +1,238 @@
-// TIFF strips and tiles decoded side by side, each piece through a handle of
-// its own, give the record the one-handle reading gives: the same pixels,
-// the same palette, or the same refusal with the same report, in every
-// layout libtiff writes (strips of one row and of many, tiles, separate
-// planes, 1, 4 and 8 bits, every common compression) and on every TIFF
-// fixture, damaged ones included.
+// Image files read on several worker threads give the record one thread
+// gives: the same pixels, the same palette, or the same refusal in the same
+// words. TIFF strips and tiles are decoded side by side, each piece through
+// a handle of its own, in every layout libtiff writes (strips of one row and
+// of many, tiles, separate planes, 1, 4 and 8 bits, every common
+// compression); every image fixture of the tree, of every type, damaged ones
+// included, reads alike on any number of threads; and pieces whose data
+// holds less than they declare, or PackBits runs that cross the end of a
+// row, are refused on every path, never read from memory no decoder wrote.
 #include <gtest/gtest.h>
+
+#include <tiffio.h>
 
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/parallel.h"
+#include "raster/imagefile.h"
 #include "raster/rasterimage.h"
 #include "raster/tiffio.h"
 #include "tests/raster/test_imagefile_support.h"
 #include "tests/support/testutil.h"
 
 using namespace qzn;
+using imgtest::ExpectSameOnEveryThreadCount;
 
 namespace {
 
-struct Read {
-  int code = -1;
-  std::string problem;
-  std::vector<BYTE> pixels, palette;
-  int width = 0, height = 0, planes = 0, bits = 0, photometric = -1;
+struct Source {
+  const char* name;
+  int bits, planes, photometric;
 };
+constexpr Source kSources[] = {{"grey", 8, 1, 1}, {"rgb", 8, 3, 2}, {"bilevel", 1, 1, 0}, {"palette", 8, 1, 3}};
 
-Read ReadWith(const std::string& path, int threads) {
-  CWorkerThreadsScope scope(threads);
+// Writes the source picture, w x h, as an uncompressed TIFF of ours.
+std::string WriteSource(const qzntest::TempDir& dir, const Source& s, int w, int h) {
   CRasterImage img;
-  Read r;
-  r.code = ReadTiffImage(path, img, nullptr, &r.problem);
-  if (img.HasPixels()) r.pixels.assign(img.pixels, img.pixels + img.GetImageBytes());
-  if (img.red) r.palette.assign(img.red, img.red + 768);
-  r.width = img.width;
-  r.height = img.height;
-  r.planes = img.planes;
-  r.bits = img.bitsPerSample;
-  r.photometric = img.photometric;
-  return r;
+  imgtest::MakeTestImage(img, w, h, s.bits, s.planes, s.photometric, 33);
+  const std::string path = dir.file(std::string(s.name) + ".tif");
+  EXPECT_EQ(WriteTiffImage(path, img, 1), 1) << s.name;
+  return path;
 }
 
-void ExpectSameRead(const std::string& path) {
-  const Read one = ReadWith(path, 1);
-  for (int threads : {2, 8}) {
-    const Read many = ReadWith(path, threads);
-    EXPECT_EQ(many.code, one.code) << path << ", " << threads << " threads";
-    EXPECT_EQ(many.problem, one.problem) << path;
-    EXPECT_EQ(many.width, one.width) << path;
-    EXPECT_EQ(many.height, one.height) << path;
-    EXPECT_EQ(many.planes, one.planes) << path;
-    EXPECT_EQ(many.bits, one.bits) << path;
-    EXPECT_EQ(many.photometric, one.photometric) << path;
-    EXPECT_TRUE(many.pixels == one.pixels) << path << ", " << threads << " threads";
-    EXPECT_TRUE(many.palette == one.palette) << path;
-  }
-}
+std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
 }  // namespace
 
 TEST(TiffThreads, EveryLayoutAndCompressionReadsAsOnOneThread) {
   QZN_REQUIRE_PROGRAM("tiffcp");
   qzntest::TempDir dir;
-  struct Source {
-    const char* name;
-    int bits, planes, photometric;
-  } sources[] = {{"grey", 8, 1, 1}, {"rgb", 8, 3, 2}, {"bilevel", 1, 1, 0}, {"palette", 8, 1, 3}};
   const char* const layouts[] = {
       "-r 1",
       "-r 7 -c lzw",
       "-r 16 -c zip",
       "-r 5 -c packbits",
       "-r 9 -c lzw:2",
+      "-r 16 -c jpeg",
       "-t -w 32 -l 16",
       "-t -w 48 -l 32 -c lzw",
+      "-t -w 32 -l 32 -c jpeg",
       "-p separate -r 6 -c zip",
       "-p separate -t -w 16 -l 16 -c lzw",
   };
   int checked = 0;
-  for (const Source& s : sources) {
-    CRasterImage img;
-    imgtest::MakeTestImage(img, 203, 97, s.bits, s.planes, s.photometric, 33);
-    const std::string base = dir.file(std::string(s.name) + ".tif");
-    ASSERT_EQ(WriteTiffImage(base, img, 1), 1) << s.name;
+  for (const Source& s : kSources) {
+    const std::string base = WriteSource(dir, s, 203, 97);
     int n = 0;
     for (const char* layout : layouts) {
       if (s.planes == 1 && std::strstr(layout, "separate")) continue;
       if (s.bits == 1 && std::strstr(layout, ":2")) continue;  // no predictor for bilevel
+      // JPEG holds grey and colour (RGB as YCbCr), not bilevel or palette.
+      if ((s.bits == 1 || s.photometric == 3) && std::strstr(layout, "jpeg")) continue;
       const std::string out = dir.file(std::string(s.name) + "-" + std::to_string(n++) + ".tif");
-      ASSERT_EQ(qzntest::RunCommand("tiffcp " + std::string(layout) + " '" + base + "' '" + out + "' 2>&1"), 0)
+      ASSERT_EQ(qzntest::RunCommand("tiffcp " + std::string(layout) + " " + Quote(base) + " " + Quote(out) + " 2>&1"),
+                0)
           << layout;
       SCOPED_TRACE(std::string(s.name) + " " + layout);
-      const Read one = ReadWith(out, 1);
-      ASSERT_EQ(one.code, kTiffOk);
-      ExpectSameRead(out);
+      EXPECT_EQ(ExpectSameOnEveryThreadCount(out).result, 1);
       ++checked;
     }
   }
-  EXPECT_GE(checked, 25);
+  EXPECT_GE(checked, 33);
 }
 
-TEST(TiffThreads, EveryFixtureReadsAsOnOneThread) {
+// Every image file of the fixtures, whatever its type, damaged or hostile
+// ones included.
+TEST(ImageThreads, EveryFixtureReadsAsOnOneThread) {
   int files = 0;
+  std::set<int> types;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(qzntest::SourcePath("tests/fixtures"))) {
-    const std::string ext = entry.path().extension().string();
-    if (ext != ".tif" && ext != ".tiff") continue;
-    SCOPED_TRACE(entry.path().string());
-    ExpectSameRead(entry.path().string());
+    if (!entry.is_regular_file()) continue;
+    const std::string path = entry.path().string();
+    const int type = HasFileExtension(path, ".RLC") ? kImageTypeRlc : GetImageFileType(path);
+    if (type == kImageTypeUnknown) continue;
+    SCOPED_TRACE(path);
+    ExpectSameOnEveryThreadCount(path);
+    types.insert(type);
     ++files;
   }
-  EXPECT_GE(files, 10);
+  EXPECT_GE(files, 27);
+  for (int type : {kImageTypeTiff, kImageTypeBmp, kImageTypeJpeg}) EXPECT_EQ(types.count(type), 1u) << type;
+}
+
+// Strips and tiles whose data holds fewer rows (or columns) than the piece
+// declares, in every compression and layout: each decoder either fails or
+// (JPEG, whose codec decodes the rows there are and leaves the rest of the
+// piece as it was, with a warning) says so, and the read is refused with the
+// decoder's words, the same on one thread and on several. Made by declaring
+// twice the rows (or the columns) of each piece of a file libtiff wrote.
+TEST(TiffThreads, PiecesHoldingLessThanTheyDeclareAreRefused) {
+  QZN_REQUIRE_PROGRAM("tiffcp");
+  QZN_REQUIRE_PROGRAM("tiffset");
+  qzntest::TempDir dir;
+  const struct {
+    const char* source;
+    const char* compression;
+  } kinds[] = {
+      {"grey", "none"},     {"grey", "lzw"},    {"grey", "zip"},         {"grey", "packbits"},
+      {"grey", "jpeg"},     {"rgb", "lzw"},     {"rgb", "packbits"},     {"rgb", "jpeg"},
+      {"bilevel", "none"},  {"bilevel", "zip"}, {"bilevel", "packbits"}, {"bilevel", "g3"},
+      {"bilevel", "g3:2d"}, {"bilevel", "g4"},  {"palette", "lzw"},      {"palette", "packbits"},
+  };
+  // 64 x 32 written as two strips of 16 rows or tiles of 16 x 16; then each
+  // piece declared twice as tall or twice as wide.
+  const struct {
+    const char* layout;
+    std::vector<const char*> declare;  // "tag value"
+  } layouts[] = {
+      {"-r 16", {"257 64", "278 32"}},
+      {"-r 16", {"256 128"}},
+      {"-t -w 16 -l 16", {"257 64", "323 32"}},
+      {"-t -w 16 -l 16", {"256 128", "322 32"}},
+      {"-p separate -r 16", {"257 64", "278 32"}},
+  };
+  int refused = 0;
+  for (const auto& k : kinds)
+    for (const auto& l : layouts) {
+      const bool separate = std::strstr(l.layout, "separate") != nullptr;
+      if (separate && std::string(k.source) != "rgb") continue;
+      const Source* source = nullptr;
+      for (const Source& s : kSources)
+        if (k.source == std::string(s.name)) source = &s;
+      ASSERT_NE(source, nullptr);
+      const std::string base = WriteSource(dir, *source, 64, 32);
+      const std::string out = dir.file("short-" + std::to_string(refused) + ".tif");
+      ASSERT_EQ(qzntest::RunCommand("tiffcp -c " + std::string(k.compression) + " " + l.layout + " " + Quote(base) +
+                                    " " + Quote(out) + " 2>&1"),
+                0);
+      std::string declared;
+      for (const char* tag : l.declare) {
+        // libtiff warns of the counts of pieces between the two changes.
+        ASSERT_EQ(qzntest::RunCommand("tiffset -s " + std::string(tag) + " " + Quote(out) + " >/dev/null 2>&1"), 0);
+        declared += std::string(" ") + tag;
+      }
+      SCOPED_TRACE(std::string(k.source) + " " + k.compression + " " + l.layout + declared);
+      const imgtest::ThreadedRead one = ExpectSameOnEveryThreadCount(out);
+      EXPECT_EQ(one.result, 0);
+      EXPECT_NE(one.message.find("读取 TIFF 文件出错。 ("), std::string::npos) << one.message;
+      ++refused;
+    }
+  EXPECT_EQ(refused, 16 * 4 + 3);
+}
+
+namespace {
+
+// A 32 x 32 grey PackBits TIFF whose row y is all y * 7, in strips of 8 rows
+// or tiles of 16 x 16, each row coded as one run. With crossing, the first
+// two rows of the third piece are one run.
+void WritePackBitsTiff(const std::string& path, bool tiled, bool crossing) {
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  ASSERT_NE(t, nullptr);
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 32u);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, 32u);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS);
+  const int width = tiled ? 16 : 32, height = tiled ? 16 : 8;
+  if (tiled) {
+    TIFFSetField(t, TIFFTAG_TILEWIDTH, 16u);
+    TIFFSetField(t, TIFFTAG_TILELENGTH, 16u);
+  } else {
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 8u);
+  }
+  for (int piece = 0; piece < 4; ++piece) {
+    const int y0 = tiled ? (piece / 2) * 16 : piece * 8;
+    std::vector<BYTE> data;
+    for (int r = 0; r < height; ++r) {
+      if (crossing && piece == 2 && r == 0) {
+        data.push_back(static_cast<BYTE>(1 - 2 * width));  // two rows in one run
+        data.push_back(static_cast<BYTE>(y0 * 7));
+        ++r;
+        continue;
+      }
+      data.push_back(static_cast<BYTE>(1 - width));
+      data.push_back(static_cast<BYTE>((y0 + r) * 7));
+    }
+    const tmsize_t size = static_cast<tmsize_t>(data.size());
+    ASSERT_EQ(tiled ? TIFFWriteRawTile(t, piece, data.data(), size) : TIFFWriteRawStrip(t, piece, data.data(), size),
+              size);
+  }
+  TIFFClose(t);
+}
+
+}  // namespace
+
+// PackBits codes every row by itself. A run that goes on past the end of its
+// row is damage on every path: strips read row by row or side by side, tiles
+// decoded whole (where libtiff itself would let the run cross), one thread
+// or several. Runs that end in their rows read.
+TEST(TiffThreads, PackBitsRunsEndInTheirRows) {
+  qzntest::TempDir dir;
+  for (bool tiled : {false, true}) {
+    SCOPED_TRACE(tiled ? "tiles" : "strips");
+    const std::string intact = dir.file(tiled ? "tiles.tif" : "strips.tif");
+    const std::string crossing = dir.file(tiled ? "tiles-crossing.tif" : "strips-crossing.tif");
+    WritePackBitsTiff(intact, tiled, false);
+    WritePackBitsTiff(crossing, tiled, true);
+    const imgtest::ThreadedRead good = ExpectSameOnEveryThreadCount(intact);
+    ASSERT_EQ(good.result, 1) << good.message;
+    ASSERT_EQ(good.pixels.size(), 32u * 32u);
+    for (int y = 0; y < 32; ++y) EXPECT_EQ(good.pixels[y * 32 + 31], static_cast<BYTE>(y * 7)) << y;
+    const imgtest::ThreadedRead bad = ExpectSameOnEveryThreadCount(crossing);
+    EXPECT_EQ(bad.result, 0);
+    EXPECT_NE(bad.message.find(tiled ? "PackBits 游程越过图块 2 第 0 行的行尾" : "PackBitsDecode: Discarding"),
+              std::string::npos)
+        << bad.message;
+  }
+  // The file found by comparing thread counts: runs across rows in strips of
+  // two rows, which the whole-strip decode let pass.
+  const imgtest::ThreadedRead fixture = ExpectSameOnEveryThreadCount(
+      qzntest::SourcePath("tests/fixtures/damaged/readers/tif/packbits-run-across-rows-threads-disagree.tif"));
+  EXPECT_EQ(fixture.result, 0);
+  EXPECT_NE(fixture.message.find("PackBitsDecode: Discarding"), std::string::npos) << fixture.message;
 }

@@ -1,7 +1,8 @@
 // Every damaged file of tests/fixtures/damaged/readers through the reader
 // that takes it, built with AddressSanitizer and UBSan: grids and DEMs,
-// palette TIFFs, layer files, projects, SDL, generate and shapefiles with
-// the display range, batch scripts and dBASE tables. Each is refused with
+// TIFFs (on one thread and on several), layer files, projects, SDL,
+// generate and shapefiles with the display range, batch scripts and dBASE
+// tables. Each is refused with
 // one message and changes nothing, or (the data too small for the display)
 // reads without a coordinate that is not finite. DXF and MIF files in every
 // encoding they declare, with escapes cut anywhere, read their names and
@@ -21,6 +22,7 @@
 #include "model/layer.h"
 #include "platform/archive.h"
 #include "platform/host.h"
+#include "platform/parallel.h"
 #include "raster/rasterimage.h"
 #include "raster/tiffio.h"
 #include "terrain/opengldoc.h"
@@ -71,12 +73,32 @@ TEST(DamagedFiles, GridsAndDemsAreRefused) {
   }
 }
 
-TEST(DamagedFiles, PaletteTiffsWithoutTheirMapAreRefused) {
-  for (const char* name : {"tif/palette-colormap-cut.tif", "tif/palette-colormap-cut-photometric-long.tif"}) {
-    SCOPED_TRACE(name);
-    CRasterImage img;
-    EXPECT_EQ(ReadTiffImage(Fixture(name), img, nullptr), kTiffNoColorMap);
-    EXPECT_FALSE(img.HasPixels());
+// Palette TIFFs without their map; JPEG strips of fewer rows than the strip
+// and PackBits runs across rows, read on one thread and side by side.
+TEST(DamagedFiles, DamagedTiffsAreRefused) {
+  const struct {
+    const char* name;
+    int code;
+  } cases[] = {
+      {"tif/palette-colormap-cut.tif", kTiffNoColorMap},
+      {"tif/palette-colormap-cut-photometric-long.tif", kTiffNoColorMap},
+      {"tif/jpeg-tiff-rowsperstrip-16-of-8.tif", kTiffReadError},
+      {"tif/packbits-run-across-rows-threads-disagree.tif", kTiffReadError},
+  };
+  for (const auto& c : cases) {
+    std::string first;
+    for (int threads : {1, 4}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(threads) + " threads");
+      CWorkerThreadsScope scope(threads);
+      CRasterImage img;
+      std::string problem;
+      EXPECT_EQ(ReadTiffImage(Fixture(c.name), img, nullptr, &problem), c.code);
+      EXPECT_FALSE(img.HasPixels());
+      if (threads == 1)
+        first = problem;
+      else
+        EXPECT_EQ(problem, first);
+    }
   }
 }
 
