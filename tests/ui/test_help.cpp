@@ -1,12 +1,13 @@
-// The help as a user opens it: F1 pressed on the display while the scan's
-// image has the keys, a click on the basic bar's help-topics button and
-// 帮助 > 帮助主题 each open the help window on the contents' first page (the
-// main window's) with the catalogue's titles, and the window answers (its
-// tabs can be chosen). The book as the viewer reads it: its contents list
-// the catalogue's pages in order, every link between its pages leads to a
-// page and place that is there, and its search finds Chinese and Latin
-// words. A missing or damaged book is named in one message and nothing
-// opens. Pictures of the help window in build/artifacts.
+// The help as a user opens it: F1 (a key the shortcut manager keeps)
+// pressed on the display while the scan's image has the keys, a click on
+// the basic bar's help-topics button and 帮助 > 帮助主题 each open the help
+// window on the contents' first page (the main window's) with the
+// catalogue's titles, and the window answers (its tabs can be chosen). The
+// book as the viewer reads it: its contents list the catalogue's pages in
+// order, every link between its pages leads to a page and place that is
+// there, and its search finds Chinese and Latin words. A missing or damaged
+// book is named in one message and nothing opens. A picture of the help
+// window in build/artifacts.
 #include <dlfcn.h>
 
 #include <filesystem>
@@ -34,11 +35,13 @@
 #include "resources/toolbars.h"
 #include "tests/support/testutil.h"
 #include "tests/ui/gui_test_util.h"
+#include "ui/app.h"
 #include "ui/core/helpplaces.h"
 #include "ui/help.h"
 #include "ui/mainframe.h"
 #include "ui/wxresources.h"
 #include "ui/wxtext.h"
+#include "widgets/core/shortcuts.h"
 
 using namespace qzn;
 using guitest::Pump;
@@ -125,6 +128,12 @@ TEST_F(Help, F1TheButtonAndTheMenuOpenTheHelpOnTheWindowsPage) {
     present(MainFrame()->GetHandle());
   ASSERT_TRUE(PumpUntil([&] { return MainFrame()->IsActive() && wxWindow::FindFocus() == image; }))
       << "the image never had the keys";
+  // F1 is the menu's key, kept by the shortcut manager like the others.
+  const CShortcutCommand* topics = Desktop()->shortcuts->GetCommand(cmd::kHelpTopics);
+  ASSERT_NE(topics, nullptr);
+  ASSERT_EQ(topics->m_keys.size(), 1u);
+  EXPECT_EQ(topics->m_keys[0].GetString(), "F1");
+  EXPECT_TRUE(topics->m_keys[0].m_bLocked);
   wxUIActionSimulator keyboard;
   ASSERT_TRUE(keyboard.Char(WXK_F1));
   ExpectHelpOnTheWindowsPage("F1");
