@@ -12,6 +12,7 @@ constexpr Accelerator kAccelerators[] = {
     {kCtrl, 'P', cmd::kFilePrint},
     {kCtrl, 'Z', cmd::kEditUndo},
     {kCtrl, 'C', cmd::kEditCopy},
+    {kAccVirtKey, kVkF1, cmd::kHelpTopics},
     {kAccVirtKey, kVkF2, cmd::kViewZoomIn},
     {kAccVirtKey, kVkF3, cmd::kViewZoomOut},
     {kAccVirtKey, kVkF4, cmd::kViewContrast},

@@ -288,6 +288,8 @@ constexpr MenuItem kMainMenu[] = {
     {32931, "矢量(&T) > 应用注释到线段"},
     {32953, "矢量(&T) > 应用注释到点"},
 
+    {kHelpTopics, "帮助(&H) > 帮助主题(&H)\tF1"},
+    {0, "帮助(&H) > -"},
     {kAppAbout, "帮助(&H) > 关于 QZN(&A)..."},
 };
 

@@ -12,7 +12,8 @@ namespace {
 using namespace qzn::cmd;
 
 // Basic tools: files; zoom and overview; undo and done; vectorisation;
-// overlays; the two editing switches. A row per group of buttons.
+// overlays; the two editing switches; help topics and context help. A row
+// per group of buttons.
 // clang-format off
 constexpr int kBasic[] = {
     kFileOpen, kFileSaveProject, kFileImportVector, kFileExportVector, 0,
@@ -23,7 +24,7 @@ constexpr int kBasic[] = {
     kOverlayLineIds, kOverlayPoints, kOverlayPointIds, kOverlayControlPoints,
     kOverlayTextBlocks, kOverlayNotes, kOverlayCrossMarks, 0,
     kEditControlPointTool, kEditTextBlockTool, 0,
-    kHelpContext,
+    kHelpTopics, kHelpContext,
 };
 // clang-format on
 

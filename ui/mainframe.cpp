@@ -23,6 +23,7 @@
 #include "resources/strings.h"
 #include "resources/toolbars.h"
 #include "ui/docview.h"
+#include "ui/help.h"
 #include "ui/imagewindow.h"
 #include "ui/wxresources.h"
 #include "ui/wxtext.h"
@@ -322,6 +323,9 @@ CMainFrame::CMainFrame(wxDocManager* manager, wxFileHistory* history) {
   // The toolkit's context help: the pointer asks, and the next click on a
   // window shows that window's help (a button's prompt) beside it.
   m_commands.Add(cmd::kHelpContext, [this] { wxContextHelp help(this); });
+  // The help book in a window of its own.
+  m_help = std::make_unique<CHelp>(this);
+  m_commands.Add(cmd::kHelpTopics, [this] { m_help->ShowTopics(); });
 }
 
 wxStatusBar* CMainFrame::OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name) {

@@ -21,6 +21,7 @@ namespace qzn {
 class CQznDoc;
 
 class CImageWindow;
+class CHelp;
 
 // The current-layer combo: the names of the visible layers of the active
 // workspace, the current one selected.
@@ -104,6 +105,8 @@ class CMainFrame : public wxDocMDIParentFrame {
   CToolBar* BasicBar() const { return m_toolBar; }
   wxAuiManager& Aui() { return m_aui; }
   CImageWindow* ActiveImageWindow() const;
+  // The help window of 帮助 > 帮助主题, F1 and the help-topics button.
+  CHelp& Help() { return *m_help; }
 
   // Docks the view bar on a side (wxAUI_DOCK_*), as the user would.
   void DockViewBar(int direction);
@@ -138,6 +141,7 @@ class CMainFrame : public wxDocMDIParentFrame {
   int m_coordWidth = 0;
   bool m_hadTabs = false;  // a tab was open when the frame last idled
   CCommandTable m_commands;
+  std::unique_ptr<CHelp> m_help;
 };
 
 CMainFrame* MainFrame();

@@ -172,15 +172,16 @@ TEST_F(Toolbars, PicturesOfTheBarsAcrossAndDockedDown) {
   Pump(5);
 }
 
-// The basic bar ends with the context-help button: after it, a click on a
-// button (the pointer there, the button pressed) shows the prompt of the
-// button's command, the line and point tools' hints, or the button's name
-// where the command has none.
+// The basic bar ends with the help-topics and the context-help buttons:
+// after the context help, a click on a button (the pointer there, the
+// button pressed) shows the prompt of the button's command, the line and
+// point tools' hints, or the button's name where the command has none.
 TEST_F(Toolbars, ContextHelpTellsWhatTheClickedButtonDoes) {
   const auto basic = res::ToolbarButtons(res::kToolBarBasic);
-  ASSERT_GE(basic.size(), 2u);
+  ASSERT_GE(basic.size(), 3u);
   EXPECT_EQ(basic.back(), cmd::kHelpContext);
-  EXPECT_EQ(basic[basic.size() - 2], 0) << "a group of its own";
+  EXPECT_EQ(basic[basic.size() - 2], cmd::kHelpTopics);
+  EXPECT_EQ(basic[basic.size() - 3], 0) << "the help buttons a group of their own";
   CMainFrame* f = MainFrame();
   ASSERT_NE(f->BasicBar()->FindTool(WxId(cmd::kHelpContext)), nullptr);
   RecordedHelp recorded;

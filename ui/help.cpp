@@ -1,0 +1,158 @@
+#include "ui/help.h"
+
+#include <algorithm>
+#include <set>
+
+#include <wx/display.h>
+#include <wx/filename.h>
+#include <wx/filesys.h>
+#include <wx/fs_zip.h>
+#include <wx/html/helpctrl.h>
+#include <wx/html/helpfrm.h>
+#include <wx/html/helpwnd.h>
+#include <wx/log.h>
+#include <wx/notebook.h>
+#include <wx/splitter.h>
+#include <wx/stdpaths.h>
+#include <wx/treectrl.h>
+
+#include "platform/host.h"
+#include "platform/textfile.h"
+#include "resources/messages_help.h"
+#include "ui/core/helpplaces.h"
+#include "ui/wxtext.h"
+
+namespace qzn {
+
+namespace {
+
+// The viewer's parts: its toolbar (back, forward, up and down the contents,
+// print, fonts), the contents, the index and the search. No bookmarks: the
+// program keeps no settings of the toolkit's to hold them. The book's pages
+// stand at the top of the contents, without a level for the one book.
+constexpr int kStyle = wxHF_TOOLBAR | wxHF_FLAT_TOOLBAR | wxHF_CONTENTS | wxHF_INDEX | wxHF_SEARCH | wxHF_PRINT |
+                       wxHF_MERGE_BOOKS | wxHF_FRAME;
+// The window's size and the width of the contents beside the page, at the
+// usual scale, so that the three tabs and a page's tables fit.
+constexpr int kWindowWidth = 1000, kWindowHeight = 720, kContentsWidth = 300;
+
+std::string ProgramDirectory() { return FromWx(wxPathOnly(wxStandardPaths::Get().GetExecutablePath())); }
+
+// The book is a zip file that the viewer reads through the toolkit's file
+// systems.
+void AddZipFileSystem() {
+  static bool added = false;
+  if (added) return;
+  wxFileSystem::AddHandler(new wxZipFSHandler);
+  added = true;
+}
+
+// A book the viewer can show: it has contents, and its first page and every
+// page the contents name are there.
+bool Readable(const wxHtmlHelpData& data) {
+  const wxHtmlBookRecArray& books = data.GetBookRecArray();
+  const wxHtmlHelpDataItems& contents = data.GetContentsArray();
+  if (books.empty() || contents.empty() || books[0].GetStart().empty()) return false;
+  std::set<wxString> pages = {books[0].GetFullPath(books[0].GetStart())};
+  for (std::size_t i = 0; i < contents.size(); ++i) pages.insert(contents[i].GetFullPath().BeforeFirst('#'));
+  wxFileSystem files;
+  for (const wxString& page : pages) {
+    std::unique_ptr<wxFSFile> file(files.OpenFile(page));
+    if (!file) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// The toolkit's controller, whose window takes the catalogue's tab names
+// (the toolkit names them itself, in its own translation or in English) and
+// a size that shows them.
+class CHelpController : public wxHtmlHelpController {
+ public:
+  explicit CHelpController(wxWindow* parent) : wxHtmlHelpController(kStyle, parent) {
+    SetTitleFormat(U8(res::text::kHelpWindowTitle));
+  }
+
+ protected:
+  wxHtmlHelpFrame* CreateHelpFrame(wxHtmlHelpData* data) override {
+    wxHtmlHelpFrame* frame = wxHtmlHelpController::CreateHelpFrame(data);
+    // The window's events stay its own: its ids lie among the main window's
+    // command numbers, whose enabling disabled the whole help window.
+    frame->SetExtraStyle(frame->GetExtraStyle() | wxWS_EX_BLOCK_EVENTS);
+    wxHtmlHelpWindow* help = frame->GetHelpWindow();
+    if (auto* tabs = dynamic_cast<wxNotebook*>(help->FindWindow(wxID_HTML_NOTEBOOK))) {
+      // The tabs in the order the style makes them.
+      const char* names[] = {res::text::kHelpTabContents, res::text::kHelpTabIndex, res::text::kHelpTabSearch};
+      for (std::size_t i = 0; i < tabs->GetPageCount() && i < std::size(names); ++i) tabs->SetPageText(i, U8(names[i]));
+    }
+    wxWindow* parent = frame->GetParent();
+    const int display = wxDisplay::GetFromWindow(parent ? parent : frame);
+    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    const wxSize want = frame->FromDIP(wxSize(kWindowWidth, kWindowHeight));
+    frame->SetSize(std::min(want.x, area.width), std::min(want.y, area.height));
+    frame->CentreOnParent();
+    help->GetSplitterWindow()->SetSashPosition(frame->FromDIP(kContentsWidth));
+    return frame;
+  }
+};
+
+CHelp::CHelp(wxWindow* parent) : m_parent(parent) {}
+
+CHelp::~CHelp() = default;
+
+void CHelp::SetBookPlaces(std::vector<std::string> places) { m_places = std::move(places); }
+
+wxHtmlHelpFrame* CHelp::Window() const { return m_controller ? m_controller->GetFrame() : nullptr; }
+
+bool CHelp::Load(const std::string& path) {
+  AddZipFileSystem();
+  m_controller.reset();
+  m_book.clear();
+  auto controller = std::make_unique<CHelpController>(m_parent);
+  {
+    // The toolkit would tell of a damaged book in English, and more than
+    // once; the message of the caller says it.
+    wxLogNull quiet;
+    if (!controller->AddBook(wxFileName(U8(path))) || !Readable(*controller->GetHelpData())) return false;
+  }
+  // The toolkit enters the book itself in the contents, ahead of its pages,
+  // with the book's title (kHelpBookTitle) and its first page. That page
+  // was then the book's to the search (which named a hit on it by the
+  // book's title) and to the contents (which marked the hidden book, not
+  // the page's own entry). The book's entry keeps its title and leads
+  // nowhere, so the page is its own entry's.
+  wxHtmlHelpDataItems& contents = const_cast<wxHtmlHelpDataItems&>(controller->GetHelpData()->GetContentsArray());
+  contents[0].page.clear();
+  m_controller = std::move(controller);
+  m_book = path;
+  return true;
+}
+
+bool CHelp::ShowTopics() {
+  const std::vector<std::string> places = m_places.empty() ? HelpBookPlaces(ProgramDirectory()) : m_places;
+  const std::string book = FindHelpBook(places);
+  if (book.empty()) {
+    std::string list;
+    for (const std::string& p : places) list += (list.empty() ? "" : "\n") + p;
+    AfxMessageBox(FormatC(res::text::kHelpBookMissing, list.c_str()));
+    return false;
+  }
+  if ((!m_controller || book != m_book) && !Load(book)) {
+    AfxMessageBox(FormatC(res::text::kHelpBookDamaged, book.c_str()));
+    return false;
+  }
+  m_controller->DisplayContents();
+  wxHtmlHelpFrame* frame = Window();
+  if (!frame) return false;
+  // The contents show the sections of the page opened.
+  if (wxTreeCtrl* tree = frame->GetHelpWindow()->GetTreeCtrl()) {
+    wxTreeItemIdValue cookie;
+    const wxTreeItemId first = tree->GetFirstChild(tree->GetRootItem(), cookie);
+    if (first.IsOk()) tree->Expand(first);
+  }
+  frame->Raise();
+  return true;
+}
+
+}  // namespace qzn
