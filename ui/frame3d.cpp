@@ -41,7 +41,7 @@ C3DFrame* g_frame3d = nullptr;
 // ---- the window -------------------------------------------------------------------------
 
 C3DFrame::C3DFrame(wxMDIParentFrame* parent, std::unique_ptr<COpenGLDoc> doc)
-    : wxMDIChildFrame(parent, wxID_ANY, U8(res::text::k3DViewTitle)), m_doc(std::move(doc)) {
+    : CTabFrame<wxMDIChildFrame>(parent, wxID_ANY, U8(res::text::k3DViewTitle)), m_doc(std::move(doc)) {
   g_frame3d = this;
   SetMenuBar(BuildMenuBar(res::View3DMenu()));
   SetAcceleratorTable(MenuAccelerators(res::View3DMenu()));

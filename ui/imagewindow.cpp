@@ -99,6 +99,13 @@ wxRect ToWx(const RECT& r) { return wxRect(r.left, r.top, r.right - r.left, r.bo
 
 }  // namespace
 
+CImageWindow* ImageWindowOf(wxWindow* tab) {
+  if (!tab) return nullptr;
+  for (wxWindow* w : tab->GetChildren())
+    if (auto* image = dynamic_cast<CImageWindow*>(w)) return image;
+  return nullptr;
+}
+
 void AddViewCommandRegistrar(ViewCommandRegistrar registrar) { Registrars().push_back(std::move(registrar)); }
 
 void RegisterViewCommands(CCommandTable& t, CQznView& v) {

@@ -1,7 +1,8 @@
 // The tabs and the keys as the display delivers a user's input (xdotool):
 // Alt with a menu's letter and F10 open the menus whatever window has the
 // keys, and Esc gives them back; the image's own keys and the user's
-// shortcuts still work.
+// shortcuts still work; a tab's close box and a middle click on a tab close
+// it as its 文件 > 关闭 does, asking about unsaved work.
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -23,6 +24,7 @@
 #include "ui/glcanvas3d.h"
 #include "ui/imagewindow.h"
 #include "ui/mainframe.h"
+#include "ui/tabs.h"
 #include "ui/wxtext.h"
 #include "widgets/core/shortcuts.h"
 
@@ -213,6 +215,129 @@ TEST_F(TabsAndKeys, TheImagesOwnKeysTheToolsKeysAndTheUsersShortcutsStillWork) {
   ASSERT_TRUE(Xdotool("key Escape"));
   EXPECT_TRUE(PumpUntil([&] { return v.editMode == EditMode::kDefault; })) << "Esc did not end the tool";
   EXPECT_TRUE(host->messages.empty());
+}
+
+TEST_F(TabsAndKeys, ACloseBoxOrAMiddleClickClosesItsTabAsItsFileMenuDoes) {
+  QZN_REQUIRE_PROGRAM("xdotool");
+  enum How { kCloseBox, kMiddleClick };
+  struct Case {
+    const char* what;
+    How how;
+    bool behind;    // the tab closed is not the one shown
+    bool modified;  // a line drawn in it, not saved
+    int answer;     // to "保存修改后的数据吗?"; 0: not asked
+    bool closes;
+  };
+  const Case cases[] = {
+      {"the close box of the tab shown", kCloseBox, false, false, 0, true},
+      {"the close box of a tab behind", kCloseBox, true, false, 0, true},
+      {"the close box of a modified tab behind, 取消", kCloseBox, true, true, IDCANCEL, false},
+      {"the close box of a modified tab behind, 否", kCloseBox, true, true, IDNO, true},
+      {"the close box of a modified tab, 是", kCloseBox, false, true, IDYES, true},
+      {"a middle click on a tab behind", kMiddleClick, true, false, 0, true},
+      {"a middle click on a modified tab, 取消", kMiddleClick, false, true, IDCANCEL, false},
+      {"a middle click on a modified tab behind, 否", kMiddleClick, true, true, IDNO, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CImageWindow* first = OpenFromDialog(WriteScan("first.tif", 300, 200, Kind::kGrey));
+    CImageWindow* second = OpenFromDialog(WriteScan("second.tif", 300, 200, Kind::kGrey));
+    ASSERT_TRUE(first && second);
+    ASSERT_TRUE(PumpUntil([&] { return MainFrame()->ActiveImageWindow() == second; }));
+    CImageWindow* target = c.behind ? first : second;
+    CImageWindow* other = c.behind ? second : first;
+    const std::string project = dir->file("saved.prj");
+    std::filesystem::remove(project);
+    if (c.modified) target->View().Document()->m_lines.NewChain()->AddPoint(10, 10);
+    if (c.answer) host->answers.push_back(c.answer);
+    if (c.answer == IDYES) host->fileAnswers.push_back({project});
+    wxMDIChildFrame* tab = TabOf(target);
+    ASSERT_TRUE(PumpUntil([&] { return LaidOut(TabCloseBoxOnScreen(tab)); }));
+    const wxRect label = TabLabelOnScreen(tab), box = TabCloseBoxOnScreen(tab);
+    ASSERT_TRUE(label.Contains(box));
+    // A middle click on the tab's title, left of its close box.
+    ClickAt(c.how == kCloseBox ? Centre(box) : wxPoint(label.x + 6, label.y + label.height / 2),
+            c.how == kCloseBox ? 1 : 2);
+    ASSERT_TRUE(PumpUntil([&] {
+      return Workspaces() == (c.closes ? 1u : 2u) && (!c.answer || !host->messages.empty());
+    })) << Workspaces()
+        << " workspaces";
+    Pump(5);
+    EXPECT_EQ(Workspaces(), c.closes ? 1u : 2u);
+    if (c.answer) {
+      ASSERT_EQ(host->messages.size(), 1u);
+      EXPECT_EQ(host->messages[0], res::text::kAskSaveData);
+    } else {
+      EXPECT_TRUE(host->messages.empty()) << host->messages.front();
+    }
+    // Nothing unsaved lost: 是 wrote the project.
+    EXPECT_EQ(std::filesystem::exists(project), c.answer == IDYES);
+    // The tab worked in stays in front; a cancelled close shows the tab it asked about.
+    EXPECT_TRUE(PumpUntil([&] { return MainFrame()->ActiveImageWindow() == (c.closes ? other : target); }));
+    if (c.closes) {
+      EXPECT_TRUE(PumpUntil([&] { return HasKeys(other); })) << "the tab left has not the keys";
+    }
+    Desktop()->manager->CloseDocuments(true);
+    Pump(5);
+    host->messages.clear();
+    host->answers.clear();
+    host->fileAnswers.clear();
+  }
+
+  // The 3D view's tab, by its close box and by a middle click.
+  for (How how : {kCloseBox, kMiddleClick}) {
+    SCOPED_TRACE(how == kCloseBox ? "the 3D view's close box" : "a middle click on the 3D view's tab");
+    Open3DTab();
+    ASSERT_NE(Current3DFrame(), nullptr);
+    ASSERT_TRUE(PumpUntil([] { return LaidOut(TabCloseBoxOnScreen(Current3DFrame())); }));
+    const wxRect label = TabLabelOnScreen(Current3DFrame()), box = TabCloseBoxOnScreen(Current3DFrame());
+    ClickAt(how == kCloseBox ? Centre(box) : wxPoint(label.x + 6, label.y + label.height / 2),
+            how == kCloseBox ? 1 : 2);
+    EXPECT_TRUE(PumpUntil([] { return Current3DFrame() == nullptr; })) << "the 3D view is still open";
+    EXPECT_TRUE(PumpUntil([] { return MainFrame()->GetActiveChild() == nullptr; }));
+    EXPECT_TRUE(host->messages.empty()) << host->messages.front();
+  }
+
+  // A middle click beside the tabs, or in the image just under them, closes nothing.
+  CImageWindow* w = OpenFromDialog(WriteScan("stays.tif", 300, 200, Kind::kGrey));
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return LaidOut(TabCloseBoxOnScreen(TabOf(w))); }));
+  const wxRect label = TabLabelOnScreen(TabOf(w));
+  const wxPoint image = w->GetScreenPosition();
+  for (wxPoint at : {wxPoint(label.GetRight() + 60, label.y + label.height / 2), wxPoint(label.x + 6, image.y + 2),
+                     Centre(w->GetScreenRect())}) {
+    ClickAt(at, 2);
+    Pump(20);
+    EXPECT_EQ(Workspaces(), 1u) << at.x << "," << at.y;
+  }
+  // The last tab closed by its box, then the next file opens in a new tab
+  // whose image has the keys.
+  ClickAt(Centre(TabCloseBoxOnScreen(TabOf(w))), 1);
+  ASSERT_TRUE(PumpUntil([] { return Workspaces() == 0; }));
+  testing::internal::CaptureStderr();
+  CImageWindow* next = OpenFromDialog(WriteScan("next.tif", 320, 240, Kind::kGrey));
+  ASSERT_NE(next, nullptr);
+  EXPECT_TRUE(PumpUntil([&] { return HasKeys(next); }));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said.find("CRITICAL"), std::string::npos) << said;
+  EXPECT_TRUE(host->messages.empty()) << host->messages.front();
+}
+
+TEST_F(TabsAndKeys, ATabsTitleKeepsItsCloseBoxWhenTheStarComesAndGoes) {
+  CImageWindow* w = OpenFromDialog(WriteScan("star.tif", 300, 200, Kind::kGrey));
+  ASSERT_NE(w, nullptr);
+  wxMDIChildFrame* tab = TabOf(w);
+  const auto star = [tab] { return tab->GetTitle().EndsWith("*"); };
+  const wxRect before = TabCloseBoxOnScreen(tab);
+  ASSERT_FALSE(before.IsEmpty());
+  CQznDoc& doc = *w->View().Document();
+  doc.m_lines.NewChain()->AddPoint(5, 5);
+  ASSERT_TRUE(PumpUntil(star));
+  EXPECT_FALSE(TabCloseBoxOnScreen(tab).IsEmpty());
+  doc.m_lines.m_nModified = 0;
+  ASSERT_TRUE(PumpUntil([&] { return !star(); }));
+  EXPECT_TRUE(PumpUntil([&] { return TabCloseBoxOnScreen(tab) == before; }));
+  EXPECT_EQ(FromWx(tab->GetTitle()), "star.tif");
 }
 
 }  // namespace
