@@ -10,6 +10,9 @@ packages=(
   libtiff-dev libgeotiff-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev
   # GUI and 3D view
   libwxgtk3.2-dev libgl1-mesa-dev libglu1-mesa-dev
+  # GTK's own headers, for what the toolkit leaves out (the overview passing on the menu keys,
+  # the tabs' close boxes)
+  libgtk-3-dev
   # the toolkit's own translations: stock buttons and dialogs in the user's language
   wx3.2-i18n
   # scanning: the SANE library (with its `test` backend) and scanimage as the oracle

@@ -11,6 +11,7 @@
 #include "ui/imagewindow.h"
 #include "ui/keyswindow.h"
 #include "ui/mainframe.h"
+#include "ui/tabs.h"
 #include "ui/wxtext.h"
 
 namespace qzn {
@@ -84,7 +85,7 @@ bool CWxView::OnCreate(wxDocument* doc, long) {
   CMainFrame* parent = MainFrame();
   if (!parent) return false;
   // The tab hands the keys to its image and takes no text itself.
-  auto* frame = new CKeysWindow<wxDocMDIChildFrame>(doc, this, parent, wxID_ANY, doc->GetUserReadableName());
+  auto* frame = new CTabFrame<CKeysWindow<wxDocMDIChildFrame>>(doc, this, parent, wxID_ANY, doc->GetUserReadableName());
   SetFrame(frame);
   m_window = new CImageWindow(frame, &static_cast<CWxDocument*>(doc)->Doc());
   auto* sizer = new wxBoxSizer(wxVERTICAL);

@@ -41,7 +41,7 @@ C3DFrame* g_frame3d = nullptr;
 // ---- the window -------------------------------------------------------------------------
 
 C3DFrame::C3DFrame(wxMDIParentFrame* parent, std::unique_ptr<COpenGLDoc> doc)
-    : wxMDIChildFrame(parent, wxID_ANY, U8(res::text::k3DViewTitle)), m_doc(std::move(doc)) {
+    : CTabFrame<wxMDIChildFrame>(parent, wxID_ANY, U8(res::text::k3DViewTitle)), m_doc(std::move(doc)) {
   g_frame3d = this;
   SetMenuBar(BuildMenuBar(res::View3DMenu()));
   SetAcceleratorTable(MenuAccelerators(res::View3DMenu()));
@@ -73,6 +73,14 @@ C3DFrame::C3DFrame(wxMDIParentFrame* parent, std::unique_ptr<COpenGLDoc> doc)
   Bind(wxEVT_MENU, &C3DFrame::OnMenu, this, kWxFirstCommand, kWxLastCommand);
   Bind(wxEVT_UPDATE_UI, &C3DFrame::OnUpdateUI, this, kWxFirstCommand, kWxLastCommand);
   Bind(wxEVT_ACTIVATE, &C3DFrame::OnActivate, this);
+  // The tab itself takes the focus when a menu of its own closes; the keys
+  // belong to the canvas, as an image's belong to the image.
+  Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) {
+    if (m_canvas)
+      m_canvas->SetFocus();
+    else
+      e.Skip();
+  });
 }
 
 C3DFrame::~C3DFrame() {

@@ -10,6 +10,7 @@
 #include <wx/mdi.h>
 
 #include "ui/commands.h"
+#include "ui/tabs.h"
 
 namespace qzn {
 
@@ -20,7 +21,7 @@ class CQznDoc;
 struct C3DPicture;
 struct CDesktop;
 
-class C3DFrame : public wxMDIChildFrame {
+class C3DFrame : public CTabFrame<wxMDIChildFrame> {
  public:
   C3DFrame(wxMDIParentFrame* parent, std::unique_ptr<COpenGLDoc> doc);
   ~C3DFrame() override;

@@ -21,6 +21,7 @@
 #include "ui/capturecommands.h"
 #include "ui/edittools.h"
 #include "ui/mainframe.h"
+#include "ui/menukeys.h"
 #include "ui/wxcanvas.h"
 #include "ui/wxresources.h"
 #include "ui/wxtext.h"
@@ -97,6 +98,13 @@ class CountingCanvas : public CShiftedCanvas {
 wxRect ToWx(const RECT& r) { return wxRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
 
 }  // namespace
+
+CImageWindow* ImageWindowOf(wxWindow* tab) {
+  if (!tab) return nullptr;
+  for (wxWindow* w : tab->GetChildren())
+    if (auto* image = dynamic_cast<CImageWindow*>(w)) return image;
+  return nullptr;
+}
 
 void AddViewCommandRegistrar(ViewCommandRegistrar registrar) { Registrars().push_back(std::move(registrar)); }
 
@@ -386,8 +394,12 @@ void CImageWindow::OnKeyDown(wxKeyEvent& e) {
 }
 
 void CImageWindow::OnChar(wxKeyEvent& e) {
-  const int c = e.GetUnicodeKey() != WXK_NONE ? static_cast<int>(e.GetUnicodeKey()) : e.GetKeyCode();
-  if (c <= 0) {
+  // Only a character typed is the view's ('+', '-' and the tools' keys). A
+  // key with Alt is a menu's letter, and a key that types nothing (F10, the
+  // other function keys, a modifier alone) is no character at all: both go
+  // on to the main window, whose menu bar opens its menus on them.
+  const wxChar c = e.GetUnicodeKey();
+  if (c == WXK_NONE || e.AltDown() || e.MetaDown()) {
     e.Skip();
     return;
   }
@@ -456,6 +468,8 @@ COverviewFrame::COverviewFrame(wxWindow* parent, CImageWindow& owner, const wxSt
   m_canvas->Bind(wxEVT_PAINT, &COverviewFrame::OnPaint, this);
   for (auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_MOTION}) m_canvas->Bind(type, &COverviewFrame::OnMouse, this);
   m_canvas->Bind(wxEVT_MOUSE_CAPTURE_LOST, &COverviewFrame::OnCaptureLost, this);
+  // The main window's menus open from here too, and its image has the keys again.
+  PassMenuKeysToMainWindow(this, [&owner] { owner.TakeFocus(); });
 }
 
 wxImage COverviewFrame::Picture() const {

@@ -27,6 +27,10 @@ class COverviewFrame;
 // The title of a workspace: its file's name, kUntitled before it has one.
 std::string DocumentTitle(const CQznDoc& doc);
 
+class CImageWindow;
+// The image of a workspace's tab; null for another tab (the 3D view's).
+CImageWindow* ImageWindowOf(wxWindow* tab);
+
 class CImageWindow : public CKeysWindow<wxWindow>, public IViewWindow, public ICaptureSource {
  public:
   CImageWindow(wxWindow* parent, CQznDoc* doc);

@@ -25,6 +25,7 @@
 #include "ui/docview.h"
 #include "ui/help.h"
 #include "ui/imagewindow.h"
+#include "ui/tabs.h"
 #include "ui/wxresources.h"
 #include "ui/wxtext.h"
 
@@ -275,6 +276,8 @@ CMainFrame::CMainFrame(wxDocManager* manager, wxFileHistory* history) {
   }
   SetAcceleratorTable(DefaultAcceleratorTable());
 
+  CloseTabsOnMiddleClick(GetClientWindow());
+
   m_aui.SetManagedWindow(this);
   m_toolBar = new CToolBar(this);
   for (int id : res::ToolbarButtons(res::kToolBarBasic)) {
@@ -360,13 +363,7 @@ void CMainFrame::OnFirstDrawn(wxPaintEvent& e) {
   CallAfter([this] { Maximize(true); });
 }
 
-CImageWindow* CMainFrame::ActiveImageWindow() const {
-  wxMDIChildFrame* child = GetActiveChild();
-  if (!child) return nullptr;
-  for (wxWindow* w : child->GetChildren())
-    if (auto* iw = dynamic_cast<CImageWindow*>(w)) return iw;
-  return nullptr;
-}
+CImageWindow* CMainFrame::ActiveImageWindow() const { return ImageWindowOf(GetActiveChild()); }
 
 bool CMainFrame::Dispatch(int id) {
   if (CImageWindow* w = ActiveImageWindow())

@@ -73,6 +73,22 @@ inline void Pump(int rounds = 10) {
   }
 }
 
+// Lets events through until the condition holds (a bounded number of
+// rounds: the condition is the event waited for, not a time).
+inline bool PumpUntil(const std::function<bool()>& done, int rounds = 400) {
+  for (int i = 0; i < rounds; ++i) {
+    if (done()) return true;
+    Pump(1);
+  }
+  return done();
+}
+
+// Real input through the display's test extension, as xdotool makes it
+// ("key alt+f", "mousemove 10 20 click 2"): the window with the display's
+// focus, or under the pointer, gets it as it gets a user's. True when
+// xdotool ran.
+inline bool Xdotool(const std::string& args) { return qzntest::RunCommand("xdotool " + args) == 0; }
+
 // The top-level window of that type now shown, or null.
 template <class T>
 T* ShownDialog() {
@@ -311,6 +327,16 @@ class DesktopTest : public ::testing::Test {
     const std::string path = dir->file(name);
     EXPECT_EQ(qzn::WriteTiffImage(path, doc->m_image, 0), 1);
     return path;
+  }
+
+  // Opens the 3D view of a small hill from the 3D open dialog.
+  static void Open3DTab() {
+    const std::string grid = dir->file("hill.grd");
+    std::string text = "ncols 4\nnrows 4\nxllcorner 0\nyllcorner 0\ncellsize 10\nNODATA_value -9999\n";
+    for (int r = 0; r < 4; ++r) text += "0 5 10 5\n";
+    qzntest::WriteFileText(grid, text);
+    host->fileAnswers.push_back({grid});
+    ASSERT_TRUE(qzn::MainFrame()->Dispatch(qzn::cmd::kFileOpen3D));
   }
 
   static qzn::CImageWindow* OpenFromDialog(const std::string& path) {

@@ -41,16 +41,7 @@ namespace {
 
 using guitest::Mouse;
 using guitest::Pump;
-
-// Lets events through until the condition holds (a bounded number of
-// rounds: the condition is the event waited for, not a time).
-bool PumpUntil(const std::function<bool()>& done, int rounds = 400) {
-  for (int i = 0; i < rounds; ++i) {
-    if (done()) return true;
-    Pump(1);
-  }
-  return done();
-}
+using guitest::PumpUntil;
 
 // The window's services with the colour dialog answered: the desktop's
 // colour chooser runs its own loop, out of a test's reach.
@@ -113,16 +104,6 @@ class WindowUse : public guitest::DesktopTest {
     close.SetEventObject(tab);
     tab->GetEventHandler()->ProcessEvent(close);
     Pump(5);
-  }
-
-  // Opens the 3D view of a small hill from the 3D open dialog.
-  static void Open3DTab() {
-    const std::string grid = dir->file("hill.grd");
-    std::string text = "ncols 4\nnrows 4\nxllcorner 0\nyllcorner 0\ncellsize 10\nNODATA_value -9999\n";
-    for (int r = 0; r < 4; ++r) text += "0 5 10 5\n";
-    qzntest::WriteFileText(grid, text);
-    host->fileAnswers.push_back({grid});
-    ASSERT_TRUE(Run(cmd::kFileOpen3D));
   }
 
   // Opens a scan as the desktop's open dialog does: a window of its own
