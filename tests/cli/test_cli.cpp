@@ -12,6 +12,8 @@
 #include <sstream>
 
 #include "app/qznapp.h"
+#include "app/qzndoc.h"
+#include "platform/host.h"
 #include "raster/rasterimage.h"
 #include "raster/tiffio.h"
 #include "tests/support/testutil.h"
@@ -417,6 +419,27 @@ TEST(CommandLine, SaysWhatItTookInsteadOfAsking) {
       EXPECT_GE(row[1], 24.0);
       EXPECT_LE(row[1], 28.0);
     }
+}
+
+// A project whose control points cannot be fitted (all on one line) is a
+// georeference that cannot be applied: the run converts nothing and says
+// so, rather than fail only when the lines are written.
+TEST(CommandLine, AGeoreferenceThatCannotBeAppliedIsNotConverted) {
+  TempDir dir;
+  WriteStrokeScan(dir.file("scan.tif"));
+  {
+    CScriptedHost host;
+    CHostScope scope(&host);
+    CQznDoc doc;
+    ASSERT_EQ(doc.OnOpenDocument(dir.file("scan.tif")), 1);
+    for (int i = 0; i < 4; ++i) *doc.m_controlPts.AddNew() = CControlPt(10 * i, 10 * i, 100 + 10 * i, 200 + 10 * i);
+    ASSERT_EQ(doc.SaveProject(dir.file("scan.prj")), 1);
+  }
+  std::string err;
+  EXPECT_EQ(RunQzn({"-i", dir.file("scan.prj"), "-o", dir.file("out.gen")}, &err, &dir), 1);
+  EXPECT_NE(err.find("空间参照无效, 没有转换。"), std::string::npos) << err;
+  EXPECT_EQ(err.find("保存矢量数据出错"), std::string::npos) << err;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("out.gen")));
 }
 
 // Every damaged or hostile file fails cleanly: exit status 1, a message
