@@ -10,6 +10,7 @@
 #include <system_error>
 #include <thread>
 
+#include "app/georeference.h"
 #include "app/qzndoc.h"
 #include "platform/host.h"
 #include "platform/pagezero.h"
@@ -61,8 +62,11 @@ int CQznApp::Convert(const CCommandLine& command) {
     return kExitFailed;
   }
   if (!doc->OnOpenDocument(command.input)) return kExitFailed;
-  if (doc->m_nGeorefRefused) {
-    // Lines in pixels where map coordinates were due would be wrong data.
+  CGeoreference georef;
+  if (doc->m_nGeorefRefused || georef.Prepare(*doc, doc->GeorefInUse()) != CGeoreference::ok) {
+    // Lines in pixels where map coordinates were due would be wrong data,
+    // and a georeference that cannot be applied (control points of a
+    // project lying on one line) would fail only once the lines are made.
     AfxMessageBox(res::text::kGeoreferenceRefusedNotConverted, MB_OK | MB_ICONSTOP);
     return kExitFailed;
   }

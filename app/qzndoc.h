@@ -143,15 +143,20 @@ class CQznDoc {
   // Reads an image by content (RLC by its own extension) into the image;
   // the image is replaced only when the whole file was read. 1 or 0.
   int LoadImageFile(const std::string& path);
-  // Offers the control-point, world or MapInfo table file beside path.
+  // Offers the control-point, world or MapInfo table file beside path. A
+  // file taken is the workspace's georeference: control points must give
+  // one (four or more that can be fitted), else the file is refused.
   int LoadSpatialReference(const std::string& path);
   // The control-point file: when the world file is active, asks whether the
   // points are to replace it (No: 1, nothing changed); with points already
   // there, whether to remove them (No appends). The file is read aside; only
   // when its points are read and usable is the world file dropped and are
-  // the points taken. 1 when taken or declined; 0 after a failure, said once
-  // (kControlPointFileReadError, or why the points cannot be used), with both
-  // references as they were.
+  // the points taken. Usable: no point cut inside its numbers, finite, and,
+  // once the workspace would hold four or more (enough to be its
+  // georeference), points the fit can be made from; fewer are taken as
+  // points still being placed. 1 when taken or declined; 0 after a failure,
+  // said once (kControlPointFileReadError, or why the points cannot be
+  // used), with both references as they were.
   int LoadControlPoints(const std::string& path);
   // The world file: with control points there, asks whether the world file
   // is to replace them (No: 1, nothing changed). Read aside; the points go
@@ -172,11 +177,15 @@ class CQznDoc {
   // A reference file read to replace the workspace's is not used: the
   // message with the file and the reason; the workspace keeps what it had. 0.
   int RefuseReferenceFile(const std::string& source, const char* reason);
-  // Control points from a MapInfo raster table, checked as a side file.
+  // Control points from a MapInfo raster table beside the image, taken as
+  // its georeference: with points there, asks whether to remove them (No
+  // appends); refused, the workspace as it was, unless the points give a
+  // georeference.
   int LoadTabFile(const std::string& path);
   // A MapInfo raster table the user chose: read aside; its points replace
-  // the workspace's only when the table gave usable ones. 1 when taken; 0
-  // after a failure, said once, with the control points as they were.
+  // the workspace's only when the table gave usable ones (as
+  // LoadControlPoints says). 1 when taken; 0 after a failure, said once,
+  // with the control points as they were.
   int LoadControlPointTable(const std::string& path);
 
   int ResetExtent();
@@ -368,6 +377,15 @@ class CQznDoc {
   // describes (2 to 8; 1 is as stored).
   void TurnToOrientation(int orientation);
   int ReadImage(const std::string& path);
+  // LoadControlPoints; asReference: the file is to be the georeference on
+  // its own (a side file offered on opening), so fewer than four points are
+  // refused too.
+  int LoadControlPointFile(const std::string& path, bool asReference);
+  // Reads a control-point file or (table) a MapInfo raster table aside and
+  // puts its points after the workspace's (append) or in their place when
+  // they are usable (see LoadControlPoints; asReference as there); else
+  // says why, and the workspace keeps its points. 1 or 0.
+  int TakeReferencePoints(const std::string& path, bool table, bool append, bool asReference);
   // Whether vectorising this way changes the image in place (else it works
   // in a separate mask and only reads the image).
   bool VectorizesInPlace(int outline) const;

@@ -186,22 +186,28 @@ int CQznDoc::OnOpenDocument(const std::string& path) {
 int CQznDoc::LoadSpatialReference(const std::string& path) {
   if (m_controlPts.GetCount() > 3 || m_tfw.m_nTerms != 0) return 1;
   // A quiet run takes the file without a word; a run nobody can answer
-  // takes it and says so once it is loaded.
-  auto take = [&](const char* question, const char* used, const std::string& file,
-                  int (CQznDoc::*load)(const std::string&)) {
+  // takes it and says so once it is loaded. A file taken here is to be the
+  // workspace's georeference: one that cannot give it is refused and said,
+  // never said to be used.
+  auto take = [&](const char* question, const char* used, const std::string& file, auto load) {
     const bool quiet = Host().IsQuiet();
     if (!quiet && Answer(question + FileNameOf(file)) == IDNO) return 1;
-    const int loaded = (this->*load)(file);
+    const int loaded = load(file);
     if (loaded && !quiet) Done(used + FileNameOf(file));
     return loaded;
   };
   const std::string cpt = WithExtension(path, ".cpt");
   if (FileExists(cpt))
-    return take(res::text::kAskControlPointFile, res::text::kUsedControlPointFile, cpt, &CQznDoc::LoadControlPoints);
+    return take(res::text::kAskControlPointFile, res::text::kUsedControlPointFile, cpt,
+                [this](const std::string& file) { return LoadControlPointFile(file, true); });
   const std::string tfw = WithExtension(path, ".tfw");
-  if (FileExists(tfw)) return take(res::text::kAskWorldFile, res::text::kUsedWorldFile, tfw, &CQznDoc::LoadWorldFile);
+  if (FileExists(tfw))
+    return take(res::text::kAskWorldFile, res::text::kUsedWorldFile, tfw,
+                [this](const std::string& file) { return LoadWorldFile(file); });
   const std::string tab = WithExtension(path, ".tab");
-  if (FileExists(tab)) return take(res::text::kAskTabFile, res::text::kUsedTabFile, tab, &CQznDoc::LoadTabFile);
+  if (FileExists(tab))
+    return take(res::text::kAskTabFile, res::text::kUsedTabFile, tab,
+                [this](const std::string& file) { return LoadTabFile(file); });
   return 1;
 }
 
@@ -211,33 +217,62 @@ const char* GeorefFaultText(GeorefFault fault) {
   switch (fault) {
     case GeorefFault::notFinite: return res::text::kGeorefNotFinite;
     case GeorefFault::outOfRange: return res::text::kGeorefOutOfRange;
+    case GeorefFault::notSixNumbers: return res::text::kWorldFileUnreadable;
+    case GeorefFault::ambiguousComma: return res::text::kGeorefAmbiguousComma;
+    case GeorefFault::cutPoint: return res::text::kGeorefCutPoint;
+    case GeorefFault::tooFewPoints: return res::text::kGeorefTooFewPoints;
+    case GeorefFault::cannotFit: return res::text::kGeorefPointsCannotFit;
     default: return res::text::kGeorefSingular;
   }
 }
 
 }  // namespace
 
-int CQznDoc::LoadControlPoints(const std::string& path) {
+int CQznDoc::LoadControlPoints(const std::string& path) { return LoadControlPointFile(path, false); }
+
+int CQznDoc::LoadControlPointFile(const std::string& path, bool asReference) {
   const bool worldFile = m_tfw.m_nTerms != 0;
   if (worldFile && AfxMessageBox(res::text::kAskControlPointsReplaceWorldFile, MB_YESNO | MB_ICONQUESTION) != IDYES)
     return 1;
   const bool append =
       !m_controlPts.IsEmpty() && AfxMessageBox(res::text::kAskRemoveControlPoints, MB_YESNO | MB_ICONQUESTION) != IDYES;
-  // Read aside: the workspace's references change only when the file gave
-  // usable points.
-  CControlPtList read;
-  if (!read.Load(path, 1)) return 0;  // the reader has said why
-  if (read.IsEmpty()) return RefuseReferenceFile(path, res::text::kNoControlPointsRead);
-  if (const GeorefFault fault = read.Check(); fault != GeorefFault::none)
-    return RefuseReferenceFile(path, GeorefFaultText(fault));
+  if (!TakeReferencePoints(path, false, append, asReference)) return 0;
   if (worldFile) {
     m_tfw.Reset();
     m_nTfwModified = 1;
   }
+  m_paths[kPathControlPoints] = path;
+  return 1;
+}
+
+int CQznDoc::TakeReferencePoints(const std::string& path, bool table, bool append, bool asReference) {
+  // Read aside: the workspace's references change only when the file gave
+  // usable points.
+  CControlPtList read;
+  GeorefFault damage = GeorefFault::none;
+  if (!(table ? read.LoadTab(path, 1, &damage) : read.Load(path, 1, &damage))) {
+    if (damage == GeorefFault::none) return 0;  // the reader has said why
+    return RefuseReferenceFile(path, GeorefFaultText(damage));
+  }
+  if (read.IsEmpty()) return RefuseReferenceFile(path, res::text::kNoControlPointsRead);
+  // The points the workspace would hold: they must give the georeference
+  // when the file is taken as one, and when they are enough to count as one
+  // (fewer, they are points still being placed, and claim none).
+  const CControlPtList* held = &read;
+  CControlPtList combined, fromFile;
+  if (append) {
+    if (!combined.CopyFrom(m_controlPts) || !fromFile.CopyFrom(read)) {
+      AfxMessageBox(res::text::kOutOfMemory, MB_OK | MB_ICONSTOP);
+      return 0;
+    }
+    combined.AdoptAll(fromFile);
+    held = &combined;
+  }
+  const GeorefFault fault = asReference || held->GetCount() >= 4 ? held->CheckAsGeoreference() : held->Check();
+  if (fault != GeorefFault::none) return RefuseReferenceFile(path, GeorefFaultText(fault));
   if (!append) m_controlPts.RemoveAll();
   m_controlPts.AdoptAll(read);
   m_controlPts.m_nModified = 1;
-  m_paths[kPathControlPoints] = path;
   return 1;
 }
 
@@ -246,15 +281,13 @@ int CQznDoc::LoadWorldFile(const std::string& path) {
   if (points && AfxMessageBox(res::text::kAskWorldFileReplacesControlPoints, MB_YESNO | MB_ICONQUESTION) != IDYES)
     return 1;
   CTfw read;
-  if (!read.Read(path)) {
-    // A file that cannot be opened has been reported by the reader; one that
-    // opens holds no six numbers.
-    CTextFileReader probe;
-    if (!probe.Open(path)) return 0;
-    return RefuseReferenceFile(path, res::text::kWorldFileUnreadable);
-  }
-  if (const GeorefFault fault = read.Check(); fault != GeorefFault::none)
-    return RefuseReferenceFile(path, GeorefFaultText(fault));
+  GeorefFault fault = GeorefFault::none;
+  // A file that cannot be opened has been reported by the reader; one that
+  // opens holds no six numbers that can be read.
+  if (!read.Read(path, &fault))
+    return fault == GeorefFault::none ? 0 : RefuseReferenceFile(path, GeorefFaultText(fault));
+  fault = read.Check();
+  if (fault != GeorefFault::none) return RefuseReferenceFile(path, GeorefFaultText(fault));
   if (points) m_controlPts.RemoveAll();
   m_tfw = read;
   m_paths[kPathWorldFile] = path;
@@ -272,23 +305,12 @@ int CQznDoc::SaveControlPoints(const std::string& path) {
 }
 
 int CQznDoc::LoadTabFile(const std::string& path) {
-  const int r = m_controlPts.LoadTab(path, 0);
-  if (!r) return 0;
-  if (m_controlPts.IsEmpty()) return RefuseGeoreference(path, res::text::kNoControlPointsRead);
-  return AcceptGeoreference(path);
+  const bool append =
+      !m_controlPts.IsEmpty() && AfxMessageBox(res::text::kAskRemoveControlPoints, MB_YESNO | MB_ICONQUESTION) != IDYES;
+  return TakeReferencePoints(path, true, append, true);
 }
 
-int CQznDoc::LoadControlPointTable(const std::string& path) {
-  CControlPtList read;
-  if (!read.LoadTab(path, 1)) return 0;  // the reader has said why
-  if (read.IsEmpty()) return RefuseReferenceFile(path, res::text::kNoControlPointsRead);
-  if (const GeorefFault fault = read.Check(); fault != GeorefFault::none)
-    return RefuseReferenceFile(path, GeorefFaultText(fault));
-  m_controlPts.RemoveAll();
-  m_controlPts.AdoptAll(read);
-  m_controlPts.m_nModified = 1;
-  return 1;
-}
+int CQznDoc::LoadControlPointTable(const std::string& path) { return TakeReferencePoints(path, true, false, false); }
 
 int CQznDoc::AcceptGeoreference(const std::string& source) {
   GeorefFault fault = m_tfw.Check();

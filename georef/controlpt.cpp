@@ -70,16 +70,7 @@ void CControlPt::WriteText(CTextFileWriter& file) const {
 
 bool CControlPt::ReadText(CTextFileReader& file) {
   std::string line;
-  if (!file.ReadLine(line)) return false;
-  double v[4];
-  if (ScanC(line.c_str(), "%lf%lf%lf%lf", &v[0], &v[1], &v[2], &v[3]) != 4) return false;
-  for (double d : v)
-    if (!std::isfinite(d)) return false;
-  m_imageX = v[0];
-  m_imageY = v[1];
-  m_mapX = v[2];
-  m_mapY = v[3];
-  return true;
+  return file.ReadLine(line) && ScanText(line) == Line::point;
 }
 
 // ---------------------------------------------------------------------------
@@ -174,6 +165,15 @@ GeorefFault CControlPtList::Check() const {
     }
   }
   return fault;
+}
+
+GeorefFault CControlPtList::CheckAsGeoreference() const {
+  if (const GeorefFault fault = Check(); fault != GeorefFault::none) return fault;
+  if (GetCount() < 4) return GeorefFault::tooFewPoints;
+  double x[4], y[4];
+  if (!FitTransform(x, y, kBilinearPolynomial, kImageToMap)) return GeorefFault::cannotFit;
+  if (!FitTransform(x, y, kAffinePolynomial, kImageToMap)) return GeorefFault::cannotFit;
+  return CheckAffine(x[0], x[1], x[2], y[0], y[1], y[2]);
 }
 
 int CControlPtList::FitTransform(double* xRow, double* yRow, int terms, int direction) const {

@@ -54,6 +54,13 @@ class CControlPt : public CObject {
   // One line scanned as four numbers; false (point unchanged) unless all four
   // were read.
   bool ReadText(CTextFileReader& file);
+  // How one line of a control-point file reads: a point (four finite
+  // numbers, taken into this one), a line that holds no point (it ends the
+  // points: no number, or one that is not finite), or one cut inside its
+  // point (one to three numbers: the file ends in the middle of a point, or
+  // its numbers are written so that the line stops among them).
+  enum class Line { point, other, cut };
+  Line ScanText(const std::string& line);
 };
 
 // Which coordinates the map side of the points holds, as far as the list
@@ -108,6 +115,13 @@ class CControlPtList : public CObject, public COwningList<CControlPt> {
   // finite number or beyond kMaxGeoreferenceValue (georef/tfw.h); none for
   // finite points, whatever their layout (a fit tells that).
   GeorefFault Check() const;
+  // The fault of the points as a georeference of their own, as the
+  // workspace uses control points: Check()'s; fewer than four points
+  // (tooFewPoints); a bilinear image-to-map fit that cannot be made, the
+  // points lying on a line or three of them on one (cannotFit); or an affine
+  // fit that cannot be inverted, the map positions on one line or one point
+  // (singular).
+  GeorefFault CheckAsGeoreference() const;
 
   // Least-squares fit of `terms` (a PolynomialForm: 3 or 4) terms per axis
   // into the rows (each of `terms` doubles) in the TransformDirection. Fails (0)
@@ -161,8 +175,13 @@ class CControlPtList : public CObject, public COwningList<CControlPt> {
   int Save(const std::string& path) const;
   // Reads ".cpt" lines until one does not hold four numbers. With points in
   // the list and replace 0, asks whether to remove them (No appends).
-  int Load(const std::string& path, int replace);
-  int LoadTab(const std::string& path, int replace);
+  // A line cut inside its point fails the read (0) with *damage set to
+  // cutPoint; the points before it stay.
+  int Load(const std::string& path, int replace, GeorefFault* damage = nullptr);
+  // The points of a MapInfo raster table: lines "(map x,map y) (image x,image
+  // y) ...". A point line that stops inside its brackets, or one beginning
+  // with "(" that gives no point, fails the read as Load's cut line does.
+  int LoadTab(const std::string& path, int replace, GeorefFault* damage = nullptr);
   int SaveGeoref(const std::string& path, const std::string& imageName, int table) const;
   int WriteWorldFile(const std::string& path) const;
   int WriteTab(const std::string& path, const std::string& imageName) const;

@@ -1,8 +1,10 @@
 // The control-point list's files: the control-point file (".cpt", one point
 // "ix iy mx my" per line), the MapInfo raster table (".tab") and the world
 // file of the affine fit.
+#include <cmath>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "georef/controlpt.h"
 #include "georef/projection.h"
@@ -72,7 +74,33 @@ void DescribeCoordSys(const CMapCoordSys& cs, std::string& coordSys, std::string
   }
 }
 
+// Whether the rest of a line, after the last number read from it, is where
+// a line cut inside its numbers stops: nothing but white space, the start of
+// a number ("-", "1e") and the punctuation between and after the numbers.
+bool EndsInsideNumbers(std::string_view rest, std::string_view punctuation) {
+  for (char c : rest)
+    if (!std::strchr(" \t\r\n0123456789+-.eE", c) && punctuation.find(c) == std::string_view::npos) return false;
+  return true;
+}
+
 }  // namespace
+
+CControlPt::Line CControlPt::ScanText(const std::string& line) {
+  double v[4];
+  int at[4] = {0, 0, 0, 0};
+  const int n = ScanC(line.c_str(), "%lf%n%lf%n%lf%n%lf%n", &v[0], &at[0], &v[1], &at[1], &v[2], &at[2], &v[3], &at[3]);
+  if (n >= 1 && n <= 3)
+    return EndsInsideNumbers(std::string_view(line).substr(static_cast<std::size_t>(at[n - 1])), "") ? Line::cut
+                                                                                                     : Line::other;
+  if (n != 4) return Line::other;
+  for (double d : v)
+    if (!std::isfinite(d)) return Line::other;
+  m_imageX = v[0];
+  m_imageY = v[1];
+  m_mapX = v[2];
+  m_mapY = v[3];
+  return Line::point;
+}
 
 int CControlPtList::Save(const std::string& path) const {
   CTextFileWriter w;
@@ -103,12 +131,18 @@ bool CControlPtList::BeginLoad(CTextFileReader& reader, const std::string& path,
   return true;
 }
 
-int CControlPtList::Load(const std::string& path, int replace) {
+int CControlPtList::Load(const std::string& path, int replace, GeorefFault* damage) {
   CTextFileReader r;
   if (!BeginLoad(r, path, replace)) return 0;
-  for (;;) {
+  std::string line;
+  while (r.ReadLine(line)) {
     CControlPt pt;
-    if (!pt.ReadText(r)) break;  // end of file or the first line without four numbers
+    const CControlPt::Line kind = pt.ScanText(line);
+    if (kind == CControlPt::Line::cut) {
+      if (damage) *damage = GeorefFault::cutPoint;
+      return 0;
+    }
+    if (kind != CControlPt::Line::point) break;  // the first line without four numbers ends the points
     CControlPt* p = AddNew();
     if (!p) {
       AfxMessageBox(res::text::kOutOfMemory);
@@ -119,7 +153,7 @@ int CControlPtList::Load(const std::string& path, int replace) {
   return 1;
 }
 
-int CControlPtList::LoadTab(const std::string& path, int replace) {
+int CControlPtList::LoadTab(const std::string& path, int replace, GeorefFault* damage) {
   CTextFileReader r;
   if (!BeginLoad(r, path, replace)) return 0;
   std::string line;
@@ -128,8 +162,23 @@ int CControlPtList::LoadTab(const std::string& path, int replace) {
     if (line.find("Bounds") != std::string::npos) continue;
     const std::size_t open = line.find('(');
     if (open == std::string::npos) continue;
+    // A point counts only with both pairs closed: "(24,1" at a cut file's
+    // end would scan as four numbers, the last one cut short. A line that
+    // stops among the numbers of its pair of pairs has been cut; other
+    // lines that do not scan hold no point.
+    const char* text = line.c_str() + open;
     double v[4];
-    if (ScanC(line.c_str() + open, " (%lf ,%lf ) (%lf ,%lf )", &v[0], &v[1], &v[2], &v[3]) != 4) continue;
+    int at[5] = {0, 0, 0, 0, 0};
+    const int n = ScanC(text, " (%lf%n ,%lf%n ) (%lf%n ,%lf%n )%n", &v[0], &at[0], &v[1], &at[1], &v[2], &at[2], &v[3],
+                        &at[3], &at[4]);
+    if (n != 4 || at[4] == 0) {
+      const std::string_view rest = n >= 1 ? std::string_view(text + at[n - 1]) : std::string_view(text + 1);
+      if (EndsInsideNumbers(rest, n >= 1 ? "()," : "")) {
+        if (damage) *damage = GeorefFault::cutPoint;
+        return 0;
+      }
+      continue;
+    }
     CControlPt* p = AddNew();
     if (!p) {
       AfxMessageBox(res::text::kTableFileNoMemory);

@@ -1,6 +1,8 @@
 #include "georef/tfw.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "georef/controlpt.h"
 #include "platform/host.h"
@@ -20,19 +22,102 @@ int WriteWorldFile(const std::string& path, const double* xRow, const double* yR
   return w.Close() ? 1 : 0;
 }
 
-int CTfw::Read(const std::string& path) {
+namespace {
+
+// One world-file line's number: the one "%lf" reads at the line's start,
+// or, when its digits go on after a comma, the number with that comma as
+// the decimal point.
+struct WorldFileNumber {
+  bool read = false;  // the line begins with a number
+  double value = 0.0;
+  bool point = false;      // written with a decimal point
+  bool comma = false;      // written with a decimal comma
+  bool grouping = false;   // ... that could as well be a thousands separator
+  bool ambiguous = false;  // a comma with a point or a second comma beside it
+};
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+WorldFileNumber ScanWorldFileNumber(const std::string& line) {
+  WorldFileNumber n;
+  int used = 0;
+  if (ScanC(line.c_str(), "%lf%n", &n.value, &used) != 1) return n;
+  n.read = true;
+  const std::string_view text = std::string_view(line).substr(0, static_cast<std::size_t>(used));
+  n.point = text.find('.') != std::string_view::npos;
+  const std::size_t end = static_cast<std::size_t>(used);
+  if (end + 1 >= line.size() || line[end] != ',' || !IsDigit(line[end + 1])) return n;
+  // The digits go on after a comma: the whole part before it must be
+  // digits alone (a sign before them), the part after it digits with an
+  // optional exponent, and no point or comma may follow.
+  n.comma = true;
+  std::string_view whole = text.substr(std::min(text.size(), text.find_first_not_of(" \t\v\f\r\n")));
+  const std::string_view sign = !whole.empty() && (whole[0] == '-' || whole[0] == '+') ? whole.substr(0, 1) : "";
+  whole.remove_prefix(sign.size());
+  if (whole.empty() || whole.find_first_not_of("0123456789") != std::string_view::npos) {
+    n.ambiguous = true;
+    return n;
+  }
+  std::size_t i = end + 1;
+  while (i < line.size() && IsDigit(line[i])) ++i;
+  const std::string_view fraction = std::string_view(line).substr(end + 1, i - end - 1);
+  std::size_t exponentEnd = i;
+  if (i < line.size() && (line[i] == 'e' || line[i] == 'E')) {
+    std::size_t j = i + 1;
+    if (j < line.size() && (line[j] == '-' || line[j] == '+')) ++j;
+    if (j < line.size() && IsDigit(line[j])) {
+      while (j < line.size() && IsDigit(line[j])) ++j;
+      exponentEnd = j;
+    }
+  }
+  if (exponentEnd < line.size() && (line[exponentEnd] == '.' || line[exponentEnd] == ',')) {
+    n.ambiguous = true;
+    return n;
+  }
+  const std::string_view exponent = std::string_view(line).substr(i, exponentEnd - i);
+  n.grouping = whole.size() <= 3 && whole[0] != '0' && fraction.size() == 3 && exponent.empty();
+  const std::string number =
+      std::string(sign) + std::string(whole) + "." + std::string(fraction) + std::string(exponent);
+  if (ScanC(number.c_str(), "%lf", &n.value) != 1) n.ambiguous = true;
+  return n;
+}
+
+// The six numbers of a world file, in file order; see CTfw::Read. A comma
+// is taken as the decimal point only when the file shows it is one: no
+// number of the file has a point, and some comma is not where a thousands
+// separator would stand ("1,5", "1000,25", "0,125"; "2,500" could be
+// either, and a file of such commas alone is a guess).
+GeorefFault ReadWorldFileNumbers(CTextFileReader& r, double values[6]) {
+  bool point = false, comma = false, decimalComma = false;
+  std::string line;
+  for (int i = 0; i < 6; ++i) {
+    if (!r.ReadLine(line)) return GeorefFault::notSixNumbers;
+    const WorldFileNumber n = ScanWorldFileNumber(line);
+    if (!n.read) return GeorefFault::notSixNumbers;
+    if (n.ambiguous) return GeorefFault::ambiguousComma;
+    point = point || n.point;
+    comma = comma || n.comma;
+    decimalComma = decimalComma || (n.comma && !n.grouping);
+    values[i] = n.value;
+  }
+  if (comma && (point || !decimalComma)) return GeorefFault::ambiguousComma;
+  return GeorefFault::none;
+}
+
+}  // namespace
+
+int CTfw::Read(const std::string& path, GeorefFault* fault) {
   CTextFileReader r;
   if (!r.Open(path)) {
     AfxMessageBox(res::text::kControlPointFileReadError, MB_OK | MB_ICONSTOP);
     return 0;
   }
+  // "nan" and "inf" scan as numbers; Check() tells the reader's caller
+  // that they are not finite, which says more than "not six numbers".
   double v[6];
-  std::string line;
-  for (double& d : v) {
-    if (!r.ReadLine(line)) return 0;
-    // "nan" and "inf" scan as numbers; Check() tells the reader's caller
-    // that they are not finite, which says more than "not six numbers".
-    if (ScanC(line.c_str(), "%lf", &d) != 1) return 0;
+  if (const GeorefFault f = ReadWorldFileNumbers(r, v); f != GeorefFault::none) {
+    if (fault) *fault = f;
+    return 0;
   }
   // A, D, B, E, C, F; taken only once all six are read.
   m_A = v[0];

@@ -17,8 +17,22 @@ namespace qzn {
 // number, a value beyond any map (more than kMaxGeoreferenceValue in size:
 // a million kilometres in metres), or a transform that cannot be inverted
 // (its two rows parallel, or zero). Such a georeference is never used: the
-// lines would be written as "nan" or all at one point.
-enum class GeorefFault { none, notFinite, outOfRange, singular };
+// lines would be written as "nan" or all at one point. And what keeps a
+// file from giving one at all: a world file without six numbers, or with a
+// comma that may not be a decimal point (the number would be a guess); a
+// control point cut inside its numbers; control points too few for the
+// fit, or placed so that it cannot be made (on one line).
+enum class GeorefFault {
+  none,
+  notFinite,
+  outOfRange,
+  singular,
+  notSixNumbers,
+  ambiguousComma,
+  cutPoint,
+  tooFewPoints,
+  cannotFit,
+};
 inline constexpr double kMaxGeoreferenceValue = 1e12;
 
 // The fault of an affine image-to-map transform (x row A, B, C; y row D, E,
@@ -39,8 +53,10 @@ class CTfw : public CObject {
   // Reads the six numbers; on any failure the record is left as it was (an
   // unreadable file also shows a message). 1 on success. The numbers are
   // taken as written, "nan" and "inf" too: Check() says whether they can be
-  // used.
-  int Read(const std::string& path);
+  // used. Decimal commas ("1,5") are decimal points, unless a comma may be
+  // something else (docs/georeference.md). A file that opens but gives
+  // no six numbers sets *fault to notSixNumbers or ambiguousComma.
+  int Read(const std::string& path, GeorefFault* fault = nullptr);
   // Writes the six numbers, each in its shortest exact form. 0 when the file
   // cannot be created or written.
   int Write(const std::string& path) const;

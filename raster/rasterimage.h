@@ -88,8 +88,9 @@ class CRasterImage {
   // How the GeoTIFF data places pixels (GTRasterTypeGeoKey): 1 pixel is area
   // (raster point (0, 0) is the image's top-left corner), 2 pixel is point
   // (it is the centre of the top-left pixel); 0 not said, read as area;
-  // kGeoKeysDamaged when the file's GeoKey directory cannot be read, so its
-  // GeoTIFF data must not be trusted.
+  // kGeoKeysDamaged when the file's GeoKey directory cannot be read or a
+  // GeoTIFF tag it stores could not be read (cut, or too many values), so
+  // its GeoTIFF data must not be trusted.
   std::int32_t geoRasterType;
 
   // ---- life cycle and memory ----

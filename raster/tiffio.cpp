@@ -386,6 +386,47 @@ const char* TiffErrorText(int code) {
 
 namespace {
 
+// The entries of the current directory as the file stores them, for what
+// libtiff does not tell: a tag it dropped with no more than a warning.
+class CStoredDirectory {
+ public:
+  explicit CStoredDirectory(TIFF* t)
+      : m_fd(TIFFFileno(t)), m_at(TIFFCurrentDirOffset(t)), m_big(TIFFIsBigTIFF(t)), m_swapped(TIFFIsByteSwapped(t)) {}
+
+  bool BigTiff() const { return m_big; }
+  bool Read(std::uint64_t offset, void* out, std::size_t n) const {
+    return ::pread(m_fd, out, n, static_cast<off_t>(offset)) == static_cast<ssize_t>(n);
+  }
+  // An unsigned number of n bytes in the file's byte order.
+  std::uint64_t Number(const std::uint8_t* p, int n) const {
+    std::uint64_t v = 0;
+    for (int i = 0; i < n; ++i) v |= static_cast<std::uint64_t>(p[m_swapped ? n - 1 - i : i]) << (8 * i);
+    return v;
+  }
+  // Hands each entry (its 12 or 20 bytes: tag, type, count, value or
+  // offset) to visit in file order until visit returns true. A directory of
+  // more than a few thousand entries is not one worth reading.
+  template <class Visit>
+  void Walk(Visit visit) const {
+    if (m_fd < 0 || m_at == 0) return;
+    std::uint8_t head[8] = {};
+    if (!Read(m_at, head, m_big ? 8 : 2)) return;
+    const std::uint64_t count = std::min<std::uint64_t>(Number(head, m_big ? 8 : 2), 4096);
+    const std::size_t entrySize = m_big ? 20 : 12;
+    std::vector<std::uint8_t> entries(static_cast<std::size_t>(count) * entrySize);
+    // The entries the file holds whole (libtiff has read them all, or it
+    // would not have opened the file).
+    const ssize_t got = ::pread(m_fd, entries.data(), entries.size(), static_cast<off_t>(m_at + (m_big ? 8 : 2)));
+    for (std::size_t i = 0; got > 0 && i + entrySize <= static_cast<std::size_t>(got); i += entrySize)
+      if (visit(entries.data() + i)) return;
+  }
+
+ private:
+  int m_fd;
+  std::uint64_t m_at;
+  bool m_big, m_swapped;
+};
+
 // The PhotometricInterpretation the current directory stores, read from
 // the file itself; -1 when it cannot be told. libtiff drops a ColorMap it
 // cannot read (a file cut inside it) with no more than a warning, and then
@@ -394,32 +435,15 @@ namespace {
 // integer type (a LONG as well as the usual SHORT), so it is read here the
 // same way.
 int StoredPhotometric(TIFF* t) {
-  const int fd = TIFFFileno(t);
-  const std::uint64_t at = TIFFCurrentDirOffset(t);
-  if (fd < 0 || at == 0) return -1;
-  const bool big = TIFFIsBigTIFF(t), swapped = TIFFIsByteSwapped(t);
-  auto read = [&](std::uint64_t offset, void* out, std::size_t n) {
-    return ::pread(fd, out, n, static_cast<off_t>(offset)) == static_cast<ssize_t>(n);
-  };
-  // An unsigned number of n bytes in the file's byte order.
-  auto number = [&](const std::uint8_t* p, int n) {
-    std::uint64_t v = 0;
-    for (int i = 0; i < n; ++i) v |= static_cast<std::uint64_t>(p[swapped ? n - 1 - i : i]) << (8 * i);
-    return v;
-  };
-  std::uint8_t head[8] = {};
-  if (!read(at, head, big ? 8 : 2)) return -1;
-  const std::uint64_t count = number(head, big ? 8 : 2);
-  const std::uint64_t entrySize = big ? 20 : 12, first = at + (big ? 8 : 2);
+  const CStoredDirectory dir(t);
+  const bool big = dir.BigTiff();
   const int fieldSize = big ? 8 : 4;
-  // A directory of more than a few thousand entries is not one worth reading.
-  for (std::uint64_t i = 0; i < std::min<std::uint64_t>(count, 4096); ++i) {
-    std::uint8_t e[20] = {};
-    if (!read(first + i * entrySize, e, static_cast<std::size_t>(entrySize))) return -1;
-    if (number(e, 2) != TIFFTAG_PHOTOMETRIC) continue;
+  int photometric = -1;
+  dir.Walk([&](const std::uint8_t* e) {
+    if (dir.Number(e, 2) != TIFFTAG_PHOTOMETRIC) return false;
     int size = 0;
     bool isSigned = false;
-    switch (number(e + 2, 2)) {
+    switch (dir.Number(e + 2, 2)) {
       case TIFF_BYTE: size = 1; break;
       case TIFF_SBYTE: size = 1, isSigned = true; break;
       case TIFF_SHORT: size = 2; break;
@@ -428,23 +452,52 @@ int StoredPhotometric(TIFF* t) {
       case TIFF_SLONG: size = 4, isSigned = true; break;
       case TIFF_LONG8: size = 8; break;
       case TIFF_SLONG8: size = 8, isSigned = true; break;
-      default: return -1;
+      default: return true;
     }
-    const std::uint64_t values = number(e + 4, big ? 8 : 4);
-    if (values < 1) return -1;
+    const std::uint64_t values = dir.Number(e + 4, big ? 8 : 4);
+    if (values < 1) return true;
     // The first value, left-justified in the entry when the values fit
     // there, else at the offset the entry gives.
     const std::uint8_t* field = e + (big ? 12 : 8);
     std::uint8_t value[8] = {};
     if (values * static_cast<std::uint64_t>(size) <= static_cast<std::uint64_t>(fieldSize))
       std::memcpy(value, field, static_cast<std::size_t>(size));
-    else if (!read(number(field, fieldSize), value, static_cast<std::size_t>(size)))
-      return -1;
-    const std::uint64_t v = number(value, size);
-    if (isSigned && (v >> (8 * size - 1)) & 1) return -1;  // negative: no photometric code
-    return v <= 0xFFFF ? static_cast<int>(v) : -1;
-  }
-  return -1;
+    else if (!dir.Read(dir.Number(field, fieldSize), value, static_cast<std::size_t>(size)))
+      return true;
+    const std::uint64_t v = dir.Number(value, size);
+    if (isSigned && (v >> (8 * size - 1)) & 1) return true;  // negative: no photometric code
+    if (v <= 0xFFFF) photometric = static_cast<int>(v);
+    return true;
+  });
+  return photometric;
+}
+
+// Whether a GeoTIFF tag the directory stores with values was dropped by
+// libtiff, which reads a tag cut at the file's end, or one with more values
+// than its count can say (tie points beyond 65,535 values), with no more
+// than a warning and goes on as if the file had none: the file's
+// georeference is then damaged, not absent.
+bool GeoTagDropped(TIFF* t) {
+  static constexpr std::uint16_t kGeoTags[] = {TIFFTAG_GEOPIXELSCALE,   TIFFTAG_GEOTIEPOINTS,
+                                               TIFFTAG_GEOTRANSMATRIX,  TIFFTAG_GEOKEYDIRECTORY,
+                                               TIFFTAG_GEODOUBLEPARAMS, TIFFTAG_GEOASCIIPARAMS};
+  const CStoredDirectory dir(t);
+  bool dropped = false;
+  dir.Walk([&](const std::uint8_t* e) {
+    const auto tag = static_cast<std::uint16_t>(dir.Number(e, 2));
+    if (std::find(std::begin(kGeoTags), std::end(kGeoTags), tag) == std::end(kGeoTags)) return false;
+    if (dir.Number(e + 4, dir.BigTiff() ? 8 : 4) == 0) return false;  // no values to lose
+    if (tag == TIFFTAG_GEOASCIIPARAMS) {
+      char* text = nullptr;
+      dropped = !TIFFGetField(t, tag, &text) || !text;
+    } else {
+      std::uint32_t count = 0;  // 16 or 32 bits by the tag's registration; see GetDoubles
+      void* values = nullptr;
+      dropped = !TIFFGetField(t, tag, &count, &values) || !values || count == 0;
+    }
+    return dropped;
+  });
+  return dropped;
 }
 
 // A tile may reach past the image (tiles are multiples of 16 pixels), and
@@ -595,9 +648,12 @@ int ReadTiffImage(const std::string& fileName, CRasterImage& image, int* orienta
     tmp.modelTransformationValid = 1;
   }
   // How the GeoTIFF data places pixels; a GeoKey directory that cannot be
-  // read makes the whole GeoTIFF data untrustworthy (its tags are damaged),
-  // which the document says rather than map with it.
-  if (tmp.tiePointCount > 0 || tmp.pixelScaleValid || tmp.modelTransformationValid) {
+  // read, or any GeoTIFF tag libtiff had to drop, makes the whole GeoTIFF
+  // data untrustworthy (its tags are damaged), which the document says
+  // rather than map with it or with none.
+  if (GeoTagDropped(t)) {
+    tmp.geoRasterType = kGeoKeysDamaged;
+  } else if (tmp.tiePointCount > 0 || tmp.pixelScaleValid || tmp.modelTransformationValid) {
     std::uint32_t keyCount = 0;
     std::uint16_t* keyDirectory = nullptr;
     const bool hasKeys = TIFFGetField(t, TIFFTAG_GEOKEYDIRECTORY, &keyCount, &keyDirectory) != 0;

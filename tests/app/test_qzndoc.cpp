@@ -7,6 +7,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 
 #include "app/qzndoc.h"
@@ -373,23 +374,42 @@ TEST(QznDocGeoref, UnusableGeoreferenceIsRefusedAndSaid) {
        "数值不是有限数"},
       {fixtures + "project-worldfile-nan/project.prj", fixtures + "project-worldfile-nan/project.prj",
        "数值不是有限数"},
+      // GeoTIFF tags libtiff drops with a warning: cut at the file's end, and
+      // more tie points than the tag's count can say.
+      {fixtures + "readers/tif/geotiff-g4-cut-in-geotags.tif", fixtures + "readers/tif/geotiff-g4-cut-in-geotags.tif",
+       "GeoTIFF 标签已损坏"},
+      {fixtures + "readers/tif/geotiff-10923-tiepoints-dropped.tif",
+       fixtures + "readers/tif/geotiff-10923-tiepoints-dropped.tif", "GeoTIFF 标签已损坏"},
   };
+  // Side files that cannot give a georeference.
+  for (const auto& [folder, side, reason] : std::vector<std::array<std::string, 3>>{
+           {"cpt-3-points-used-pixel-coords", "scan.cpt", "需要 4 个或更多控制点"},
+           {"cpt-collinear", "scan.cpt", "控制点不能确定变换"},
+           {"tab-cut-used-pixel-coords", "scan.tab", "控制点的数值不完整"},
+           {"tab-cut-in-last-point-skewed", "scan.tab", "控制点的数值不完整"},
+       })
+    cases.push_back({fixtures + "readers/georef/" + folder + "/scan.tif",
+                     fixtures + "readers/georef/" + folder + "/" + side, reason});
+  const std::size_t fileCases = cases.size();
   const std::vector<std::pair<const char*, std::string>> sideFiles = {
       {".tfw", "1e300\n0\n0\n-1\n0\n0\n"},
       {".tfw", "1\n0\n0\n-1\n"},
+      {".tfw", "2,500\n0\n0\n-2,500\n500,000\n400,000\n"},
       {".cpt", "nan 1 2 3\n5 5 10 10\n"},
       {".cpt", "no numbers here\n"},
+      {".cpt", "0 0 100 200\n47 0 147 200\n47 31 147 169\n0 31 100"},
       {".tab", "!table\n(1e40,20) (0,0) Label \"Pt 1\",\n(30,40) (10,0) Label \"Pt 2\"\n"},
   };
   // The control-point reader takes no "nan": the file gives no point at all.
-  const char* const sideReasons[] = {"数值超出范围", "需要六个数值", "没有读到控制点", "没有读到控制点",
+  const char* const sideReasons[] = {"数值超出范围",   "需要六个数值",   "数值中的逗号含义不明确",
+                                     "没有读到控制点", "没有读到控制点", "控制点的数值不完整",
                                      "数值超出范围"};
   for (std::size_t i = 0; i < sideFiles.size(); ++i) cases.push_back({scan, "", sideReasons[i]});
 
   for (std::size_t i = 0; i < cases.size(); ++i) {
     Case c = cases[i];
     const bool side = c.source.empty();
-    if (side) c.source = besideScan(sideFiles[i - 5].first, sideFiles[i - 5].second);
+    if (side) c.source = besideScan(sideFiles[i - fileCases].first, sideFiles[i - fileCases].second);
     SCOPED_TRACE(c.source);
     CScriptedHost ui;
     CHostScope scope(&ui);
@@ -414,6 +434,64 @@ TEST(QznDocGeoref, UnusableGeoreferenceIsRefusedAndSaid) {
   EXPECT_EQ(doc.m_nGeorefRefused, 0);
   EXPECT_TRUE(doc.IsGeoreferenced());
   EXPECT_TRUE(ui.messages.empty());
+}
+
+// In the window the side file is offered first; one that cannot give the
+// georeference is refused once the answer is yes, and the workspace keeps
+// the control points it had (a project's, still being placed). A world
+// file with decimal commas is read with them as decimal points.
+TEST(QznDocGeoref, OfferedSideFileThatCannotServeIsRefusedAfterTheQuestion) {
+  const std::string fixtures = qzntest::SourcePath("tests/fixtures/damaged/readers/georef/");
+  for (const auto& [folder, question, refusal] : std::vector<std::array<std::string, 3>>{
+           {"cpt-3-points-used-pixel-coords", "你要为空间参照打开控制点文件吗? scan.cpt",
+            "scan.cpt (需要 4 个或更多控制点)"},
+           {"cpt-collinear", "你要为空间参照打开控制点文件吗? scan.cpt", "scan.cpt (控制点不能确定变换)"},
+           {"tab-cut-in-last-point-skewed", "你要为空间参照打开 tab 文件吗? scan.tab", "scan.tab (控制点的数值不完整)"},
+       }) {
+    SCOPED_TRACE(folder);
+    CScriptedHost ui;
+    ui.answers = {IDYES};
+    CHostScope scope(&ui);
+    CQznDoc doc;
+    ASSERT_EQ(doc.OnOpenDocument(fixtures + folder + "/scan.tif"), 1);
+    const std::vector<std::string> said = Texts(ui);
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_EQ(said[0], question);
+    EXPECT_EQ(said[1], "空间参照无效, 没有使用: " + fixtures + folder + "/" + refusal);
+    EXPECT_EQ(doc.m_nGeorefRefused, 1);
+    EXPECT_FALSE(doc.IsGeoreferenced());
+    EXPECT_EQ(doc.m_controlPts.GetCount(), 0);
+  }
+
+  // With two points of a project's there, kept (No to removing them), the
+  // three of the file make five: a georeference the fit can be made from.
+  TempDir dir;
+  const std::string scan = WriteGreyTiff(dir, "scan.tif");
+  std::filesystem::copy_file(fixtures + "cpt-3-points-used-pixel-coords/scan.cpt", dir.file("scan.cpt"));
+  {
+    CScriptedHost ui;
+    ui.answers = {IDYES, IDNO};
+    CHostScope scope(&ui);
+    CQznDoc doc;
+    *doc.m_controlPts.AddNew() = CControlPt(47, 31, 147, 169);
+    *doc.m_controlPts.AddNew() = CControlPt(20, 10, 120, 190);
+    ASSERT_EQ(doc.OnOpenDocument(scan), 1);
+    EXPECT_EQ(Texts(ui), (std::vector<std::string>{"你要为空间参照打开控制点文件吗? scan.cpt", "移除现有的控制点吗?"}));
+    EXPECT_EQ(doc.m_controlPts.GetCount(), 5);
+    EXPECT_TRUE(doc.IsGeoreferenced());
+  }
+
+  CScriptedHost ui;
+  ui.answers = {IDYES};
+  CHostScope scope(&ui);
+  CQznDoc doc;
+  ASSERT_EQ(doc.OnOpenDocument(fixtures + "worldfile-decimal-comma/scan.tif"), 1);
+  EXPECT_EQ(Texts(ui), std::vector<std::string>{"你要为空间参照打开 world 文件吗? scan.tfw"});
+  EXPECT_EQ(doc.m_nGeorefRefused, 0);
+  EXPECT_EQ(doc.m_tfw.m_A, 1.5);
+  EXPECT_EQ(doc.m_tfw.m_E, -1.5);
+  EXPECT_EQ(doc.m_tfw.m_C, 1000.25);
+  EXPECT_EQ(doc.m_tfw.m_F, 5000.75);
 }
 
 // A project whose stored extent no workspace can have is refused before

@@ -5,12 +5,15 @@
 // file checked with gdaltransform; refusals and their exit statuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
 
 #include "app/qznapp.h"
+#include "app/qzndoc.h"
+#include "platform/host.h"
 #include "raster/rasterimage.h"
 #include "raster/tiffio.h"
 #include "tests/support/testutil.h"
@@ -245,9 +248,16 @@ TEST(CommandLine, MapCoordinatesAgreeWithGdal) {
     if (row.size() == 2) input += std::to_string(row[0] + 0.5) + " " + std::to_string(row[1] + 0.5) + "\n";
   qzntest::WriteFileText(dir.file("px.txt"), input);
 
+  // The same world file written with decimal commas, which GDAL reads as
+  // decimal points too.
+  std::filesystem::copy_file(dir.file("plain.tif"), dir.file("comma.tif"));
+  std::string comma = qzntest::ReadFileText(dir.file("plain.tfw"));
+  std::replace(comma.begin(), comma.end(), '.', ',');
+  qzntest::WriteFileText(dir.file("comma.tfw"), comma);
+
   // GeoTIFF tags, pixel is area and pixel is point (tie point and model
-  // transformation); world file beside.
-  for (const char* scan : {"geo.tif", "point.tif", "point-rotated.tif", "plain.tif"}) {
+  // transformation); world file beside, with decimal points and commas.
+  for (const char* scan : {"geo.tif", "point.tif", "point-rotated.tif", "plain.tif", "comma.tif"}) {
     SCOPED_TRACE(scan);
     const std::string gen = dir.file(std::string(scan) + ".gen");
     ASSERT_EQ(RunQzn({"-i", dir.file(scan), "-o", gen}), 0);
@@ -443,6 +453,27 @@ TEST(CommandLine, SaysWhatItTookInsteadOfAsking) {
     }
 }
 
+// A project whose control points cannot be fitted (all on one line) is a
+// georeference that cannot be applied: the run converts nothing and says
+// so, rather than fail only when the lines are written.
+TEST(CommandLine, AGeoreferenceThatCannotBeAppliedIsNotConverted) {
+  TempDir dir;
+  WriteStrokeScan(dir.file("scan.tif"));
+  {
+    CScriptedHost host;
+    CHostScope scope(&host);
+    CQznDoc doc;
+    ASSERT_EQ(doc.OnOpenDocument(dir.file("scan.tif")), 1);
+    for (int i = 0; i < 4; ++i) *doc.m_controlPts.AddNew() = CControlPt(10 * i, 10 * i, 100 + 10 * i, 200 + 10 * i);
+    ASSERT_EQ(doc.SaveProject(dir.file("scan.prj")), 1);
+  }
+  std::string err;
+  EXPECT_EQ(RunQzn({"-i", dir.file("scan.prj"), "-o", dir.file("out.gen")}, &err, &dir), 1);
+  EXPECT_NE(err.find("空间参照无效, 没有转换。"), std::string::npos) << err;
+  EXPECT_EQ(err.find("保存矢量数据出错"), std::string::npos) << err;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("out.gen")));
+}
+
 // Every damaged or hostile file fails cleanly: exit status 1, a message
 // that names the problem, no output; in the same words on one worker thread
 // and on several.
@@ -464,6 +495,12 @@ TEST(CommandLine, DamagedFilesFailCleanlyAndSayWhy) {
       {"project-worldfile-nan/project.prj", "(数值不是有限数)"},
       {"worldfile-nan-silently-dropped/scan.tif", "scan.tfw (数值不是有限数)"},
       {"worldfile-all-zero/scan.tif", "scan.tfw (变换不可逆)"},
+      {"readers/tif/geotiff-g4-cut-in-geotags.tif", "(GeoTIFF 标签已损坏)"},
+      {"readers/tif/geotiff-10923-tiepoints-dropped.tif", "(GeoTIFF 标签已损坏)"},
+      {"readers/georef/cpt-3-points-used-pixel-coords/scan.tif", "scan.cpt (需要 4 个或更多控制点)"},
+      {"readers/georef/cpt-collinear/scan.tif", "scan.cpt (控制点不能确定变换)"},
+      {"readers/georef/tab-cut-used-pixel-coords/scan.tif", "scan.tab (控制点的数值不完整)"},
+      {"readers/georef/tab-cut-in-last-point-skewed/scan.tif", "scan.tab (控制点的数值不完整)"},
       {"bmp-rle8-72x16776960-black-hang.bmp", "读取这个 BMP 图像文件时出错。"},
       {"readers/bmp/bmp-rle8-wide-rows.bmp", "读取这个 BMP 图像文件时出错。"},
       {"readers/tif/palette-colormap-cut.tif", "打开 TIFF 文件: 缺少彩色地图。"},
@@ -489,6 +526,8 @@ TEST(CommandLine, DamagedFilesFailCleanlyAndSayWhy) {
           << threads << " threads";
       EXPECT_NE(err.find(c.says), std::string::npos) << err;
       EXPECT_FALSE(std::filesystem::exists(dir.file("out.gen")));
+      // A side file refused is never said to be used.
+      EXPECT_EQ(err.find("作为空间参照"), std::string::npos) << err;
       if (one.empty())
         one = err;
       else

@@ -132,6 +132,34 @@ TEST(ControlPtFit, ExactAndFailingCases) {
   EXPECT_EQ(list.m_nType, 0);
 }
 
+// As a georeference of their own the points need four or more, a bilinear
+// fit and an affine one that can be inverted; Check's faults come first.
+TEST(ControlPtFit, WhatPointsNeedToBeAGeoreference) {
+  const struct {
+    const char* what;
+    std::initializer_list<georeftest::Pt> points;
+    GeorefFault fault;
+  } cases[] = {
+      {"four corners", {{0, 0, 100, 200}, {47, 0, 147, 200}, {47, 31, 147, 169}, {0, 31, 100, 169}}, GeorefFault::none},
+      {"three", {{0, 0, 100, 200}, {47, 0, 147, 200}, {0, 31, 100, 169}}, GeorefFault::tooFewPoints},
+      {"on one line",
+       {{0, 0, 100, 200}, {10, 10, 110, 210}, {20, 20, 120, 220}, {30, 30, 130, 230}},
+       GeorefFault::cannotFit},
+      // An affine fit, but no bilinear one: three of the four on a line.
+      {"three on a line", {{0, 0, 0, 0}, {10, 0, 10, 0}, {20, 0, 20, 0}, {0, 10, 0, 10}}, GeorefFault::cannotFit},
+      {"one map point", {{0, 0, 5, 5}, {10, 0, 5, 5}, {10, 10, 5, 5}, {0, 10, 5, 5}}, GeorefFault::singular},
+      {"not finite",
+       {{0, 0, NAN, 200}, {47, 0, 147, 200}, {47, 31, 147, 169}, {0, 31, 100, 169}},
+       GeorefFault::notFinite},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CControlPtList list;
+    Fill(list, c.points);
+    EXPECT_EQ(list.CheckAsGeoreference(), c.fault);
+  }
+}
+
 TEST(ControlPtFit, AgreesWithNumpyLeastSquares) {
   QZN_REQUIRE_PYTHON("import numpy");
   CControlPtList list;

@@ -34,16 +34,33 @@ TEST(ControlPointFile, SaveLoadRoundTripsExactly) {
   EXPECT_EQ(list.Save(dir.file("no/such/dir/a.cpt")), 0) << "a file that cannot be made is a failure";
 }
 
-TEST(ControlPointFile, ReadingStopsAtTheFirstIncompleteLine) {
+// The points end at the first line without four numbers; a line that
+// stops among its numbers (a file cut inside a point) is damage, not the
+// end: the point it held would be lost, or taken with a number cut short.
+TEST(ControlPointFile, ReadingStopsAtALineWithoutAPointAndRefusesACutOne) {
+  const struct {
+    const char* text;
+    int result;
+    std::int64_t points;
+  } cases[] = {
+      {"1 2 3 4\n5\t6  7 8\r\n\n", 1, 2},
+      {"1 2 3 4\n5 6 7 8", 1, 2},
+      {"1 2 3 4\n5 6 7 8\nEND\n9 10 11 12\n", 1, 2},
+      {"1 2 3 4\n5 6 seven 8\n9 10 11 12\n", 1, 1},
+      {"1 2 3 4\n5 6 7 8\n9 10 11", 0, 2},
+      {"1 2 3 4\n5 6 -", 0, 1},
+      {"1 2 3 4\n9 10 11\n12 13 14 15\n", 0, 1},
+  };
   qzntest::TempDir dir;
-  qzntest::WriteFileText(dir.file("a.cpt"), "1 2 3 4\n5\t6  7 8\r\n9 10 11\n12 13 14 15\n");
-  qzntest::WriteFileText(dir.file("b.cpt"), "1 2 3 4\n5 6 7 8\n\n");
-  CControlPtList list;
-  ASSERT_EQ(list.Load(dir.file("a.cpt"), 1), 1);
-  EXPECT_EQ(list.GetCount(), 2);
-  EXPECT_EQ(list.GetTail()->m_mapY, 8.0);
-  ASSERT_EQ(list.Load(dir.file("b.cpt"), 1), 1);
-  EXPECT_EQ(list.GetCount(), 2);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    qzntest::WriteFileText(dir.file("a.cpt"), c.text);
+    CControlPtList list;
+    GeorefFault damage = GeorefFault::none;
+    EXPECT_EQ(list.Load(dir.file("a.cpt"), 1, &damage), c.result);
+    EXPECT_EQ(damage, c.result ? GeorefFault::none : GeorefFault::cutPoint);
+    EXPECT_EQ(list.GetCount(), c.points);
+  }
 }
 
 TEST(ControlPointFile, AskBeforeReplacingPoints) {
@@ -122,6 +139,39 @@ TEST(RasterTable, ReadsMapInfoLayoutsAndSkipsBounds) {
   EXPECT_EQ(list.GetHead()->m_mapY, 39.75);
   EXPECT_EQ(list.GetTail()->m_imageX, 1000.0);
   EXPECT_EQ(list.GetTail()->m_imageY, 0.0);
+}
+
+// A table cut inside a point's brackets is damage: "(24,1" scans as four
+// numbers, the last one cut short. Lines that only hold a bracket (a file
+// name, a malformed pair) are skipped as before.
+TEST(RasterTable, PointCutInsideItsBracketsIsDamage) {
+  const std::string head =
+      "!table\n!version 300\n\nDefinition Table\n  File \"scan(1).tif\"\n  Type \"RASTER\"\n"
+      "  (1000,5000) (0,0) Label \"Pt 1\",\n  (1470,5000) (47,0) Label \"Pt 2\",\n";
+  const struct {
+    const char* last;
+    int result;
+  } cases[] = {
+      {"  (1240,4850) (24,1", 0},
+      {"  (1240,4850) (24,10", 0},
+      {"  (1240,4850) (24,10 ", 0},
+      {"  (1240,4850)", 0},
+      {"  (1240,", 0},
+      {"  (", 0},
+      {"  (1240,4850) (24,10)", 1},
+      {"  (1240,4850) (24,10) Label \"Pt 3\"\n  Units \"m\"\n", 1},
+      {"  (oops) (1, 2) Label \"Pt 3\"\n", 1},
+  };
+  qzntest::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.last);
+    qzntest::WriteFileText(dir.file("a.tab"), head + c.last);
+    CControlPtList list;
+    GeorefFault damage = GeorefFault::none;
+    EXPECT_EQ(list.LoadTab(dir.file("a.tab"), 1, &damage), c.result);
+    EXPECT_EQ(damage, c.result ? GeorefFault::none : GeorefFault::cutPoint);
+    EXPECT_EQ(list.GetCount(), c.result && c.last[3] == '1' ? 3 : 2);
+  }
 }
 
 TEST(RasterTable, CoordinateSystemClauseFollowsThePoints) {

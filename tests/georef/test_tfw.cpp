@@ -56,8 +56,11 @@ TEST(WorldFile, FailedReadKeepsTheOldParameters) {
   const CTfw before = t;
   qzntest::WriteFileText(dir.file("five.tfw"), "9\n9\n9\n9\n9\n");
   qzntest::WriteFileText(dir.file("word.tfw"), "9\n9\nnine\n9\n9\n9\n");
-  EXPECT_EQ(t.Read(dir.file("five.tfw")), 0);
-  EXPECT_EQ(t.Read(dir.file("word.tfw")), 0);
+  for (const char* name : {"five.tfw", "word.tfw"}) {
+    GeorefFault fault = GeorefFault::none;
+    EXPECT_EQ(t.Read(dir.file(name), &fault), 0);
+    EXPECT_EQ(fault, GeorefFault::notSixNumbers) << name;
+  }
   ExpectSame(t, before);
   EXPECT_EQ(t.m_nTerms, 0);
   EXPECT_TRUE(host.messages.empty());
@@ -148,6 +151,78 @@ TEST(WorldFile, ArchiveLayout) {
 // Both ways with GDAL: its reading of our world file, and our reading of the
 // world file it writes (GDAL puts the origin at the pixel corner, the world
 // file at the pixel centre).
+// A comma is read as a decimal point only where it cannot be anything
+// else; where it could be a thousands separator, or a file writes decimals
+// both ways, the file is refused rather than read with a guess. A comma
+// that does not join digits leaves the number as "%lf" reads it.
+TEST(WorldFile, CommasReadAsDecimalPointsOnlyWhenTheyCanBeNothingElse) {
+  const struct {
+    const char* text;
+    GeorefFault fault;
+    double a, e, c, f;
+  } cases[] = {
+      {"1,5\n0\n0\n-1,5\n1000,25\n5000,75\n", GeorefFault::none, 1.5, -1.5, 1000.25, 5000.75},
+      {"2,500\n0\n0\n-2,500\n500000,000\n4400000,125\n", GeorefFault::none, 2.5, -2.5, 500000, 4400000.125},
+      {"0,000250\n0\n0\n-2,5e-4\n116,25\n39,75\n", GeorefFault::none, 0.00025, -0.00025, 116.25, 39.75},
+      {"1.5, 0\n0,\n0\n-1.5 ;\n10\n20\n", GeorefFault::none, 1.5, -1.5, 10, 20},
+      {"2,500\n0\n0\n-2,500\n500,000\n400,000\n", GeorefFault::ambiguousComma, 0, 0, 0, 0},
+      {"1,000.5\n0\n0\n-1\n0\n0\n", GeorefFault::ambiguousComma, 0, 0, 0, 0},
+      {"1.000,5\n0\n0\n-1\n0\n0\n", GeorefFault::ambiguousComma, 0, 0, 0, 0},
+      {"1\n0\n0\n-1\n1,000,000\n0\n", GeorefFault::ambiguousComma, 0, 0, 0, 0},
+      {"1.5\n0\n0\n-1,5\n0\n0\n", GeorefFault::ambiguousComma, 0, 0, 0, 0},
+  };
+  qzntest::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    qzntest::WriteFileText(dir.file("c.tfw"), c.text);
+    CTfw t;
+    GeorefFault fault = GeorefFault::none;
+    EXPECT_EQ(t.Read(dir.file("c.tfw"), &fault), c.fault == GeorefFault::none ? 1 : 0);
+    EXPECT_EQ(fault, c.fault);
+    if (c.fault != GeorefFault::none) {
+      EXPECT_EQ(t.m_nTerms, 0);
+      continue;
+    }
+    EXPECT_EQ(t.m_A, c.a);
+    EXPECT_EQ(t.m_E, c.e);
+    EXPECT_EQ(t.m_C, c.c);
+    EXPECT_EQ(t.m_F, c.f);
+  }
+}
+
+// GDAL reads a world file's decimal commas as decimal points too: the same
+// six numbers, beside an image it opens.
+TEST(WorldFile, DecimalCommasReadAsGdalReadsThem) {
+  QZN_REQUIRE_PYTHON("from osgeo import gdal");
+  qzntest::TempDir dir;
+  const std::string text =
+      "0,7071067811865476\n-0,7071067811865475\n-0,7071067811865475\n"
+      "-0,7071067811865476\n500123,25\n4100456,125\n";
+  qzntest::WriteFileText(dir.file("comma.tfw"), text);
+  CTfw ours;
+  ASSERT_EQ(ours.Read(dir.file("comma.tfw")), 1);
+  const std::string script =
+      "from osgeo import gdal\n"
+      "gdal.GetDriverByName('GTiff').Create('" +
+      dir.file("comma.tif") +
+      "', 4, 3, 1)\n"
+      "print(*[repr(v) for v in gdal.Open('" +
+      dir.file("comma.tif") + "').GetGeoTransform()])\n";
+  int status = 0;
+  std::istringstream out(georeftest::RunPython(dir, script, &status));
+  ASSERT_EQ(status, 0) << out.str();
+  double gt[6];
+  for (double& v : gt) out >> v;
+  EXPECT_EQ(gt[1], ours.m_A);
+  EXPECT_EQ(gt[2], ours.m_B);
+  EXPECT_EQ(gt[4], ours.m_D);
+  EXPECT_EQ(gt[5], ours.m_E);
+  // GDAL's origin is the corner of the first pixel, the world file's its centre.
+  EXPECT_NEAR(gt[0], ours.m_C - 0.5 * ours.m_A - 0.5 * ours.m_B, 1e-8);
+  EXPECT_NEAR(gt[3], ours.m_F - 0.5 * ours.m_D - 0.5 * ours.m_E, 1e-8);
+  EXPECT_NEAR(ours.m_C, 500123.25, 1e-9);
+}
+
 TEST(WorldFile, AgreesWithGdal) {
   QZN_REQUIRE_PYTHON("from osgeo import gdal");
   qzntest::TempDir dir;

@@ -140,6 +140,18 @@ TEST(TiffWrite, ResolutionUnitIsTheRecords) {
   }
 }
 
+// A 20 x 10 grey image georeferenced by one tie point and a pixel scale.
+const double kTie[6] = {0, 0, 0, 500000.5, 4200000.25, 0};
+void MakeTiePointImage(CRasterImage& img) {
+  imgtest::MakeTestImage(img, 20, 10, 8, 1, 1, 3);
+  ASSERT_EQ(img.AllocTiePoints(1), 1);
+  std::memcpy(img.tiePoints, kTie, sizeof kTie);
+  img.pixelScale[0] = 2.5;
+  img.pixelScale[1] = 1.25;
+  img.pixelScale[2] = 0;
+  img.pixelScaleValid = 1;
+}
+
 TEST(TiffWrite, GeoTiffTagsAndKeys) {
   QZN_REQUIRE_ORACLE(imgtest::HaveOracle(), "the image oracles (Pillow, numpy, GDAL's Python bindings)")
   QZN_REQUIRE_PROGRAM("listgeo");
@@ -147,14 +159,7 @@ TEST(TiffWrite, GeoTiffTagsAndKeys) {
 
   // Tie point and pixel scale: the transformation set beside them is not written.
   CRasterImage img;
-  imgtest::MakeTestImage(img, 20, 10, 8, 1, 1, 3);
-  ASSERT_EQ(img.AllocTiePoints(1), 1);
-  const double tie[6] = {0, 0, 0, 500000.5, 4200000.25, 0};
-  std::memcpy(img.tiePoints, tie, sizeof tie);
-  img.pixelScale[0] = 2.5;
-  img.pixelScale[1] = 1.25;
-  img.pixelScale[2] = 0;
-  img.pixelScaleValid = 1;
+  MakeTiePointImage(img);
   img.modelTransformationValid = 1;
   for (double& v : img.modelTransformation) v = 9;
   ASSERT_EQ(WriteTiffImage(dir.file("tie.tif"), img, 0), 1);
@@ -169,7 +174,7 @@ TEST(TiffWrite, GeoTiffTagsAndKeys) {
   CRasterImage back;
   ASSERT_EQ(ReadTiffImage(dir.file("tie.tif"), back, nullptr), 0);
   ASSERT_EQ(back.tiePointCount, 1);
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(back.tiePoints[i], tie[i]);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(back.tiePoints[i], kTie[i]);
   EXPECT_EQ(back.pixelScaleValid, 1);
   EXPECT_EQ(back.pixelScale[1], 1.25);
   EXPECT_EQ(back.modelTransformationValid, 0);
@@ -317,6 +322,31 @@ TEST(TiffRead, OrientationAndPixelScaleCount) {
   ASSERT_EQ(ReadTiffImage(dir.file("p.tif"), img, &orientation), 0);
   EXPECT_EQ(img.pixelScaleValid, 1);
   EXPECT_EQ(img.pixelScale[2], 3);
+}
+
+// A GeoTIFF tag libtiff drops with no more than a warning (cut at the
+// file's end, or with more tie points than its count can say) marks the
+// GeoTIFF data damaged: the image reads, its georeference is not taken as
+// absent. GDAL warns of the same tags; a whole GeoTIFF draws no warning
+// and reads as before.
+TEST(TiffRead, DroppedGeoTagsMarkTheGeoreferenceDamaged) {
+  QZN_REQUIRE_PROGRAM("gdalinfo");
+  qzntest::TempDir dir;
+  CRasterImage whole;
+  MakeTiePointImage(whole);
+  ASSERT_EQ(WriteTiffImage(dir.file("whole.tif"), whole, 0), 1);
+  const std::string fixtures = qzntest::SourcePath("tests/fixtures/damaged/readers/tif/");
+  for (const std::string& file : {fixtures + "geotiff-g4-cut-in-geotags.tif",
+                                  fixtures + "geotiff-10923-tiepoints-dropped.tif", dir.file("whole.tif")}) {
+    SCOPED_TRACE(file);
+    std::string gdal;
+    ASSERT_EQ(qzntest::RunCommand("gdalinfo '" + file + "' 2>&1", &gdal), 0) << gdal;
+    const bool gdalDropped = gdal.find("\"Geo") != std::string::npos && gdal.find("tag ignored") != std::string::npos;
+    CRasterImage img;
+    ASSERT_EQ(ReadTiffImage(file, img, nullptr), 0);
+    EXPECT_TRUE(img.HasPixels());
+    EXPECT_EQ(img.geoRasterType == kGeoKeysDamaged, gdalDropped) << gdal;
+  }
 }
 
 TEST(TiffRead, BilevelTilesNotAFullByteWide) {

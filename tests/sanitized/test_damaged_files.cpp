@@ -1,14 +1,14 @@
 // Every damaged file of tests/fixtures/damaged/readers through the reader
 // that takes it, built with AddressSanitizer and UBSan: grids and DEMs,
-// TIFFs (on one thread and on several), layer files, projects, SDL,
-// generate and shapefiles with the display range, batch scripts and dBASE
-// tables. Each is refused with
-// one message and changes nothing, or (the data too small for the display)
-// reads without a coordinate that is not finite. DXF and MIF files in every
-// encoding they declare, with escapes cut anywhere, read their names and
-// texts. The readers' own tests say
-// more of each; here the point is that no damaged file reads outside its
-// buffers or overflows.
+// TIFFs (on one thread and on several), GeoTIFFs and the georeference files
+// beside a scan (control points, tables, world files), layer files,
+// projects, SDL, generate and shapefiles with the display range, batch
+// scripts and dBASE tables. Each is refused with one message and changes
+// nothing, or (the data too small for the display) reads without a
+// coordinate that is not finite. DXF and MIF files in every encoding they
+// declare, with escapes cut anywhere, read their names and texts. The
+// readers' own tests say more of each; here the point is that no damaged
+// file reads outside its buffers or overflows.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -132,6 +132,32 @@ TEST(DamagedFiles, ProjectsAreRefused) {
     EXPECT_TRUE(w.doc.m_lines.IsEmpty());
     EXPECT_EQ(w.doc.m_layers.GetCount(), 1);
   }
+}
+
+// GeoTIFF tags libtiff drops, and control-point files and tables beside a
+// scan that cannot give a georeference: the image opens, the georeference
+// is refused with one message naming the file, and none is used. A world
+// file written with decimal commas reads with them as decimal points.
+TEST(DamagedFiles, GeoreferencesThatCannotServeAreRefused) {
+  for (const char* name :
+       {"tif/geotiff-g4-cut-in-geotags.tif", "tif/geotiff-10923-tiepoints-dropped.tif",
+        "georef/cpt-3-points-used-pixel-coords/scan.tif", "georef/cpt-collinear/scan.tif",
+        "georef/tab-cut-used-pixel-coords/scan.tif", "georef/tab-cut-in-last-point-skewed/scan.tif"}) {
+    SCOPED_TRACE(name);
+    Workspace w(IDYES);
+    ASSERT_EQ(w.doc.OnOpenDocument(Fixture(name)), 1);
+    EXPECT_TRUE(w.doc.m_image.HasPixels());
+    EXPECT_EQ(w.doc.m_nGeorefRefused, 1);
+    EXPECT_FALSE(w.doc.IsGeoreferenced());
+    ASSERT_FALSE(w.host.messages.empty());
+    EXPECT_EQ(w.host.messages.back().text.rfind("空间参照无效, 没有使用: ", 0), 0u) << w.host.messages.back().text;
+  }
+  Workspace w(IDYES);
+  ASSERT_EQ(w.doc.OnOpenDocument(Fixture("georef/worldfile-decimal-comma/scan.tif")), 1);
+  EXPECT_EQ(w.doc.m_nGeorefRefused, 0);
+  EXPECT_TRUE(w.doc.IsGeoreferenced());
+  EXPECT_EQ(w.doc.m_tfw.m_A, 1.5);
+  EXPECT_EQ(w.doc.m_tfw.m_F, 5000.75);
 }
 
 TEST(DamagedFiles, VectorFilesAreRefused) {

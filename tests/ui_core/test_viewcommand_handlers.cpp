@@ -186,6 +186,47 @@ TEST(WorkspaceSize, DefaultTakesInEveryLineAndPointAndAnEmptyAreaIsRefused) {
   EXPECT_EQ(doc->m_extent.bottom, 131);
 }
 
+// The load command takes control points, tables and world files as the
+// opening does: a file cut inside a point, or points enough to be the
+// georeference that no fit can be made from, is refused and said, and the
+// workspace keeps what it had; fewer points are taken as points still
+// being placed; decimal commas in a world file are decimal points.
+TEST_F(CommandRun, LoadingGeoreferenceFilesRefusesWhatCannotServe) {
+  const std::string fixtures = qzntest::SourcePath("tests/fixtures/damaged/readers/georef/");
+  const struct {
+    std::string file;
+    std::vector<std::string> said;
+    std::int64_t points;
+  } cases[] = {
+      {fixtures + "cpt-collinear/scan.cpt",
+       {"空间参照无效, 没有使用: " + fixtures + "cpt-collinear/scan.cpt (控制点不能确定变换)", "读取控制点文件出错。"},
+       0},
+      {fixtures + "tab-cut-in-last-point-skewed/scan.tab",
+       {"空间参照无效, 没有使用: " + fixtures + "tab-cut-in-last-point-skewed/scan.tab (控制点的数值不完整)",
+        "读取 TAB 文件出错。"},
+       0},
+      {fixtures + "cpt-3-points-used-pixel-coords/scan.cpt", {}, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    host.messages.clear();
+    host.fileAnswers.push_back({c.file});
+    ASSERT_TRUE(RunViewCommand(*view, cmd::kFileLoadControlPoints));
+    EXPECT_EQ(host.Texts(), c.said);
+    EXPECT_EQ(doc->m_controlPts.GetCount(), c.points);
+    EXPECT_FALSE(doc->IsGeoreferenced());
+  }
+  host.messages.clear();
+  host.answers.push_back(IDYES);  // the world file replaces the three points
+  host.fileAnswers.push_back({fixtures + "worldfile-decimal-comma/scan.tfw"});
+  ASSERT_TRUE(RunViewCommand(*view, cmd::kFileLoadControlPoints));
+  EXPECT_EQ(host.Texts(), std::vector<std::string>{"这新的 TFW 数据将被控制点取代，继续吗?"});
+  EXPECT_EQ(doc->m_controlPts.GetCount(), 0);
+  EXPECT_EQ(doc->m_tfw.m_A, 1.5);
+  EXPECT_EQ(doc->m_tfw.m_C, 1000.25);
+  EXPECT_TRUE(doc->IsGeoreferenced());
+}
+
 // The world file and the MapInfo table the georeference commands write, as
 // GDAL reads them beside the image: a world file from the world-file record
 // under ".TFW", and a table (not world-file text) under ".TAB".
