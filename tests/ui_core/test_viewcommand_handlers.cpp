@@ -4,14 +4,19 @@
 // current tool lets go of the data first.
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
 #include "raster/tiffio.h"
 #include "resources/commands.h"
+#include "resources/messages_exportdialogs.h"
+#include "resources/messages_viewcommands.h"
 #include "tests/support/testutil.h"
 #include "tests/ui_core/fake_dialogs.h"
 #include "ui/core/contrastdlgs.h"
+#include "ui/core/exportdlgs.h"
 #include "ui/core/iddlgs.h"
 #include "ui/core/imagedlgs.h"
 #include "ui/core/smalldialogs.h"
@@ -21,6 +26,7 @@
 
 using namespace qzn;
 using namespace viewtest;
+namespace text = res::text;
 using qzntest::FakeControls;
 using qzntest::ScriptedDialogs;
 
@@ -46,6 +52,52 @@ struct CommandRun : ::testing::Test {
     });
   }
 };
+
+TEST_F(CommandRun, TextFilesOpenInTheDesktopsEditorOrTheUserIsToldWhyNot) {
+  // The attribute file (编辑 > 文件属性(SDL)...) and the MIF export's
+  // projection list: opened, or a message when the desktop has no opener or
+  // it does not start, and likewise in a run without a window.
+  const std::string attributes = "/maps/roads.sda";
+  doc->m_paths[CQznDoc::kPathAttributes] = attributes;
+  qzntest::TempDir dir;
+  struct Case {
+    const char* what;
+    std::function<void()> open;
+    const char* failure;
+  };
+  const std::vector<Case> cases = {
+      {"the attribute file", [&] { ASSERT_TRUE(RunViewCommand(*view, cmd::kEditAttributeFile)); },
+       text::kAttributeFileNotOpened},
+      {"the projection list",
+       [&] {
+         CMifParamDlg mif(MifParamOptions::Defaults(*doc));
+         mif.programDir = dir.file("bin");
+         mif.fallbackDir = dir.file("settings");
+         FakeControls c;
+         mif.OnClicked(CMifParamDlg::kShowList, c);
+       },
+       text::kMifListNotOpened},
+  };
+  for (const Case& k : cases) {
+    for (int services : {0, 1, 2}) {  // none, an editor that opens, one that does not
+      SCOPED_TRACE(std::string(k.what) + ", services " + std::to_string(services));
+      FakeServices fake;
+      fake.editorOpens = services == 1;
+      std::optional<ServicesScope> scope;
+      if (services) scope.emplace(&fake);
+      host.messages.clear();
+      k.open();
+      if (services) EXPECT_EQ(fake.edited.size(), 1u);
+      if (services == 1) {
+        EXPECT_TRUE(host.messages.empty());
+      } else {
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.messages[0].text, k.failure);
+        EXPECT_TRUE(host.messages[0].style & MB_ICONEXCLAMATION);
+      }
+    }
+  }
+}
 
 TEST_F(CommandRun, CropProposesTheRubberBandAndTakesTheAreaInOrder) {
   view->SetRubberBand(RECT{4, 5, 30, 25});
