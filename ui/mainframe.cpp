@@ -198,8 +198,10 @@ class CStatusBar : public wxStatusBar {
   CStatusBar(wxWindow* parent, wxWindowID id, long style, const wxString& name) : wxStatusBar(parent, id, style, name) {
     wxClientDC dc(this);
     dc.SetFont(GetFont());
-    // A text of each kind the bar shows: Chinese, digits, Latin letters.
-    m_textHeight = std::max(dc.GetCharHeight(), dc.GetTextExtent(U8("就绪 (0.0) Agjpqy")).y);
+    // A text of each kind the bar shows: Chinese (its own first text),
+    // digits, Latin letters.
+    const std::string sample = std::string(res::text::kReady) + " (0.0) Agjpqy";
+    m_textHeight = std::max(dc.GetCharHeight(), dc.GetTextExtent(U8(sample)).y);
     SetMinHeight(m_textHeight + 2 * kTextMargin);
   }
 
