@@ -2,6 +2,7 @@
 // scripted dialogs: what reaches the image, the georeference, the lines and
 // the rubber band after OK, that Cancel changes nothing, and that the
 // current tool lets go of the data first.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -9,9 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include "app/vectorimports.h"
+#include "formats/vectorimport.h"
 #include "raster/tiffio.h"
 #include "resources/commands.h"
 #include "resources/messages_exportdialogs.h"
+#include "resources/messages_formats.h"
 #include "resources/messages_viewcommands.h"
 #include "tests/support/testutil.h"
 #include "tests/ui_core/fake_dialogs.h"
@@ -97,6 +101,37 @@ TEST_F(CommandRun, TextFilesOpenInTheDesktopsEditorOrTheUserIsToldWhyNot) {
       }
     }
   }
+}
+
+TEST_F(CommandRun, ImportingSeveralFilesReadsTheOthersWhereOneFails) {
+  // 文件 > 输入矢量 with three files chosen, the middle one no shapefile at
+  // all: its failure is told once, and the lines of the files before and
+  // after it come in.
+  // The readers, as the program installs them at start.
+  struct Readers {
+    CFormatImports imports;
+    IVectorImports* previous = SetVectorImports(&imports);
+    ~Readers() { SetVectorImports(previous); }
+  } readers;
+  qzntest::TempDir dir;
+  const std::string before = dir.file("before.gen"), bad = dir.file("bad.shp"), after = dir.file("after.gen");
+  qzntest::WriteFileText(before, "7\n5 5\n20 5\nEND\nEND\n");
+  qzntest::WriteFileText(bad, "not a shapefile");
+  qzntest::WriteFileText(after, "9\n5 30\n40 30\n40 40\nEND\nEND\n");
+  host.fileAnswers = {{before, bad, after}};
+  ASSERT_TRUE(RunViewCommand(*view, cmd::kFileImportVector));
+  // The reader's own word on its table first, then the import's.
+  const std::vector<std::string> said = host.Texts();
+  EXPECT_EQ(std::count(said.begin(), said.end(), text::kShapeFileReadError), 1);
+  ASSERT_FALSE(said.empty());
+  EXPECT_EQ(said.back(), text::kShapeFileReadError);
+  std::vector<std::pair<float, std::size_t>> lines;  // ID and vertices
+  for (POSITION p = doc->m_lines.GetHeadPosition(); p;) {
+    const CChain* c = doc->m_lines.GetNext(p);
+    lines.emplace_back(c->m_fID, c->m_points.size());
+  }
+  EXPECT_EQ(lines, (std::vector<std::pair<float, std::size_t>>{{7.0f, 2}, {9.0f, 3}}));
+  EXPECT_EQ(doc->m_paths[CQznDoc::kPathVector], after);
 }
 
 TEST_F(CommandRun, CropProposesTheRubberBandAndTakesTheAreaInOrder) {
