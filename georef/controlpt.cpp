@@ -1,6 +1,5 @@
 #include "georef/controlpt.h"
 
-#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <cmath>
@@ -14,6 +13,7 @@
 #include "model/viewtransform.h"
 #include "platform/canvas.h"
 #include "platform/host.h"
+#include "platform/numfmt.h"
 #include "platform/textfile.h"
 #include "raster/imaging.h"
 #include "resources/messages_common.h"
@@ -26,10 +26,7 @@ QZN_IMPLEMENT_SERIAL(CControlPt, CObject, 1)
 std::string FormatExactDouble(double v) {
   // Fixed notation, shortest digits that read back exactly: no exponent for
   // readers that do not expect one, and degree-sized pixels keep every digit.
-  char buf[400];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-  if (r.ec != std::errc()) return FormatC("%.17g", v);
-  return std::string(buf, r.ptr);
+  return FormatShortestFixed(v);
 }
 
 // ---------------------------------------------------------------------------

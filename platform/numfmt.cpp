@@ -369,6 +369,22 @@ void AppendFormat(std::string& out, const char* fmt, ...) {
   va_end(ap);
 }
 
+namespace {
+
+template <class T>
+std::string ShortestFixed(T v) {
+  // A double's plain form has at most 309 digits before the point, or 327
+  // characters after a "0.".
+  char buf[512];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  return std::string(buf, r.ptr);
+}
+
+}  // namespace
+
+std::string FormatShortestFixed(double v) { return ShortestFixed(v); }
+std::string FormatShortestFixed(float v) { return ShortestFixed(v); }
+
 std::string FormatText(const char* fmt, ...) {
   std::string out;
   va_list ap;

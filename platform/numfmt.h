@@ -31,6 +31,12 @@ void AppendInt(std::string& out, long long v);
 // fit (a double's fixed form has at most 309 digits before the point).
 char* WriteFixed(char* first, char* last, double v, int decimals);
 
+// The fewest digits that read back as the same value, always in plain
+// positional form (never an exponent), '.' as the decimal point: "0.5",
+// "-120", "500000", "0.000008983152841195214".
+std::string FormatShortestFixed(double v);
+std::string FormatShortestFixed(float v);
+
 // printf of fmt and its arguments appended to out.
 void VAppendFormat(std::string& out, const char* fmt, va_list ap);
 void AppendFormat(std::string& out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));

@@ -50,6 +50,7 @@ inline constexpr const char kCropBottom[] = "下方:";
 // ---- lines, points, text blocks, notes and layers ---------------------------------
 inline constexpr const char kAskDeleteAllLines[] = "删除当前所有的线吗? 不能撤销。";
 inline constexpr const char kAskDeleteAllPoints[] = "删除当前所有的点吗? 不能撤销。";
+inline constexpr const char kAttributeFileNotOpened[] = "不能打开文本编辑器显示属性文件。";
 inline constexpr const char kLineCountFormat[] = "线段总数: %ld\n";
 inline constexpr const char kMeanNodesFormat[] = "平均节点数: %d";
 inline constexpr const char kDrawRectAroundCrossing[] = "在问题交点周围画一个矩形。";

@@ -438,20 +438,24 @@ std::map<int, DialogWindowFactory>& Factories() {
   return f;
 }
 
+// A modeless dialog belongs to the tab whose tool or command opened it: it
+// is on screen only while that tab is shown.
 class CWxModeless : public IModelessDialog {
  public:
-  explicit CWxModeless(CModelDialog* d) : m_dialog(d) {}
+  CWxModeless(CModelDialog* d, CImageWindow* owner) : m_dialog(d), m_owner(owner) {
+    if (owner) owner->AdoptTabWindow(d);
+  }
   ~CWxModeless() override {
     if (m_dialog) m_dialog->Destroy();
   }
   IDialogControls& Controls() override { return m_dialog->Controls(); }
   void FocusOwner() override {
-    if (CMainFrame* f = MainFrame())
-      if (CImageWindow* w = f->ActiveImageWindow()) w->SetFocus();
+    if (CImageWindow* w = m_owner.get()) w->SetFocus();
   }
 
  private:
   CModelDialog* m_dialog;
+  wxWeakRef<CImageWindow> m_owner;
 };
 
 }  // namespace
@@ -479,7 +483,7 @@ std::unique_ptr<IModelessDialog> CWxDialogRunner::CreateModeless(CDialogModel& m
   CModelDialog* d = MakeDialogWindow(MainFrame(), model);
   if (!d) return nullptr;
   d->Show();
-  return std::make_unique<CWxModeless>(d);
+  return std::make_unique<CWxModeless>(d, MainFrame() ? MainFrame()->ActiveImageWindow() : nullptr);
 }
 
 // ---- layout helpers ---------------------------------------------------------------

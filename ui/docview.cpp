@@ -128,8 +128,10 @@ void CWxView::OnUpdate(wxView*, wxObject*) {
   if (!m_initialised) {
     m_initialised = true;
     m_window->View().OnInitialUpdate();
-    m_window->ShowOverview(true);
-    if (CMainFrame* f = MainFrame()) f->ShowOnlyOverviewOf(m_window);
+    if (CMainFrame* f = MainFrame())
+      f->ShowTabWindowsOf(m_window);
+    else
+      m_window->ShowOverview(true);
     Host().UpdateLayerBar(m_window->View().Document());
     m_window->SetFocus();
     return;

@@ -4,6 +4,10 @@
 #include <cstring>
 #include <filesystem>
 
+#ifdef __WXGTK__
+#include <dlfcn.h>
+#endif
+
 #include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
@@ -96,6 +100,29 @@ class CountingCanvas : public CShiftedCanvas {
 };
 
 wxRect ToWx(const RECT& r) { return wxRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+
+// Raises a top-level window over its siblings without giving it the keys:
+// the toolkit's own Raise presents the window, which takes the focus.
+void RaiseWithoutFocus(wxTopLevelWindow* window) {
+#ifdef __WXGTK__
+  using WindowOf = void* (*)(GtkWidget*);
+  using Raise = void (*)(void*);
+  static const auto windowOf = reinterpret_cast<WindowOf>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+  static const auto raise = reinterpret_cast<Raise>(dlsym(RTLD_DEFAULT, "gdk_window_raise"));
+  if (!windowOf || !raise || !window->GetHandle()) return;
+  if (void* w = windowOf(window->GetHandle())) raise(w);
+#else
+  window->Raise();
+#endif
+}
+
+// Where the overview goes: its frame's bottom-right corner two pixels inside
+// the tabs' area (both in screen pixels), and never above or left of it.
+wxPoint OverviewPosition(const wxRect& tabs, const wxSize& overview) {
+  constexpr int kInside = 2;
+  return wxPoint(std::max(tabs.x, tabs.GetRight() + 1 - kInside - overview.x),
+                 std::max(tabs.y, tabs.GetBottom() + 1 - kInside - overview.y));
+}
 
 }  // namespace
 
@@ -428,26 +455,74 @@ void CImageWindow::OnScroll(wxScrollWinEvent& e) {
 }
 
 void CImageWindow::ShowOverview(bool show) {
+  m_overviewWanted = show;
+  SetOverviewShown(show);
+}
+
+void CImageWindow::SetOverviewShown(bool shown) {
   COverview* ov = m_view->Overview();
   if (!ov) return;
-  if (show && !m_overviewFrame) {
+  if (shown && !m_overviewFrame) {
     CMainFrame* frame = MainFrame();
-    wxWindow* client = frame ? static_cast<wxWindow*>(frame->GetClientWindow()) : GetParent();
-    const wxRect area = client->GetScreenRect();
-    const wxPoint pos(area.GetRight() - 130, area.GetBottom() - 130 - 24);
     CQznDoc* doc = m_view->Document();
     const std::string title = std::string(res::text::kOverviewTitle) + (doc ? DocumentTitle(*doc) : std::string());
-    m_overviewFrame = new COverviewFrame(frame ? static_cast<wxWindow*>(frame) : this, *this, U8(title), pos);
+    m_overviewFrame = new COverviewFrame(frame ? static_cast<wxWindow*>(frame) : this, *this, U8(title));
+    PlaceOverview();
   }
   if (!m_overviewFrame) return;
-  ov->visible = show;
-  if (show) {
+  ov->visible = shown;
+  if (shown && !m_overviewFrame->IsShown()) {
+    // The image may have changed while the overview was hidden.
     m_view->UpdateOverview();
     m_overviewFrame->Show();
     m_overviewFrame->Refresh(false);
-  } else {
+  } else if (!shown) {
     m_overviewFrame->Hide();
   }
+  if (shown) RaiseWithoutFocus(m_overviewFrame);
+}
+
+void CImageWindow::PlaceOverview() {
+  if (!m_overviewFrame) return;
+  CMainFrame* frame = MainFrame();
+  const wxWindow* tabs = frame ? static_cast<wxWindow*>(frame->GetClientWindow()) : GetParent();
+  if (!tabs) return;
+  // The whole window, its title bar and borders included (the position of a
+  // top-level window is that of its frame's top-left corner).
+  const wxSize size = m_overviewFrame->GetSize();
+  m_overviewFrame->placedSize = size;
+  m_overviewFrame->Move(OverviewPosition(tabs->GetScreenRect(), size));
+}
+
+void CImageWindow::ShowTabWindows(bool shown) {
+  if (shown) {
+    SetOverviewShown(m_overviewWanted);
+  } else if (m_overviewFrame) {
+    SetOverviewShown(false);
+  }
+  for (TabWindow& t : m_tabWindows) {
+    wxTopLevelWindow* w = t.window.get();
+    if (!w || w->IsBeingDeleted()) continue;
+    if (!shown && w->IsShown()) {
+      t.hiddenWithTab = true;
+      w->Hide();
+    } else if (shown && t.hiddenWithTab) {
+      t.hiddenWithTab = false;
+      w->Show();
+    }
+  }
+  std::erase_if(m_tabWindows, [](const TabWindow& t) { return !t.window.get() || t.window->IsBeingDeleted(); });
+  if (shown) RaiseTabWindows();
+}
+
+void CImageWindow::RaiseTabWindows() {
+  if (m_overviewFrame && m_overviewFrame->IsShown()) RaiseWithoutFocus(m_overviewFrame);
+  for (TabWindow& t : m_tabWindows)
+    if (wxTopLevelWindow* w = t.window.get(); w && !w->IsBeingDeleted() && w->IsShown()) RaiseWithoutFocus(w);
+}
+
+void CImageWindow::AdoptTabWindow(wxTopLevelWindow* window) {
+  if (window) m_tabWindows.push_back(TabWindow{window, false});
 }
 
 void CImageWindow::OverviewChanged() {
@@ -456,8 +531,8 @@ void CImageWindow::OverviewChanged() {
 
 // ---- COverviewFrame -----------------------------------------------------------
 
-COverviewFrame::COverviewFrame(wxWindow* parent, CImageWindow& owner, const wxString& title, const wxPoint& pos)
-    : wxFrame(parent, wxID_ANY, title, pos, wxDefaultSize,
+COverviewFrame::COverviewFrame(wxWindow* parent, CImageWindow& owner, const wxString& title)
+    : wxFrame(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
               wxCAPTION | wxFRAME_TOOL_WINDOW | wxFRAME_FLOAT_ON_PARENT | wxFRAME_NO_TASKBAR),
       m_owner(owner),
       m_view(owner.View()) {
@@ -470,6 +545,28 @@ COverviewFrame::COverviewFrame(wxWindow* parent, CImageWindow& owner, const wxSt
   m_canvas->Bind(wxEVT_MOUSE_CAPTURE_LOST, &COverviewFrame::OnCaptureLost, this);
   // The main window's menus open from here too, and its image has the keys again.
   PassMenuKeysToMainWindow(this, [&owner] { owner.TakeFocus(); });
+  Bind(wxEVT_CLOSE_WINDOW, &COverviewFrame::OnClose, this);
+  Bind(wxEVT_SIZE, &COverviewFrame::OnFrameSize, this);
+}
+
+void COverviewFrame::OnClose(wxCloseEvent& e) {
+  // The close box hides it, as View > 鸟瞰窗 does: the tab owns its overview
+  // and shows it again from that menu.
+  if (e.CanVeto()) {
+    e.Veto();
+    m_owner.ShowOverview(false);
+    return;
+  }
+  if (m_owner.m_overviewFrame == this) m_owner.m_overviewFrame = nullptr;
+  Destroy();
+}
+
+void COverviewFrame::OnFrameSize(wxSizeEvent& e) {
+  // The window manager's frame comes once the window is on screen: the
+  // window grows by it and is placed again so that all of it lies in the
+  // corner.
+  if (GetSize() != placedSize) m_owner.PlaceOverview();
+  e.Skip();
 }
 
 wxImage COverviewFrame::Picture() const {

@@ -11,6 +11,7 @@
 #include <wx/bitmap.h>
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/weakref.h>
 #include <wx/window.h>
 
 #include "ui/capture.h"
@@ -39,7 +40,23 @@ class CImageWindow : public CKeysWindow<wxWindow>, public IViewWindow, public IC
   CQznView& View() { return *m_view; }
   CCommandTable& Commands() { return m_commands; }
   COverviewFrame* OverviewFrame() const { return m_overviewFrame; }
+  // Shows or hides the overview as View > 鸟瞰窗 does (made at its first
+  // showing); the tab keeps that choice while other tabs are shown.
   void ShowOverview(bool show);
+  // The tab is shown (true) or another one is: the tab's own floating
+  // windows, its overview (unless the user hid it) and the modeless dialogs
+  // of its tools, are on screen only while it is shown.
+  void ShowTabWindows(bool shown);
+  // Puts the overview over the bottom-right corner of the tabs' area, its
+  // frame two pixels inside.
+  void PlaceOverview();
+  // Raises the tab's floating windows over the main window (without a
+  // window manager nothing keeps an owned window above its owner, and the
+  // toolkit raises the main window whenever it gives it the keys).
+  void RaiseTabWindows();
+  // A modeless dialog of this tab's tools or commands, which then shows only
+  // while the tab is shown.
+  void AdoptTabWindow(wxTopLevelWindow* window);
   // The keyboard comes to the image: its main window is made active when
   // another top-level window (the overview) has it.
   void TakeFocus();
@@ -101,19 +118,32 @@ class CImageWindow : public CKeysWindow<wxWindow>, public IViewWindow, public IC
   int m_cursorId = -1;
   int m_hThumb = 1, m_vThumb = 1;
   COverviewFrame* m_overviewFrame = nullptr;
+  bool m_overviewWanted = true;  // View > 鸟瞰窗 is on for this tab
+  struct TabWindow {
+    wxWeakRef<wxTopLevelWindow> window;
+    bool hiddenWithTab = false;  // shown when the tab was left
+  };
+  std::vector<TabWindow> m_tabWindows;
+  void SetOverviewShown(bool shown);
+  friend class COverviewFrame;
 };
 
-// The overview's own small window, floating over the main window's bottom
-// right corner.
+// The overview's own small window, floating over the bottom-right corner of
+// the main window's tabs.
 class COverviewFrame : public wxFrame {
  public:
-  COverviewFrame(wxWindow* parent, CImageWindow& owner, const wxString& title, const wxPoint& pos);
+  COverviewFrame(wxWindow* parent, CImageWindow& owner, const wxString& title);
   wxImage Picture() const;
+  // Its size, the window manager's frame included, when it was last placed:
+  // the frame's size is known only once the window is on screen.
+  wxSize placedSize;
 
  private:
   void OnPaint(wxPaintEvent& e);
   void OnMouse(wxMouseEvent& e);
   void OnCaptureLost(wxMouseCaptureLostEvent& e);
+  void OnClose(wxCloseEvent& e);
+  void OnFrameSize(wxSizeEvent& e);
   CImageWindow& m_owner;
   CQznView& m_view;
   wxWindow* m_canvas;

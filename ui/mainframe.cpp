@@ -200,8 +200,10 @@ class CStatusBar : public wxStatusBar {
   CStatusBar(wxWindow* parent, wxWindowID id, long style, const wxString& name) : wxStatusBar(parent, id, style, name) {
     wxClientDC dc(this);
     dc.SetFont(GetFont());
-    // A text of each kind the bar shows: Chinese, digits, Latin letters.
-    m_textHeight = std::max(dc.GetCharHeight(), dc.GetTextExtent(U8("就绪 (0.0) Agjpqy")).y);
+    // A text of each kind the bar shows: Chinese (its own first text),
+    // digits, Latin letters.
+    const std::string sample = std::string(res::text::kReady) + " (0.0) Agjpqy";
+    m_textHeight = std::max(dc.GetCharHeight(), dc.GetTextExtent(U8(sample)).y);
     SetMinHeight(m_textHeight + 2 * kTextMargin);
   }
 
@@ -310,6 +312,7 @@ CMainFrame::CMainFrame(wxDocManager* manager, wxFileHistory* history) {
   Bind(wxEVT_CHOICE, &CMainFrame::OnLayerChosen, this, cmd::kLayerCombo);
   Bind(wxEVT_IDLE, &CMainFrame::OnIdle, this);
   Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+  Bind(wxEVT_ACTIVATE, &CMainFrame::OnActivate, this);
 
   // The two toolbar switches are the frame's own.
   auto toggle = [this](wxWindow* bar) {
@@ -422,6 +425,16 @@ void CMainFrame::OnIdle(wxIdleEvent& e) {
 #endif
   }
   m_hadTabs = tabs;
+  // The overviews float over the tabs' bottom-right corner, wherever the
+  // frame or the tabs' area went: moved, resized, maximised or restored, a
+  // toolbar shown, hidden or docked on another side.
+  if (wxWindow* client = GetClientWindow()) {
+    const wxRect area = client->GetScreenRect();
+    if (area != m_overviewArea) {
+      m_overviewArea = area;
+      PlaceOverviews();
+    }
+  }
   if (wxDocManager* m = GetDocumentManager())
     for (wxDocument* d : m->GetDocumentsVector())
       if (auto* doc = dynamic_cast<CWxDocument*>(d)) doc->ShowModifiedMark();
@@ -500,16 +513,40 @@ void CMainFrame::ProgressPos(std::int64_t pos) {
 
 void CMainFrame::ProgressEnd() { m_gauge->Hide(); }
 
-void CMainFrame::ShowOnlyOverviewOf(CImageWindow* window) {
-  wxWindow* client = GetClientWindow();
-  if (!client) return;
-  for (wxWindow* child : client->GetChildren())
+namespace {
+
+template <class F>
+void ForEachImageWindow(wxWindow* tabs, F f) {
+  if (!tabs) return;
+  for (wxWindow* child : tabs->GetChildren())
     for (wxWindow* w : child->GetChildren())
-      if (auto* iw = dynamic_cast<CImageWindow*>(w)) iw->ShowOverview(iw == window);
+      if (auto* iw = dynamic_cast<CImageWindow*>(w)) f(iw);
+}
+
+}  // namespace
+
+void CMainFrame::ShowTabWindowsOf(CImageWindow* window) {
+  // Those of the tabs left first, so nothing of theirs lies over the tab shown.
+  ForEachImageWindow(GetClientWindow(), [&](CImageWindow* iw) {
+    if (iw != window) iw->ShowTabWindows(false);
+  });
+  if (window) window->ShowTabWindows(true);
+}
+
+void CMainFrame::PlaceOverviews() {
+  ForEachImageWindow(GetClientWindow(), [](CImageWindow* iw) { iw->PlaceOverview(); });
+}
+
+void CMainFrame::OnActivate(wxActivateEvent& e) {
+  // Without a window manager the frame, raised as it takes the keys, would
+  // cover the tab's overview and dialogs.
+  if (e.GetActive())
+    if (CImageWindow* w = ActiveImageWindow()) w->RaiseTabWindows();
+  e.Skip();
 }
 
 void CMainFrame::OnTabShown(CImageWindow* window) {
-  ShowOnlyOverviewOf(window);
+  ShowTabWindowsOf(window);
   SetMessageText(res::text::kReady);
 }
 

@@ -111,8 +111,11 @@ class CMainFrame : public wxDocMDIParentFrame {
   // Docks the view bar on a side (wxAUI_DOCK_*), as the user would.
   void DockViewBar(int direction);
 
-  // The overview of the active view is the only one shown.
-  void ShowOnlyOverviewOf(CImageWindow* window);
+  // The floating windows of the tab shown (its overview, its tools'
+  // modeless dialogs) are the only ones on screen; none for null.
+  void ShowTabWindowsOf(CImageWindow* window);
+  // Places every tab's overview over the tabs' bottom-right corner.
+  void PlaceOverviews();
   // A tab was brought to the front (an image view's, or none for the 3D
   // view's): only its overview shows, and the status line is ready again.
   void OnTabShown(CImageWindow* window);
@@ -130,6 +133,7 @@ class CMainFrame : public wxDocMDIParentFrame {
   void OnIdle(wxIdleEvent& e);
   void OnClose(wxCloseEvent& e);
   void OnFirstDrawn(wxPaintEvent& e);
+  void OnActivate(wxActivateEvent& e);
   void UpdateKeyPanes();
   void FitCoordinatePane(const wxString& text);
 
@@ -140,6 +144,7 @@ class CMainFrame : public wxDocMDIParentFrame {
   std::int64_t m_progressLow = 0, m_progressHigh = 0;
   int m_coordWidth = 0;
   bool m_hadTabs = false;  // a tab was open when the frame last idled
+  wxRect m_overviewArea;   // the tabs' area on screen when the overviews were last placed
   CCommandTable m_commands;
   std::unique_ptr<CHelp> m_help;
 };

@@ -5,6 +5,8 @@
 // its picture saved.
 #pragma once
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -156,8 +158,8 @@ inline wxImage ScreenPixels(const wxRect& r) {
   wxImage out(r.width, r.height, true);
   Display* display = wxGetX11Display();
   if (!display) return out;
-  XImage* x = XGetImage(display, DefaultRootWindow(display), r.x, r.y, unsigned(r.width), unsigned(r.height),
-                        AllPlanes, ZPixmap);
+  XImage* x = XGetImage(display, DefaultRootWindow(display), r.x, r.y, unsigned(r.width), unsigned(r.height), AllPlanes,
+                        ZPixmap);
   if (!x) return out;
   auto channel = [](unsigned long pixel, unsigned long mask) {
     if (!mask) return 0ul;
@@ -174,6 +176,39 @@ inline wxImage ScreenPixels(const wxRect& r) {
     }
   XDestroyImage(x);
   return out;
+}
+
+// The X window of a top-level window (0 before it has one), through the
+// toolkit's own calls.
+inline unsigned long XWindowOf(wxTopLevelWindow* w) {
+  using WindowOf = void* (*)(void*);
+  using XidOf = unsigned long (*)(void*);
+  static const auto windowOf = reinterpret_cast<WindowOf>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+  static const auto xidOf = reinterpret_cast<XidOf>(dlsym(RTLD_DEFAULT, "gdk_x11_window_get_xid"));
+  void* gdk = windowOf && w && w->GetHandle() ? windowOf(w->GetHandle()) : nullptr;
+  return gdk && xidOf ? xidOf(gdk) : 0;
+}
+
+// Whether the display stacks window a above window b, both top-level
+// windows the display's root holds itself (so no window manager's frames).
+inline ::testing::AssertionResult StackedAbove(wxTopLevelWindow* a, wxTopLevelWindow* b) {
+  Display* display = wxGetX11Display();
+  const unsigned long xa = XWindowOf(a), xb = XWindowOf(b);
+  if (!display || !xa || !xb) return ::testing::AssertionFailure() << "no X window";
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &n))
+    return ::testing::AssertionFailure() << "no window tree";
+  // From the bottom of the stack to its top.
+  long at = -1, bt = -1;
+  for (unsigned i = 0; i < n; ++i) {
+    if (children[i] == xa) at = i;
+    if (children[i] == xb) bt = i;
+  }
+  if (children) XFree(children);
+  if (at < 0 || bt < 0) return ::testing::AssertionFailure() << "not a window of the root";
+  if (at < bt) return ::testing::AssertionFailure() << "below (" << at << " under " << bt << ")";
+  return ::testing::AssertionSuccess();
 }
 
 // ---- looking at a dialog as a user does ------------------------------------------

@@ -6,7 +6,9 @@
 // the toolkit's own connection ends the start at once. Under a window manager
 // the open dialog shown at start must be the window on top, owned by the
 // main window, and take the keys: Esc cancels it, Alt+F4 closes the program;
-// the window comes up maximised and un-maximises to the size it started with.
+// the window comes up maximised and un-maximises to the size it started with;
+// a scan opened from that dialog has its overview over the corner of the
+// window's tabs wherever the window goes.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -137,13 +140,13 @@ bool WaitFor(Condition done) {
 // file that the test reads without connecting.
 class OwnDisplay {
  public:
-  OwnDisplay(const TempDir& dir, bool endWithLastClient) : m_fbdir(dir.file("fb")) {
+  OwnDisplay(const TempDir& dir, bool endWithLastClient, const std::string& screen = "800x600x24")
+      : m_fbdir(dir.file("fb")) {
     std::filesystem::create_directories(m_fbdir);
     int fds[2];
     if (pipe(fds) != 0) return;
     std::vector<std::string> argv = {
-        "Xvfb",   "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x600x24", "-nolisten", "tcp",
-        "-fbdir", m_fbdir};
+        "Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp", "-fbdir", m_fbdir};
     if (endWithLastClient) argv.push_back("-terminate");
     m_server = Child(argv, Environment({}), dir.file("xvfb.log"));
     close(fds[1]);
@@ -245,7 +248,7 @@ Child StartOpenbox(const OwnDisplay& d, const TempDir& dir) {
 
 // A display of the test's own that openbox manages.
 struct ManagedDisplay {
-  ManagedDisplay() : display(dir, false) {
+  explicit ManagedDisplay(const std::string& screen = "800x600x24") : display(dir, false, screen) {
     if (!display.Name().empty()) wm = StartOpenbox(display, dir);
   }
   bool Up() { return !display.Name().empty() && wm.Started() && !wm.Ended(); }
@@ -413,6 +416,105 @@ TEST(StartUp, UnderAWindowManagerTheMaximisedWindowUnmaximisesToTheSizeItStarted
   const FrameGeometry normal = GeometryOf(display, frame);
   EXPECT_EQ(normal.width, workW - normal.left - normal.right);
   EXPECT_EQ(normal.height, workH - normal.top - normal.bottom);
+  display.Run("xdotool key alt+F4");
+  EXPECT_TRUE(qzn.WaitEnd()) << "the program did not end";
+}
+
+TEST(StartUp, UnderAWindowManagerTheOverviewStaysOverTheTabsCornerWhereverTheWindowGoes) {
+  QZN_REQUIRE_ORACLE(HaveTools({"Xvfb", "openbox", "xdotool", "xprop", "xwininfo"}),
+                     "Xvfb, openbox, xdotool, xprop and xwininfo");
+  ASSERT_TRUE(std::filesystem::exists(kQzn));
+  ManagedDisplay managed("1600x1000x24");
+  ASSERT_TRUE(managed.Up());
+  const OwnDisplay& display = managed.display;
+  const TempDir& dir = managed.dir;
+  const std::string scan = dir.file("contours.tif");
+  std::filesystem::copy_file(qzntest::SourcePath("samples/contours.tif"), scan);
+  Child qzn = StartQzn(display, dir, dir.file("qzn.log"));
+  ASSERT_TRUE(qzn.Started());
+  unsigned long frame = 0, dialog = 0;
+  ASSERT_TRUE(WaitFor([&] {
+    ListedWindows(display, frame, dialog);
+    return qzn.Ended() || (frame && dialog);
+  }));
+  ASSERT_FALSE(qzn.Ended()) << qzn.Status() << ":\n" << qzntest::ReadFileText(dir.file("qzn.log"));
+  // The scan typed into the open dialog of the start once it has the keys.
+  ASSERT_TRUE(WindowManagerCaughtUp(display));
+  ASSERT_TRUE(WaitFor([&] {
+    const std::vector<unsigned long> a = WindowList(display, "_NET_ACTIVE_WINDOW");
+    return !a.empty() && a[0] == dialog;
+  })) << "the open dialog never had the keys";
+  const unsigned long openDialog = dialog;
+  display.Run("xdotool type --delay 5 '" + scan + "'");
+  display.Run("xdotool key Return");
+  // The overview: the main window's own window that names the scan.
+  unsigned long overview = 0;
+  ASSERT_TRUE(WaitFor([&] {
+    ListedWindows(display, frame, overview);
+    return qzn.Ended() || (overview && overview != openDialog &&
+                           WindowProperty(display, overview, "_NET_WM_NAME").find("contours.tif") != std::string::npos);
+  })) << "no overview came";
+  ASSERT_FALSE(qzn.Ended()) << qzn.Status() << ":\n" << qzntest::ReadFileText(dir.file("qzn.log"));
+
+  const auto maximised = [&] {
+    const std::string state = WindowProperty(display, frame, "_NET_WM_STATE");
+    return state.find("_NET_WM_STATE_MAXIMIZED_VERT") != std::string::npos &&
+           state.find("_NET_WM_STATE_MAXIMIZED_HORZ") != std::string::npos;
+  };
+  const auto toggleMaximised = [&] {
+    // A double click on the title bar, as the user does.
+    const FrameGeometry g = GeometryOf(display, frame);
+    display.Run("xdotool mousemove " + std::to_string(g.x + g.width / 2) + " " + std::to_string(g.y - g.top / 2) +
+                " click --repeat 2 --delay 80 1");
+  };
+  // The overview's whole window (its frame included) inside the main
+  // window's client area, in its bottom-right corner: beside the right edge,
+  // and above the bottom edge by no more than the status bar.
+  std::string where;
+  const auto inCorner = [&] {
+    const FrameGeometry f = GeometryOf(display, frame), o = GeometryOf(display, overview);
+    const int left = o.x - o.left, top = o.y - o.top, right = o.x + o.width + o.right,
+              bottom = o.y + o.height + o.bottom;
+    where = "the overview " + std::to_string(left) + "," + std::to_string(top) + " - " + std::to_string(right) + "," +
+            std::to_string(bottom) + " in the window " + std::to_string(f.x) + "," + std::to_string(f.y) + " - " +
+            std::to_string(f.x + f.width) + "," + std::to_string(f.y + f.height);
+    return o.width > 0 && left >= f.x && top >= f.y && right <= f.x + f.width && bottom <= f.y + f.height &&
+           f.x + f.width - right <= 8 && f.y + f.height - bottom <= 64;
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    std::function<bool()> done;  // the window manager has done it
+  };
+  FrameGeometry before;
+  const auto moved = [&] {
+    const FrameGeometry g = GeometryOf(display, frame);
+    return g.x != before.x || g.y != before.y || g.width != before.width || g.height != before.height;
+  };
+  const std::vector<Step> steps = {
+      {"opened in the maximised window", [] {}, maximised},
+      {"un-maximised", toggleMaximised, [&] { return !maximised(); }},
+      {"resized to 1100 x 700", [&] { display.Run("xdotool windowsize " + std::to_string(frame) + " 1100 700"); },
+       [&] {
+         const FrameGeometry g = GeometryOf(display, frame);
+         return g.width == 1100 && g.height == 700;
+       }},
+      {"moved", [&] { display.Run("xdotool windowmove " + std::to_string(frame) + " 150 100"); }, moved},
+      {"maximised again", toggleMaximised, maximised},
+      {"un-maximised again", toggleMaximised, [&] { return !maximised(); }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    before = GeometryOf(display, frame);
+    step.act();
+    ASSERT_TRUE(WaitFor(step.done)) << "the window manager did not do it";
+    ASSERT_TRUE(WindowManagerCaughtUp(display));
+    EXPECT_TRUE(WaitFor(inCorner)) << where;
+    // Owned by the main window, so the window manager keeps it above.
+    const std::vector<unsigned long> stacking = WindowList(display, "_NET_CLIENT_LIST_STACKING");
+    const auto at = [&](unsigned long w) { return std::find(stacking.begin(), stacking.end(), w) - stacking.begin(); };
+    EXPECT_GT(at(overview), at(frame)) << "the overview is under the window";
+  }
   display.Run("xdotool key alt+F4");
   EXPECT_TRUE(qzn.WaitEnd()) << "the program did not end";
 }

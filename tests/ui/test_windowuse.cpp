@@ -4,7 +4,9 @@
 // switching tabs and dragging the overview, tabs closed and files opened
 // twice, a file opened after every way the last tab can go, the status
 // line once no tab is left, the `*` of a tab and the question on closing, the status line,
-// and the empty tabs' area once the last tab went.
+// the empty tabs' area once the last tab went, the overview over the tabs'
+// corner wherever the window goes, and each tab's floating windows shown only
+// with it.
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -20,12 +22,15 @@
 #include "platform/textfile.h"
 #include "resources/commands.h"
 #include "resources/messages_app.h"
+#include "resources/messages_imagedlgs.h"
+#include "resources/messages_tabledialogs.h"
 #include "resources/messages_tools.h"
 #include "resources/messages_window.h"
 #include "resources/toolcommands.h"
 #include "tests/ui/gui_test_util.h"
 #include "ui/app.h"
 #include "ui/core/batchdlg.h"
+#include "ui/core/colorfeaturedlg.h"
 #include "ui/core/rectops.h"
 #include "ui/core/viewcommands.h"
 #include "ui/docview.h"
@@ -710,6 +715,127 @@ TEST_F(WindowUse, WithNoTabLeftTheTabsAreaIsAsBeforeTheFirstTab) {
     std::string differs;
     EXPECT_TRUE(PumpUntil([&] { return (differs = difference(area())).empty(); })) << differs;
   }
+}
+
+TEST_F(WindowUse, TheOverviewLiesOverTheTabsCornerWhereverTheWindowAndItsBarsGo) {
+  // The overview's bottom-right corner two pixels inside the tabs' area,
+  // above the main window: after opening as from the desktop's dialog (the
+  // main window raised as its image takes the keys back), after the window
+  // is resized or moved, after the bars are docked elsewhere or hidden, and
+  // after a dialog of the window's took the keys and gave them back.
+  CImageWindow* w = OpenAsFromTheDesktopsDialog(WriteScan("corner.tif", 801, 601, Kind::kGrey));
+  ASSERT_NE(w, nullptr);
+  COverviewFrame* ov = w->OverviewFrame();
+  ASSERT_NE(ov, nullptr);
+  wxWindow* tabs = MainFrame()->GetClientWindow();
+  std::string where;
+  const auto inCorner = [&] {
+    const wxRect area = tabs->GetScreenRect(), o = ov->GetScreenRect();
+    where = wxString::Format("the overview (%d, %d) - (%d, %d) in the tabs' area (%d, %d) - (%d, %d)", o.x, o.y,
+                             o.GetRight(), o.GetBottom(), area.x, area.y, area.GetRight(), area.GetBottom())
+                .ToStdString();
+    return ov->IsShown() && o.GetRight() == area.GetRight() - 2 && o.GetBottom() == area.GetBottom() - 2;
+  };
+  const wxRect started = MainFrame()->GetRect();
+  const std::vector<WayTabsGo> steps = {
+      {"as opened", [] {}},
+      {"resized to 1100 x 700", [] { MainFrame()->SetSize(1100, 700); }},
+      {"moved", [] { MainFrame()->Move(150, 90); }},
+      {"the view bar docked on the right", [] { MainFrame()->DockViewBar(wxAUI_DOCK_RIGHT); }},
+      {"the view bar docked at the bottom", [] { MainFrame()->DockViewBar(wxAUI_DOCK_BOTTOM); }},
+      {"the basic bar hidden", [] { ASSERT_TRUE(Run(cmd::kViewViewBar)); }},
+      {"the bars as they started",
+       [] {
+         MainFrame()->DockViewBar(wxAUI_DOCK_TOP);
+         ASSERT_TRUE(Run(cmd::kViewViewBar));
+       }},
+      {"the window's first size and place", [&] { MainFrame()->SetSize(started); }},
+      {"a dialog took the keys and gave them back to the image",
+       [w] {
+         auto* dialog = new wxDialog(MainFrame(), wxID_ANY, "dialog");
+         dialog->Show();
+         dialog->Raise();
+         EXPECT_TRUE(PumpUntil([&] { return dialog->IsActive(); })) << "the dialog never had the keys";
+         dialog->Destroy();
+         w->SetFocus();
+         EXPECT_TRUE(PumpUntil([] { return MainFrame()->IsActive(); })) << "the window never had the keys back";
+       }},
+  };
+  for (const WayTabsGo& step : steps) {
+    SCOPED_TRACE(step.how);
+    step.tabsGo();
+    EXPECT_TRUE(PumpUntil(inCorner)) << where;
+    EXPECT_TRUE(PumpUntil([&] { return guitest::StackedAbove(ov, MainFrame()); }))
+        << guitest::StackedAbove(ov, MainFrame()).message();
+  }
+  guitest::Screenshot(*MainFrame(), "overview-in-the-corner");
+  EXPECT_TRUE(host->messages.empty());
+}
+
+TEST_F(WindowUse, ATabsOverviewAndToolDialogsAreOnScreenOnlyWhileTheTabIsShown) {
+  const auto shown = [](const char* title) -> wxTopLevelWindow* {
+    for (wxWindow* t : wxTopLevelWindows)
+      if (t->IsShown() && FromWx(t->GetLabel()) == title) return dynamic_cast<wxTopLevelWindow*>(t);
+    return nullptr;
+  };
+  // The first tab's annotation tool with its dialog, and its colour-feature
+  // table.
+  CImageWindow* first = OpenFromDialog(WriteScan("first.tif", 400, 300, Kind::kRgb));
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(Run(cmd::kEditNoteTool));
+  OpenColorFeatureTable(first->View());
+  Pump(5);
+  ASSERT_NE(shown(res::text::kNoteTitle), nullptr);
+  ASSERT_NE(shown(res::text::kColorFeatureTitle), nullptr);
+  // The windows of exactly one tab are on screen: its overview (unless the
+  // user hid it) and its dialogs.
+  const auto onScreen = [&](CImageWindow* tab, bool dialogs) {
+    return PumpUntil([&] {
+      std::vector<CImageWindow*> all;
+      for (wxWindow* child : MainFrame()->GetClientWindow()->GetChildren())
+        for (wxWindow* c : child->GetChildren())
+          if (auto* iw = dynamic_cast<CImageWindow*>(c)) all.push_back(iw);
+      for (CImageWindow* iw : all)
+        if (iw->OverviewFrame() && iw->OverviewFrame()->IsShown() != (iw == tab)) return false;
+      return (shown(res::text::kNoteTitle) != nullptr) == dialogs &&
+             (shown(res::text::kColorFeatureTitle) != nullptr) == dialogs;
+    });
+  };
+  CImageWindow* second = OpenFromDialog(WriteScan("second.tif", 400, 300, Kind::kGrey));
+  ASSERT_NE(second, nullptr);
+  EXPECT_TRUE(onScreen(second, false)) << "the first tab's windows over the second tab";
+  MainFrame()->ActivatePrevious();
+  ASSERT_TRUE(PumpUntil([&] { return MainFrame()->ActiveImageWindow() == first; }));
+  EXPECT_TRUE(onScreen(first, true)) << "the first tab's windows not back with it";
+  EXPECT_TRUE(guitest::StackedAbove(shown(res::text::kNoteTitle), MainFrame()));
+  // The tab keeps the user's choice of View > 鸟瞰窗, and the overview's
+  // close box makes the same choice.
+  for (const char* how : {"View > 鸟瞰窗", "the overview's close box"}) {
+    SCOPED_TRACE(how);
+    if (how[0] == 'V')
+      ASSERT_TRUE(Run(cmd::kViewOverview));
+    else
+      first->OverviewFrame()->Close();
+    ASSERT_TRUE(PumpUntil([&] { return !first->OverviewFrame()->IsShown(); }));
+    MainFrame()->ActivateNext();
+    ASSERT_TRUE(PumpUntil([&] { return MainFrame()->ActiveImageWindow() == second; }));
+    EXPECT_TRUE(onScreen(second, false));
+    MainFrame()->ActivatePrevious();
+    ASSERT_TRUE(PumpUntil([&] { return MainFrame()->ActiveImageWindow() == first; }));
+    EXPECT_TRUE(PumpUntil([&] { return shown(res::text::kNoteTitle) != nullptr; }));
+    EXPECT_FALSE(first->OverviewFrame()->IsShown()) << "the hidden overview came back with its tab";
+    ASSERT_TRUE(Run(cmd::kViewOverview));
+    EXPECT_TRUE(onScreen(first, true));
+  }
+  // The 3D view's tab has no overview and no dialog of theirs over it.
+  Open3DTab();
+  ASSERT_TRUE(PumpUntil([] { return MainFrame()->GetActiveChild() && !MainFrame()->ActiveImageWindow(); }));
+  EXPECT_TRUE(onScreen(nullptr, false)) << "over the 3D view";
+  CloseShownTabFromItsFileMenu();
+  ASSERT_TRUE(PumpUntil([] { return MainFrame()->ActiveImageWindow() != nullptr; }));
+  CImageWindow* back = MainFrame()->ActiveImageWindow();
+  EXPECT_TRUE(onScreen(back, back == first));
+  EXPECT_TRUE(host->messages.empty()) << host->messages.front();
 }
 
 TEST_F(WindowUse, AShapefilesProjectionTextOpenedAsAProjectGivesOneMessage) {

@@ -1,5 +1,7 @@
 // Dialog data exchange against fake controls: number formats that read back
 // the same, the validation messages, and the three small dialogs.
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "platform/host.h"
@@ -22,8 +24,13 @@ TEST(DataExchange, NumbersShownAndReadBackAreTheSame) {
     ASSERT_TRUE(ParseNumber(FormatNumber(v), back)) << FormatNumber(v);
     EXPECT_EQ(back, v);
   }
-  EXPECT_EQ(FormatNumber(0.1f), "0.1");
-  EXPECT_EQ(FormatNumber(360.0f), "360");
+  // Plain digits, never an exponent, however much shorter that would be.
+  for (auto [v, shown] : {std::pair{0.1, "0.1"}, std::pair{500000.0, "500000"}, std::pair{-3e6, "-3000000"},
+                          std::pair{1e-6, "0.000001"}, std::pair{8.983152841195214e-06, "0.000008983152841195214"}})
+    EXPECT_EQ(FormatNumber(v), shown);
+  for (auto [v, shown] :
+       {std::pair{0.1f, "0.1"}, std::pair{360.0f, "360"}, std::pair{1e6f, "1000000"}, std::pair{1e-7f, "0.0000001"}})
+    EXPECT_EQ(FormatNumber(v), shown);
   double d = 7;
   for (const char* bad : {"", " ", "1,5", "abc", "1.5x", "nan", "inf", "1e999"})
     EXPECT_FALSE(ParseNumber(bad, d)) << bad;

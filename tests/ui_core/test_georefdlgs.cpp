@@ -3,6 +3,7 @@
 // checked against PROJ (pyproj) to a millimetre.
 #include <cmath>
 #include <sstream>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -136,6 +137,53 @@ for line in open(sys.argv[1]):
     EXPECT_NEAR(Number(again, CUtmConvertDlg::kLatitude), k.lat, 1e-8);
     EXPECT_NEAR(Number(again, CUtmConvertDlg::kLongitude), k.lon, 1e-8);
   }
+  EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(GeorefDialogs, EveryCoordinateFieldShowsPlainDigitsThatReadBackAsItsValue) {
+  // On a zone's central meridian the easting is its false easting exactly:
+  // 500000 for UTM, 600000 for PENNSYLVANIA NORTH. Each field shows plain
+  // digits (not "5e+05") that read back as the value the dialog keeps.
+  const auto plain = [](const qzntest::FakeControls& c, int id, double kept) {
+    const std::string t = c.GetText(id);
+    EXPECT_EQ(t.find_first_of("eE"), std::string::npos) << id << ": " << t;
+    double back = 0.0;
+    EXPECT_TRUE(ParseNumber(t, back)) << t;
+    EXPECT_EQ(back, kept) << id << ": " << t;
+  };
+  CUtmConvertDlg utm(doc.get());
+  utm.InitDialog(c);
+  c.text[CUtmConvertDlg::kLatitude] = "40";
+  c.text[CUtmConvertDlg::kLongitude] = "-75";
+  utm.OnClicked(CUtmConvertDlg::kLlToUtm, c);
+  EXPECT_EQ(c.GetText(CUtmConvertDlg::kEasting), "500000");
+  // The State Plane dialog has the same four edits.
+  const auto fourPlain = [&](const qzntest::FakeControls& f, const auto& kept) {
+    plain(f, CUtmConvertDlg::kNorthing, kept.northing);
+    plain(f, CUtmConvertDlg::kEasting, kept.easting);
+    plain(f, CUtmConvertDlg::kLatitude, kept.latitude);
+    plain(f, CUtmConvertDlg::kLongitude, kept.longitude);
+  };
+  fourPlain(c, UtmDialogValues());
+
+  qzntest::FakeControls p;
+  CStatePlaneDlg spl(doc.get());
+  spl.InitDialog(p);
+  p.text[CStatePlaneDlg::kZone] = "PENNSYLVANIA NORTH - 3701";
+  p.text[CStatePlaneDlg::kLatitude] = "41.5";
+  p.text[CStatePlaneDlg::kLongitude] = "-77.75";
+  spl.OnClicked(CStatePlaneDlg::kLlToSpl, p);
+  EXPECT_EQ(p.GetText(CStatePlaneDlg::kEasting), "600000");
+  fourPlain(p, StatePlaneDialogValues());
+
+  // A control point's map coordinates.
+  qzntest::FakeControls cp;
+  CControlPtDlg point;
+  point.mapX = 300000.0;
+  point.mapY = 4e6;
+  point.InitDialog(cp);
+  plain(cp, CControlPtDlg::kMapX, 300000.0);
+  plain(cp, CControlPtDlg::kMapY, 4e6);
   EXPECT_TRUE(host.messages.empty());
 }
 

@@ -218,7 +218,7 @@ TEST_F(Layers, LineTypeInTheViewsUnit) {
       EXPECT_EQ(dlg.working.GetAt(Row(n)).m_nWidth, k.width);
     }
   }
-  EXPECT_EQ(host.messages.front().text, "请输入一个数字在 1e-09 和 1000 之间。");
+  EXPECT_EQ(host.messages.front().text, "请输入一个数字在 0.000000001 和 1000 之间。");
 }
 
 TEST_F(Layers, FillPatternFromTheFirstChosenLayer) {

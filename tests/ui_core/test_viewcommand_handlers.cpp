@@ -2,16 +2,25 @@
 // scripted dialogs: what reaches the image, the georeference, the lines and
 // the rubber band after OK, that Cancel changes nothing, and that the
 // current tool lets go of the data first.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
+#include "app/vectorimports.h"
+#include "formats/vectorimport.h"
 #include "raster/tiffio.h"
 #include "resources/commands.h"
+#include "resources/messages_exportdialogs.h"
+#include "resources/messages_formats.h"
+#include "resources/messages_viewcommands.h"
 #include "tests/support/testutil.h"
 #include "tests/ui_core/fake_dialogs.h"
 #include "ui/core/contrastdlgs.h"
+#include "ui/core/exportdlgs.h"
 #include "ui/core/iddlgs.h"
 #include "ui/core/imagedlgs.h"
 #include "ui/core/smalldialogs.h"
@@ -21,6 +30,7 @@
 
 using namespace qzn;
 using namespace viewtest;
+namespace text = res::text;
 using qzntest::FakeControls;
 using qzntest::ScriptedDialogs;
 
@@ -46,6 +56,83 @@ struct CommandRun : ::testing::Test {
     });
   }
 };
+
+TEST_F(CommandRun, TextFilesOpenInTheDesktopsEditorOrTheUserIsToldWhyNot) {
+  // The attribute file (编辑 > 文件属性(SDL)...) and the MIF export's
+  // projection list: opened, or a message when the desktop has no opener or
+  // it does not start, and likewise in a run without a window.
+  const std::string attributes = "/maps/roads.sda";
+  doc->m_paths[CQznDoc::kPathAttributes] = attributes;
+  qzntest::TempDir dir;
+  struct Case {
+    const char* what;
+    std::function<void()> open;
+    const char* failure;
+  };
+  const std::vector<Case> cases = {
+      {"the attribute file", [&] { ASSERT_TRUE(RunViewCommand(*view, cmd::kEditAttributeFile)); },
+       text::kAttributeFileNotOpened},
+      {"the projection list",
+       [&] {
+         CMifParamDlg mif(MifParamOptions::Defaults(*doc));
+         mif.programDir = dir.file("bin");
+         mif.fallbackDir = dir.file("settings");
+         FakeControls c;
+         mif.OnClicked(CMifParamDlg::kShowList, c);
+       },
+       text::kMifListNotOpened},
+  };
+  for (const Case& k : cases) {
+    for (int services : {0, 1, 2}) {  // none, an editor that opens, one that does not
+      SCOPED_TRACE(std::string(k.what) + ", services " + std::to_string(services));
+      FakeServices fake;
+      fake.editorOpens = services == 1;
+      std::optional<ServicesScope> scope;
+      if (services) scope.emplace(&fake);
+      host.messages.clear();
+      k.open();
+      if (services) EXPECT_EQ(fake.edited.size(), 1u);
+      if (services == 1) {
+        EXPECT_TRUE(host.messages.empty());
+      } else {
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.messages[0].text, k.failure);
+        EXPECT_TRUE(host.messages[0].style & MB_ICONEXCLAMATION);
+      }
+    }
+  }
+}
+
+TEST_F(CommandRun, ImportingSeveralFilesReadsTheOthersWhereOneFails) {
+  // 文件 > 输入矢量 with three files chosen, the middle one no shapefile at
+  // all: its failure is told once, and the lines of the files before and
+  // after it come in.
+  // The readers, as the program installs them at start.
+  struct Readers {
+    CFormatImports imports;
+    IVectorImports* previous = SetVectorImports(&imports);
+    ~Readers() { SetVectorImports(previous); }
+  } readers;
+  qzntest::TempDir dir;
+  const std::string before = dir.file("before.gen"), bad = dir.file("bad.shp"), after = dir.file("after.gen");
+  qzntest::WriteFileText(before, "7\n5 5\n20 5\nEND\nEND\n");
+  qzntest::WriteFileText(bad, "not a shapefile");
+  qzntest::WriteFileText(after, "9\n5 30\n40 30\n40 40\nEND\nEND\n");
+  host.fileAnswers = {{before, bad, after}};
+  ASSERT_TRUE(RunViewCommand(*view, cmd::kFileImportVector));
+  // The reader's own word on its table first, then the import's.
+  const std::vector<std::string> said = host.Texts();
+  EXPECT_EQ(std::count(said.begin(), said.end(), text::kShapeFileReadError), 1);
+  ASSERT_FALSE(said.empty());
+  EXPECT_EQ(said.back(), text::kShapeFileReadError);
+  std::vector<std::pair<float, std::size_t>> lines;  // ID and vertices
+  for (POSITION p = doc->m_lines.GetHeadPosition(); p;) {
+    const CChain* c = doc->m_lines.GetNext(p);
+    lines.emplace_back(c->m_fID, c->m_points.size());
+  }
+  EXPECT_EQ(lines, (std::vector<std::pair<float, std::size_t>>{{7.0f, 2}, {9.0f, 3}}));
+  EXPECT_EQ(doc->m_paths[CQznDoc::kPathVector], after);
+}
 
 TEST_F(CommandRun, CropProposesTheRubberBandAndTakesTheAreaInOrder) {
   view->SetRubberBand(RECT{4, 5, 30, 25});

@@ -26,6 +26,7 @@ struct FakeServices : qzn::IViewServices {
   bool fontOfferedHas = false;
   qzn::LOGFONT windowFont{};
   std::vector<std::string> edited;
+  bool editorOpens = true;  // false: the desktop has no opener, or it did not start
 
   bool RenderView(qzn::CQznView& view, qzn::RgbBitmap& out) override {
     calls.push_back("render");
@@ -53,7 +54,7 @@ struct FakeServices : qzn::IViewServices {
   qzn::LOGFONT WindowFont() override { return windowFont; }
   bool OpenInEditor(const std::string& path) override {
     edited.push_back(path);
-    return true;
+    return editorOpens;
   }
   void Print(qzn::CQznView&) override { calls.push_back("print"); }
   void PrintPreview(qzn::CQznView&) override { calls.push_back("preview"); }

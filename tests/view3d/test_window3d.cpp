@@ -4,7 +4,10 @@
 // once, and the whole way from a workspace's contour lines to a draped,
 // exported model.
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/clipbrd.h>
@@ -15,6 +18,7 @@
 
 #include "resources/commands.h"
 #include "resources/messages_view3d.h"
+#include "resources/messages_window.h"
 #include "terrain/demsettings.h"
 #include "tests/terrain/terrain_test_util.h"
 #include "tests/view3d/view3d_test_util.h"
@@ -348,6 +352,75 @@ TEST_F(Window3D, FromContourLinesToADrapedPickedExportedModel) {
   EXPECT_EQ(read, facets) << out;
   EXPECT_NE(out.find("Total disconnected facets        :     0"), std::string::npos) << out;
   guitest::Screenshot(*MainFrame(), "3d-window");
+}
+
+TEST_F(Window3D, ASecondThreeDViewIsRefusedWhicheverWayItComesAndTheFirstStays) {
+  // One 3D view at a time: 文件 > 打开 3D 文件 and the grid and DEM commands
+  // (which write their file first) each say so once, the open view keeps
+  // its grid and no second tab comes; once it is closed the same file opens.
+  C3DFrame* first = OpenSlopeFromAbove(dir->file("first.grd"));
+  ASSERT_NE(first, nullptr);
+  const std::string shown = first->Doc().GetTitle();
+  const auto tabs = [] {
+    int n = 0;
+    for (wxWindow* w : MainFrame()->GetClientWindow()->GetChildren()) n += dynamic_cast<wxMDIChildFrame*>(w) != nullptr;
+    return n;
+  };
+  guitest::DesktopTest::host->fileAnswers.clear();
+  CImageWindow* scan = OpenFromDialog(WriteScan("heights.tif", 120, 90, viewtest::Kind::kGrey));
+  ASSERT_NE(scan, nullptr);
+  terraintest::AddLine(*scan->View().Document(), 100.0f, {{0, 10}, {119, 10}});
+  terraintest::AddLine(*scan->View().Document(), 140.0f, {{0, 80}, {119, 80}});
+  const int open = tabs();
+  WriteSlope(dir->file("second.grd"));
+  struct Way {
+    const char* what;
+    std::function<void()> ask;
+    std::string written;  // the file the command writes before it opens it
+  };
+  const std::vector<Way> ways = {
+      {"文件 > 打开 3D 文件",
+       [&] {
+         host->fileAnswers.push_back({dir->file("second.grd")});
+         ASSERT_TRUE(MainFrame()->Dispatch(cmd::kFileOpen3D));
+       },
+       ""},
+      {"the DEM of the scan's heights",
+       [] {
+         guitest::WhenShown<CModelDialog>([](CModelDialog& d) { d.PressOK(); });
+         ASSERT_TRUE(MainFrame()->Dispatch(cmd::kFile3DDem));
+       },
+       dir->file("heights.dem")},
+      {"the grid of the scan's heights",
+       [] {
+         guitest::WhenShown<CModelDialog>([](CModelDialog& d) { d.PressOK(); });
+         ASSERT_TRUE(MainFrame()->Dispatch(cmd::kFile3DGrid));
+       },
+       dir->file("heights.grd")},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    host->messages.clear();
+    way.ask();
+    Pump(20);
+    EXPECT_EQ(host->messages, std::vector<std::string>{res::text::kOneViewer3D});
+    EXPECT_EQ(Current3DFrame(), first);
+    EXPECT_EQ(first->Doc().GetTitle(), shown);
+    EXPECT_EQ(tabs(), open);
+    if (!way.written.empty()) {
+      EXPECT_TRUE(std::filesystem::exists(way.written)) << way.written;
+    }
+  }
+  Choose(*first, cmd::kFileClose);
+  Pump(20);
+  ASSERT_EQ(Current3DFrame(), nullptr);
+  host->messages.clear();
+  host->fileAnswers.push_back({dir->file("second.grd")});
+  ASSERT_TRUE(MainFrame()->Dispatch(cmd::kFileOpen3D));
+  Pump(20);
+  ASSERT_NE(Current3DFrame(), nullptr);
+  EXPECT_EQ(Current3DFrame()->Doc().GetTitle(), dir->file("second.grd"));
+  EXPECT_TRUE(host->messages.empty());
 }
 
 TEST_F(Window3D, WithoutFramebufferObjectsPicksWorkAndCapturesSayTheyCannot) {

@@ -2,7 +2,10 @@
 // releases, keys, characters, wheel and timer ticks on the test display.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <vector>
 #include <filesystem>
 
 #include <wx/clipbrd.h>
@@ -338,6 +341,65 @@ TEST(GridCtrl, TitleTipOnlyForClippedText) {
   SendMouse(f.grid, wxEVT_LEFT_UP, f.Centre(2, 2));
   EXPECT_FALSE(f.grid->TitleTip()->IsTipShown());
   EXPECT_EQ(clicked, CGridCellId(2, 2));
+}
+
+TEST(GridCtrl, TwoPressesOnTheTitleTipReachTheCellAsADoubleClick) {
+  // Two presses on the tip within the double-click time do what a double
+  // click on the cell itself does: the owner hears a click and a double
+  // click, and the cell's text opens in the editor.
+  GridFrame f(6, 4);
+  const std::string text = "a text far too long for its cell";
+  f.grid->SetItemText(2, 2, text);
+  Activate(f.frame);
+  for (int i = 0; i < 50 && wxWindow::FindFocus() != f.grid; ++i) {
+    f.grid->SetFocus();
+    Pump(20);
+  }
+  if (!wxWindow::FindFocus()) GTEST_SKIP() << "no window has the keyboard focus on this display";
+  std::vector<std::pair<int, CGridCellId>> told;  // the owner's notices of clicks
+  f.frame->Bind(EVT_QZN_GRID_NOTIFY, [&](CGridNotifyEvent& e) {
+    if (e.GetCode() == NM_CLICK || e.GetCode() == NM_DBLCLK)
+      told.emplace_back(e.GetCode(), CGridCellId(e.GetRow(), e.GetColumn()));
+  });
+  const wxPoint cell = f.Centre(2, 2);
+  // The toolkit makes the second press on the cell a double click; on the
+  // tip, shown again as the pointer rests on the cell, both are presses.
+  const auto onCell = [&](bool second) { SendMouse(f.grid, second ? wxEVT_LEFT_DCLICK : wxEVT_LEFT_DOWN, cell); };
+  const auto onTip = [&](bool) {
+    SendMouse(f.grid, wxEVT_MOTION, cell);
+    ASSERT_TRUE(f.grid->TitleTip() && f.grid->TitleTip()->IsTipShown());
+    wxMouseEvent press(wxEVT_LEFT_DOWN);
+    press.SetPosition(wxPoint(3, 3));
+    press.SetEventObject(f.grid->TitleTip());
+    f.grid->TitleTip()->GetEventHandler()->ProcessEvent(press);
+    Pump(10);
+    EXPECT_FALSE(f.grid->TitleTip()->IsTipShown());
+  };
+  std::vector<std::pair<int, CGridCellId>> heard[2];
+  for (int way = 0; way < 2; ++way) {
+    SCOPED_TRACE(way ? "on the tip" : "on the cell");
+    // Another cell has the focus first (a press on the focus cell edits it).
+    Click(f.grid, f.Centre(4, 1));
+    Pump(5);
+    told.clear();
+    for (bool second : {false, true}) {
+      (way ? std::function<void(bool)>(onTip) : std::function<void(bool)>(onCell))(second);
+      SendMouse(f.grid, wxEVT_LEFT_UP, cell);
+      Pump(5);
+    }
+    heard[way] = told;
+    auto* edit = dynamic_cast<CGridCellEdit*>(f.grid->FindWindow(CGridModel::kInPlaceEditId));
+    ASSERT_NE(edit, nullptr) << "no editor";
+    EXPECT_EQ(edit->GetValue(), wxString::FromUTF8(text));
+    f.grid->EndEditing();
+    // The keys back to the table, where the editor had them.
+    for (int i = 0; i < 50 && wxWindow::FindFocus() != f.grid; ++i) {
+      f.grid->SetFocus();
+      Pump(20);
+    }
+  }
+  EXPECT_NE(std::find(heard[0].begin(), heard[0].end(), std::pair{int(NM_DBLCLK), CGridCellId(2, 2)}), heard[0].end());
+  EXPECT_EQ(heard[1], heard[0]);
 }
 
 TEST(GridCtrl, PrintsTwoPagesToAFile) {

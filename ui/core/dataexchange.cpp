@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/host.h"
+#include "platform/numfmt.h"
 #include "resources/messages_window.h"
 #include "resources/strings.h"
 
@@ -32,13 +33,6 @@ std::string Fill(std::string text, const std::string& a, const std::string& b = 
 }
 
 template <class T>
-std::string Shortest(T v) {
-  char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
-
-template <class T>
 bool ParseFloating(const std::string& text, T& v) {
   std::string t = Trim(text);
   if (!t.empty() && t[0] == '+') t.erase(0, 1);
@@ -52,8 +46,10 @@ bool ParseFloating(const std::string& text, T& v) {
 
 }  // namespace
 
-std::string FormatNumber(float v) { return Shortest(v); }
-std::string FormatNumber(double v) { return Shortest(v); }
+// Never the exponent form a bare to_chars picks where it is shorter, which
+// showed an easting of 500000 as "5e+05".
+std::string FormatNumber(float v) { return FormatShortestFixed(v); }
+std::string FormatNumber(double v) { return FormatShortestFixed(v); }
 bool ParseNumber(const std::string& text, float& v) { return ParseFloating(text, v); }
 bool ParseNumber(const std::string& text, double& v) { return ParseFloating(text, v); }
 

@@ -121,8 +121,7 @@ void CMifParamDlg::OnClicked(int id, IDialogControls& c) {
     AfxMessageBox(text::kMifListMissing, MB_OK | MB_ICONEXCLAMATION);
     return;
   }
-  IViewServices* services = ViewServices();
-  if (!services || !services->OpenInEditor(list)) AfxMessageBox(text::kMifListNotOpened, MB_OK | MB_ICONEXCLAMATION);
+  OpenInEditorOrSay(list, text::kMifListNotOpened);
 }
 
 // ---- shapefile --------------------------------------------------------------------

@@ -21,6 +21,12 @@ IViewServices* g_services = nullptr;
 void SetViewServices(IViewServices* services) { g_services = services; }
 IViewServices* ViewServices() { return g_services; }
 
+bool OpenInEditorOrSay(const std::string& path, const char* failure) {
+  if (g_services && g_services->OpenInEditor(path)) return true;
+  AfxMessageBox(failure, MB_OK | MB_ICONEXCLAMATION);
+  return false;
+}
+
 const std::vector<ViewCommand>& ViewCommands() {
   static const std::vector<ViewCommand> all = [] {
     std::vector<ViewCommand> v;

@@ -73,6 +73,11 @@ class IViewServices {
 void SetViewServices(IViewServices* services);
 IViewServices* ViewServices();
 
+// Opens a text file in the desktop's editor; where that cannot be done (no
+// services, no opener, or one that does not start), tells the user with
+// `failure` and returns false.
+bool OpenInEditorOrSay(const std::string& path, const char* failure);
+
 // One printed page in the printer's device units.
 class IPrintPage {
  public:

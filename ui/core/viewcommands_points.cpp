@@ -52,7 +52,7 @@ void DeleteTextBlocks(CQznView& v) {
 }
 
 void EditAttributeFile(CQznView& v) {
-  if (IViewServices* s = ViewServices()) s->OpenInEditor(Doc(v).m_paths[CQznDoc::kPathAttributes]);
+  OpenInEditorOrSay(Doc(v).m_paths[CQznDoc::kPathAttributes], text::kAttributeFileNotOpened);
 }
 
 // ---- side files ------------------------------------------------------------------------------
