@@ -374,7 +374,9 @@ TEST(CommandLine, ZeroIsWhiteRawImageConvertsAsItsTiffTwin) {
         text[i] = qzntest::ReadFileText(out);
       }
       EXPECT_EQ(text[0], text[1]);
-      if (mode[1] == 'c') EXPECT_EQ(ReadGenerate(text[0]).size(), 4u);
+      if (mode[1] == 'c') {
+        EXPECT_EQ(ReadGenerate(text[0]).size(), 4u);
+      }
     }
 }
 

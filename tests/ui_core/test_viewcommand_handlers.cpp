@@ -91,7 +91,9 @@ TEST_F(CommandRun, TextFilesOpenInTheDesktopsEditorOrTheUserIsToldWhyNot) {
       if (services) scope.emplace(&fake);
       host.messages.clear();
       k.open();
-      if (services) EXPECT_EQ(fake.edited.size(), 1u);
+      if (services) {
+        EXPECT_EQ(fake.edited.size(), 1u);
+      }
       if (services == 1) {
         EXPECT_TRUE(host.messages.empty());
       } else {
