@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #ifdef __WXGTK__
-#include <dlfcn.h>
+#include <gtk/gtk.h>
 #endif
 
 #include <wx/dcbuffer.h>
@@ -105,12 +105,8 @@ wxRect ToWx(const RECT& r) { return wxRect(r.left, r.top, r.right - r.left, r.bo
 // the toolkit's own Raise presents the window, which takes the focus.
 void RaiseWithoutFocus(wxTopLevelWindow* window) {
 #ifdef __WXGTK__
-  using WindowOf = void* (*)(GtkWidget*);
-  using Raise = void (*)(void*);
-  static const auto windowOf = reinterpret_cast<WindowOf>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
-  static const auto raise = reinterpret_cast<Raise>(dlsym(RTLD_DEFAULT, "gdk_window_raise"));
-  if (!windowOf || !raise || !window->GetHandle()) return;
-  if (void* w = windowOf(window->GetHandle())) raise(w);
+  if (!window->GetHandle()) return;
+  if (GdkWindow* w = gtk_widget_get_window(window->GetHandle())) gdk_window_raise(w);
 #else
   window->Raise();
 #endif

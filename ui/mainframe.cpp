@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #ifdef __WXGTK__
-#include <dlfcn.h>
+#include <gtk/gtk.h>
 #endif
 
 #include <wx/cshelp.h>
@@ -241,9 +241,7 @@ class CTabsClient : public wxMDIClientWindow {
  public:
   void ShowTabStrip(bool show) {
     // The toolkit's own call: wxWidgets has none for its MDI notebook.
-    using SetShowTabs = void (*)(GtkWidget*, int);
-    static const auto setShowTabs = reinterpret_cast<SetShowTabs>(dlsym(RTLD_DEFAULT, "gtk_notebook_set_show_tabs"));
-    if (setShowTabs && m_widget) setShowTabs(m_widget, show ? 1 : 0);
+    if (m_widget) gtk_notebook_set_show_tabs(GTK_NOTEBOOK(m_widget), show ? TRUE : FALSE);
   }
   void AddChild(wxWindowBase* child) override {
     // Every child is a tab, added here before the toolkit's page is made.
