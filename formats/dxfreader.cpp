@@ -116,16 +116,11 @@ class CDxfTexts {
   }
 
   std::string ToUtf8(std::string_view stored) {
-    std::string utf8;
-    if (!m_decoder) {
-      utf8 = GbkToUtf8(stored);
-    } else {
-      bool ok = true;
-      utf8 = m_decoder->ToUtf8(stored, &ok);
-      // Some programs write the new version number with the texts still
-      // in code page 936; UTF-8 rejects those bytes, code page 936 takes them.
-      if (!ok && m_utf8) utf8 = GbkToUtf8(stored);
-    }
+    bool ok = true;
+    std::string utf8 = m_decoder->ToUtf8(stored, &ok);
+    // Some programs write the new version number with the texts still in
+    // code page 936; UTF-8 rejects those bytes, code page 936 takes them.
+    if (!ok && m_utf8) utf8 = GbkToUtf8(stored);
     return utf8.find('\\') == std::string::npos ? utf8 : Unescape(utf8);
   }
 
@@ -193,7 +188,7 @@ class CDxfTexts {
   }
 
   bool m_utf8 = false;
-  std::unique_ptr<CTextDecoder> m_decoder;  // none: code page 936
+  std::unique_ptr<CTextDecoder> m_decoder = std::make_unique<CTextDecoder>();  // code page 936 until declared
   std::unique_ptr<CTextDecoder> m_doubleByte[5];
 };
 

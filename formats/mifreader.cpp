@@ -137,7 +137,7 @@ struct CMifReader::Impl {
   CMifReader& r;
   CLineReader mif;
   CLineReader mid;
-  std::unique_ptr<CTextDecoder> texts;  // none: code page 936
+  std::unique_ptr<CTextDecoder> texts = std::make_unique<CTextDecoder>();  // code page 936 unless the header says
   bool haveMid = false;
   bool idSwitch = true;
   std::vector<CChain*> built;  // the lines of the object being read
@@ -374,7 +374,7 @@ ReadResult CMifReader::Impl::Data() {
           return ReadResult::damaged;
         const int x1 = RoundPixel(a.x), y1 = RoundPixel(a.y), x2 = RoundPixel(b.x), y2 = RoundPixel(b.y);
         const RECT rc{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
-        if (!r.m_notes.AddNote(rc, texts ? texts->ToUtf8(text) : GbkToUtf8(text))) throw std::bad_alloc();
+        if (!r.m_notes.AddNote(rc, texts->ToUtf8(text))) throw std::bad_alloc();
         break;
       }
       default:  // NONE: an object without graphics keeps its row

@@ -65,11 +65,6 @@ void CControlPt::WriteText(CTextFileWriter& file) const {
              FormatExactDouble(m_mapY));
 }
 
-bool CControlPt::ReadText(CTextFileReader& file) {
-  std::string line;
-  return file.ReadLine(line) && ScanText(line) == Line::point;
-}
-
 // ---------------------------------------------------------------------------
 // CControlPtList: the list itself
 

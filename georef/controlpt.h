@@ -51,16 +51,14 @@ class CControlPt : public CObject {
   double DistanceTo(const CFPoint& p) const;
   // "ix iy mx my" without a line end; numbers in their shortest exact form.
   void WriteText(CTextFileWriter& file) const;
-  // One line scanned as four numbers; false (point unchanged) unless all four
-  // were read.
-  bool ReadText(CTextFileReader& file);
-  // How one line of a control-point file reads: a point (four finite
-  // numbers, taken into this one), a line that holds no point (it ends the
-  // points: no number, or one that is not finite), or one cut inside its
-  // point (one to three numbers: the file ends in the middle of a point, or
-  // its numbers are written so that the line stops among them).
+  // How the next line of a control-point file reads: a point (four finite
+  // numbers, taken into this one), no point (the end of the file, a line
+  // without a number, or one that is not finite: it ends the points), or a
+  // point cut inside its numbers (one to three numbers: the file ends in the
+  // middle of a point, or its numbers are written so that the line stops
+  // among them). The point is unchanged unless a point was read.
   enum class Line { point, other, cut };
-  Line ScanText(const std::string& line);
+  Line ReadText(CTextFileReader& file);
 };
 
 // Which coordinates the map side of the points holds, as far as the list

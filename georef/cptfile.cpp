@@ -85,7 +85,9 @@ bool EndsInsideNumbers(std::string_view rest, std::string_view punctuation) {
 
 }  // namespace
 
-CControlPt::Line CControlPt::ScanText(const std::string& line) {
+CControlPt::Line CControlPt::ReadText(CTextFileReader& file) {
+  std::string line;
+  if (!file.ReadLine(line)) return Line::other;
   double v[4];
   int at[4] = {0, 0, 0, 0};
   const int n = ScanC(line.c_str(), "%lf%n%lf%n%lf%n%lf%n", &v[0], &at[0], &v[1], &at[1], &v[2], &at[2], &v[3], &at[3]);
@@ -134,15 +136,14 @@ bool CControlPtList::BeginLoad(CTextFileReader& reader, const std::string& path,
 int CControlPtList::Load(const std::string& path, int replace, GeorefFault* damage) {
   CTextFileReader r;
   if (!BeginLoad(r, path, replace)) return 0;
-  std::string line;
-  while (r.ReadLine(line)) {
+  for (;;) {
     CControlPt pt;
-    const CControlPt::Line kind = pt.ScanText(line);
+    const CControlPt::Line kind = pt.ReadText(r);
     if (kind == CControlPt::Line::cut) {
       if (damage) *damage = GeorefFault::cutPoint;
       return 0;
     }
-    if (kind != CControlPt::Line::point) break;  // the first line without four numbers ends the points
+    if (kind != CControlPt::Line::point) break;  // the end, or the first line without four numbers
     CControlPt* p = AddNew();
     if (!p) {
       AfxMessageBox(res::text::kOutOfMemory);

@@ -516,9 +516,8 @@ namespace {
 template <class F>
 void ForEachImageWindow(wxWindow* tabs, F f) {
   if (!tabs) return;
-  for (wxWindow* child : tabs->GetChildren())
-    for (wxWindow* w : child->GetChildren())
-      if (auto* iw = dynamic_cast<CImageWindow*>(w)) f(iw);
+  for (wxWindow* tab : tabs->GetChildren())
+    if (CImageWindow* iw = ImageWindowOf(tab)) f(iw);
 }
 
 }  // namespace
