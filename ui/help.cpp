@@ -10,6 +10,7 @@
 #include <wx/html/helpctrl.h>
 #include <wx/html/helpfrm.h>
 #include <wx/html/helpwnd.h>
+#include <wx/html/m_templ.h>
 #include <wx/log.h>
 #include <wx/notebook.h>
 #include <wx/splitter.h>
@@ -64,6 +65,30 @@ bool Readable(const wxHtmlHelpData& data) {
 }
 
 }  // namespace
+
+// Two tags of the book's pages (main/make_help.cpp). The viewer breaks a
+// line only at a space, and Chinese has none: <wbr> between two characters
+// is a place where a line may break, an empty word the layout may start a
+// new line at. <searchtext> holds the page's text once more for the
+// viewer's search, which takes every tag for a space and so would not find
+// a Chinese word with breaks in it; it is not shown.
+TAG_HANDLER_BEGIN(QZN_WBR, "WBR")
+TAG_HANDLER_CONSTR(QZN_WBR) {}
+TAG_HANDLER_PROC(tag) {
+  m_WParser->GetContainer()->InsertCell(new wxHtmlWordCell(wxString(), *m_WParser->GetDC()));
+  return false;
+}
+TAG_HANDLER_END(QZN_WBR)
+
+TAG_HANDLER_BEGIN(QZN_SEARCHTEXT, "SEARCHTEXT")
+TAG_HANDLER_CONSTR(QZN_SEARCHTEXT) {}
+TAG_HANDLER_PROC(tag) { return true; }
+TAG_HANDLER_END(QZN_SEARCHTEXT)
+
+TAGS_MODULE_BEGIN(QznHelpTags)
+TAGS_MODULE_ADD(QZN_WBR)
+TAGS_MODULE_ADD(QZN_SEARCHTEXT)
+TAGS_MODULE_END(QznHelpTags)
 
 // The toolkit's controller, whose window takes the catalogue's tab names
 // (the toolkit names them itself, in its own translation or in English) and
