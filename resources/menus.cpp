@@ -13,8 +13,8 @@ constexpr MenuItem kMainMenu[] = {
     {kFileOpen, "文件(&F) > 打开图像或方案(&O)...\tCtrl+O"},
     {kFileRawImage, "文件(&F) > 输入原始图像(&P)..."},
     {kFileOpen3D, "文件(&F) > 打开 3D 文件(&3)..."},
-    // A tab has no close box: its workspace closes here, after the same
-    // question as closing a document window.
+    // Closes the tab's workspace, after the same question as the tab's
+    // close box asks.
     {kFileClose, "文件(&F) > 关闭(&C)"},
     {0, "文件(&F) > -"},
     {kFileSaveProject, "文件(&F) > 保存方案"},
@@ -293,8 +293,8 @@ constexpr MenuItem kMainMenu[] = {
     {kAppAbout, "帮助(&H) > 关于 QZN(&A)..."},
 };
 
-// The tabs of the main window have no close box: 文件 > 关闭 closes the 3D
-// window, so another grid can be opened.
+// The 3D window's own menus; 文件 > 关闭 closes it (as its tab's close box
+// does), so another grid can be opened.
 constexpr MenuItem kMenu167[] = {
     {kFilePrintScreen, "文件(&F) > 打印屏幕"},
     {kFilePrintWindow, "文件(&F) > 打印窗口"},

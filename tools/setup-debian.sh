@@ -20,7 +20,7 @@ packages=(
   xvfb xauth fonts-noto-cjk fonts-dejavu-core
   # the desktop's opener, which shows side files in the user's text editor
   xdg-utils
-  # the help book's pages, converted from docs/ at build time
+  # the help book's pages (resources/help/), converted at build time
   cmark-gfm
   # the start-up tests: a window manager, and X clients that read and drive the display
   openbox xdotool x11-utils

@@ -351,8 +351,9 @@ TEST_F(Help, DISABLED_TheSearchFindsEveryMenuCommandOnAPageThatNamesIt) {
       for (const std::string& h : headings[page]) named = named || TypedLabel(h) == label;
     if (!named) missing.push_back(label);
   }
-  EXPECT_TRUE(missing.empty()) << missing.size() << " commands no page names in a heading:\n"
-                               << ::testing::PrintToString(missing);
+  std::string list;
+  for (const std::string& label : missing) list += (list.empty() ? "" : "、") + label;
+  EXPECT_TRUE(missing.empty()) << missing.size() << " commands no page names in a heading: " << list;
 }
 
 TEST_F(Help, AMissingOrDamagedBookIsNamedAndNothingOpens) {
