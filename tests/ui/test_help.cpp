@@ -26,6 +26,8 @@
 #include <wx/html/helpdata.h>
 #include <wx/html/helpfrm.h>
 #include <wx/html/helpwnd.h>
+#include <wx/html/htmlcell.h>
+#include <wx/html/htmlwin.h>
 #include <wx/notebook.h>
 #include <wx/treectrl.h>
 #include <wx/uiaction.h>
@@ -309,6 +311,26 @@ TEST_F(Help, TheBooksContentsIndexLinksAndSearchWork) {
   // The index holds the pages' titles and the words of the trade.
   for (const char* name : {"主窗口", "矢量化", "阈值", "控制点", "世界文件", "DXF"})
     EXPECT_TRUE(index.count(name)) << name;
+
+  // Every page wraps its Chinese text to the window's width (the viewer
+  // breaks lines only at spaces, so a paragraph stood on one line), and
+  // shows its text once: the copy the search reads is not shown.
+  wxHtmlWindow* html = HelpWindow()->GetHelpWindow()->GetHtmlWindow();
+  for (const BookPage& p : BookPages()) {
+    SCOPED_TRACE(p.html);
+    ASSERT_TRUE(html->LoadPage(book.GetFullPath(U8(p.html))));
+    Pump(2);
+    EXPECT_LE(html->GetInternalRepresentation()->GetWidth(), html->GetClientSize().x);
+    const std::string shown = FromWx(html->ToText());
+    const std::string title = p.title;
+    std::size_t count = 0;
+    for (std::size_t at = shown.find(title); at != std::string::npos; at = shown.find(title, at + 1)) ++count;
+    const std::string source = qzntest::ReadFileText(std::string(QZN_SOURCE_DIR) + "/resources/help/" +
+                                                     p.html.substr(0, p.html.size() - 5) + ".md");
+    std::size_t inSource = 0;
+    for (std::size_t at = source.find(title); at != std::string::npos; at = source.find(title, at + 1)) ++inSource;
+    EXPECT_LE(count, inSource) << "the page's text is shown twice";
+  }
 
   // The search finds what a user types, Chinese or Latin, on the page that
   // explains it, named as the contents name that page.
