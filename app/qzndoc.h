@@ -143,9 +143,11 @@ class CQznDoc {
   // Reads an image by content (RLC by its own extension) into the image;
   // the image is replaced only when the whole file was read. 1 or 0.
   int LoadImageFile(const std::string& path);
-  // Offers the control-point, world or MapInfo table file beside path. A
-  // file taken is the workspace's georeference: control points must give
-  // one (four or more that can be fitted), else the file is refused.
+  // Offers the control-point, world or MapInfo table file beside path (the
+  // world file by FindWorldFile's names). A file taken is the workspace's
+  // georeference, also when the image's own was refused: control points must
+  // give one (four or more that can be fitted; a table may hold three, an
+  // affine registration), else the file is refused.
   int LoadSpatialReference(const std::string& path);
   // The control-point file: when the world file is active, asks whether the
   // points are to replace it (No: 1, nothing changed); with points already
@@ -169,8 +171,11 @@ class CQznDoc {
   int SaveControlPoints(const std::string& path);
   // Drops the world file and the control points when either holds a fault,
   // tells the user which file (source) and why, and marks the refusal.
-  // 1 when nothing was wrong.
-  int AcceptGeoreference(const std::string& source);
+  // pointsAsReference: the control points are to be the georeference on
+  // their own (CControlPtList::CheckAsGeoreference), as a GeoTIFF's tie
+  // points are; else only their numbers are checked (a project's points may
+  // still be being placed). 1 when nothing was wrong.
+  int AcceptGeoreference(const std::string& source, bool pointsAsReference = false);
   // The refusal itself: no world file, no control points, the message with
   // the file and the reason. 0.
   int RefuseGeoreference(const std::string& source, const char* reason);
@@ -180,12 +185,14 @@ class CQznDoc {
   // Control points from a MapInfo raster table beside the image, taken as
   // its georeference: with points there, asks whether to remove them (No
   // appends); refused, the workspace as it was, unless the points give a
-  // georeference.
+  // georeference. A table of exactly three points (taken whole, not
+  // appended) becomes the world file of their affine registration.
   int LoadTabFile(const std::string& path);
   // A MapInfo raster table the user chose: read aside; its points replace
   // the workspace's only when the table gave usable ones (as
-  // LoadControlPoints says). 1 when taken; 0 after a failure, said once,
-  // with the control points as they were.
+  // LoadControlPoints says); three points, the world file of their affine
+  // registration, as LoadTabFile. 1 when taken; 0 after a failure, said
+  // once, with the control points as they were.
   int LoadControlPointTable(const std::string& path);
 
   int ResetExtent();

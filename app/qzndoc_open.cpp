@@ -55,13 +55,6 @@ FileDialogRequest SaveDialog(const char* extension, const std::string& fileName,
   return r;
 }
 
-bool FileExists(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  std::fclose(f);
-  return true;
-}
-
 // An 8-bit palette image whose colours are all grey (r = g = b) is a grey
 // scan: BMP, GIF and PNG files and palette TIFFs from common tools keep grey
 // scans so, often with only the grey levels the scan uses. It becomes a
@@ -136,7 +129,10 @@ int CQznDoc::ReadImage(const std::string& path) {
       return 1;
     }
     SetupWorldTransform(1);
-    AcceptGeoreference(path);
+    // Four or more tie points become the control points that are the
+    // workspace's georeference: they must serve as one, as the points of a
+    // side file must.
+    AcceptGeoreference(path, m_image.tiePointCount >= 4);
   }
   return 1;
 }
@@ -189,23 +185,30 @@ int CQznDoc::LoadSpatialReference(const std::string& path) {
   // takes it and says so once it is loaded. A file taken here is to be the
   // workspace's georeference: one that cannot give it is refused and said,
   // never said to be used.
+  //
+  // A side file taken is the georeference from then on, also where the
+  // image's own was refused before it (damaged GeoTIFF tags beside a good
+  // world file): the refusal no longer stands, and the lines are made with
+  // the side file, in the window and on the command line alike.
   auto take = [&](const char* question, const char* used, const std::string& file, auto load) {
     const bool quiet = Host().IsQuiet();
     if (!quiet && Answer(question + FileNameOf(file)) == IDNO) return 1;
     const int loaded = load(file);
-    if (loaded && !quiet) Done(used + FileNameOf(file));
+    if (!loaded || !IsGeoreferenced()) return loaded;
+    m_nGeorefRefused = 0;
+    if (!quiet) Done(used + FileNameOf(file));
     return loaded;
   };
-  const std::string cpt = WithExtension(path, ".cpt");
-  if (FileExists(cpt))
+  const std::string cpt = FindSideFile(path, ".cpt");
+  if (!cpt.empty())
     return take(res::text::kAskControlPointFile, res::text::kUsedControlPointFile, cpt,
                 [this](const std::string& file) { return LoadControlPointFile(file, true); });
-  const std::string tfw = WithExtension(path, ".tfw");
-  if (FileExists(tfw))
+  const std::string tfw = FindWorldFile(path);
+  if (!tfw.empty())
     return take(res::text::kAskWorldFile, res::text::kUsedWorldFile, tfw,
                 [this](const std::string& file) { return LoadWorldFile(file); });
-  const std::string tab = WithExtension(path, ".tab");
-  if (FileExists(tab))
+  const std::string tab = FindSideFile(path, ".tab");
+  if (!tab.empty())
     return take(res::text::kAskTabFile, res::text::kUsedTabFile, tab,
                 [this](const std::string& file) { return LoadTabFile(file); });
   return 1;
@@ -255,6 +258,19 @@ int CQznDoc::TakeReferencePoints(const std::string& path, bool table, bool appen
     return RefuseReferenceFile(path, GeorefFaultText(damage));
   }
   if (read.IsEmpty()) return RefuseReferenceFile(path, res::text::kNoControlPointsRead);
+  // A table of three points, MapInfo's least, is an exact affine
+  // registration (GDAL reads it so), wherever a table is taken: it becomes
+  // the workspace's world file, in place of its control points.
+  if (table && !append && read.GetCount() == 3) {
+    CTfw affine;
+    GeorefFault fault = read.Check();
+    if (fault == GeorefFault::none) fault = affine.FitAffine(read) ? affine.Check() : GeorefFault::cannotFit;
+    if (fault != GeorefFault::none) return RefuseReferenceFile(path, GeorefFaultText(fault));
+    m_controlPts.RemoveAll();
+    m_tfw = affine;
+    m_nTfwModified = 1;
+    return 1;
+  }
   // The points the workspace would hold: they must give the georeference
   // when the file is taken as one, and when they are enough to count as one
   // (fewer, they are points still being placed, and claim none).
@@ -312,9 +328,9 @@ int CQznDoc::LoadTabFile(const std::string& path) {
 
 int CQznDoc::LoadControlPointTable(const std::string& path) { return TakeReferencePoints(path, true, false, false); }
 
-int CQznDoc::AcceptGeoreference(const std::string& source) {
+int CQznDoc::AcceptGeoreference(const std::string& source, bool pointsAsReference) {
   GeorefFault fault = m_tfw.Check();
-  if (fault == GeorefFault::none) fault = m_controlPts.Check();
+  if (fault == GeorefFault::none) fault = pointsAsReference ? m_controlPts.CheckAsGeoreference() : m_controlPts.Check();
   if (fault == GeorefFault::none) return 1;
   return RefuseGeoreference(source, GeorefFaultText(fault));
 }

@@ -52,12 +52,13 @@ class CControlPt : public CObject {
   // "ix iy mx my" without a line end; numbers in their shortest exact form.
   void WriteText(CTextFileWriter& file) const;
   // How the next line of a control-point file reads: a point (four finite
-  // numbers, taken into this one), no point (the end of the file, a line
-  // without a number, or one that is not finite: it ends the points), or a
-  // point cut inside its numbers (one to three numbers: the file ends in the
-  // middle of a point, or its numbers are written so that the line stops
-  // among them). The point is unchanged unless a point was read.
-  enum class Line { point, other, cut };
+  // numbers, taken into this one), no point (the end of the file or a line
+  // without a number: it ends the points), a point cut inside its numbers
+  // (one to three numbers: the file ends in the middle of a point, or its
+  // numbers are written so that the line stops among them), or four numbers
+  // of which one is not finite ("nan", "inf", "1e999"). The point is
+  // unchanged unless a point was read.
+  enum class Line { point, other, cut, notFinite };
   Line ReadText(CTextFileReader& file);
 };
 
@@ -173,15 +174,20 @@ class CControlPtList : public CObject, public COwningList<CControlPt> {
   int Save(const std::string& path) const;
   // Reads ".cpt" lines until one does not hold four numbers. With points in
   // the list and replace 0, asks whether to remove them (No appends).
-  // A line cut inside its point fails the read (0) with *damage set to
-  // cutPoint; the points before it stay.
+  // A line cut inside its point, or a point with a number that is not
+  // finite, is damage: the read fails (0) with *damage set to cutPoint or
+  // notFinite (the caller refuses the whole file); the points before it stay.
   int Load(const std::string& path, int replace, GeorefFault* damage = nullptr);
   // The points of a MapInfo raster table: lines "(map x,map y) (image x,image
-  // y) ...". A point line that stops inside its brackets, or one beginning
-  // with "(" that gives no point, fails the read as Load's cut line does.
+  // y) ...", the image position counted from the image's corner (a pixel's
+  // centre is at + 0.5, where the list keeps it). A point line that stops
+  // inside its brackets, or one beginning with "(" that gives no point, fails
+  // the read as Load's cut line does; a number that is not finite as Load's.
   int LoadTab(const std::string& path, int replace, GeorefFault* damage = nullptr);
   int SaveGeoref(const std::string& path, const std::string& imageName, int table) const;
   int WriteWorldFile(const std::string& path) const;
+  // Every point, its image position counted from the image's corner as
+  // LoadTab reads it.
   int WriteTab(const std::string& path, const std::string& imageName) const;
 
  private:

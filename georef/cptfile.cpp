@@ -47,6 +47,12 @@ constexpr int kMapInfoEllipsoid[ELLIPSOID_COUNT] = {
 };
 constexpr int kWgs84Row = 23;
 
+// A table's image positions count from the image's top-left corner (MapInfo
+// and GDAL read them so: (0, 0) is the corner, not the first pixel's
+// centre); workspace positions put a pixel's centre on its integer column
+// and row, half a pixel on. Converted as the table is read and written.
+constexpr double kTableCornerToCentre = 0.5;
+
 // The datum part of an Earth clause: datum 104 for WGS 84, else the
 // ellipsoid with no datum shift. Empty when the row is not an ellipsoid.
 std::string MapInfoDatum(int ellipsoid) {
@@ -96,7 +102,7 @@ CControlPt::Line CControlPt::ReadText(CTextFileReader& file) {
                                                                                                      : Line::other;
   if (n != 4) return Line::other;
   for (double d : v)
-    if (!std::isfinite(d)) return Line::other;
+    if (!std::isfinite(d)) return Line::notFinite;
   m_imageX = v[0];
   m_imageY = v[1];
   m_mapX = v[2];
@@ -139,8 +145,8 @@ int CControlPtList::Load(const std::string& path, int replace, GeorefFault* dama
   for (;;) {
     CControlPt pt;
     const CControlPt::Line kind = pt.ReadText(r);
-    if (kind == CControlPt::Line::cut) {
-      if (damage) *damage = GeorefFault::cutPoint;
+    if (kind == CControlPt::Line::cut || kind == CControlPt::Line::notFinite) {
+      if (damage) *damage = kind == CControlPt::Line::cut ? GeorefFault::cutPoint : GeorefFault::notFinite;
       return 0;
     }
     if (kind != CControlPt::Line::point) break;  // the end, or the first line without four numbers
@@ -180,6 +186,10 @@ int CControlPtList::LoadTab(const std::string& path, int replace, GeorefFault* d
       }
       continue;
     }
+    if (!(std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]) && std::isfinite(v[3]))) {
+      if (damage) *damage = GeorefFault::notFinite;
+      return 0;
+    }
     CControlPt* p = AddNew();
     if (!p) {
       AfxMessageBox(res::text::kTableFileNoMemory);
@@ -187,8 +197,8 @@ int CControlPtList::LoadTab(const std::string& path, int replace, GeorefFault* d
     }
     p->m_mapX = v[0];
     p->m_mapY = v[1];
-    p->m_imageX = v[2];
-    p->m_imageY = v[3];
+    p->m_imageX = v[2] - kTableCornerToCentre;
+    p->m_imageY = v[3] - kTableCornerToCentre;
   }
   return 1;
 }
@@ -216,7 +226,8 @@ int CControlPtList::WriteTab(const std::string& path, const std::string& imageNa
   const std::int64_t count = GetCount();
   for (const CControlPt* p : *this) {
     w.Write("(" + FormatExactDouble(p->m_mapX) + "," + FormatExactDouble(p->m_mapY) + ") (" +
-            FormatExactDouble(p->m_imageX) + "," + FormatExactDouble(p->m_imageY) + ") Label \"Pt " +
+            FormatExactDouble(p->m_imageX + kTableCornerToCentre) + "," +
+            FormatExactDouble(p->m_imageY + kTableCornerToCentre) + ") Label \"Pt " +
             std::to_string(number) + "\"" + (number < count ? ",\n" : "\n"));
     ++number;
   }

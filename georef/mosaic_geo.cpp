@@ -1,9 +1,6 @@
 // Georeference look-up for the mosaic.
 #include "georef/mosaic_geo.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "georef/controlpt.h"
 #include "georef/tfw.h"
 #include "raster/mosaic.h"
@@ -11,19 +8,6 @@
 namespace qzn {
 
 namespace {
-
-// The file's name with its extension replaced, the way the side file is
-// spelt (lower case first, then upper case); empty when neither exists.
-std::string SideFile(const std::string& fileName, const char* lower, const char* upper) {
-  const std::filesystem::path base(fileName);
-  for (const char* ext : {lower, upper}) {
-    std::filesystem::path p = base;
-    p.replace_extension(ext);
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(p, ec)) return p.string();
-  }
-  return std::string();
-}
 
 int FromWorld(CTfw& world, double* xRow, double* yRow, int inverse) {
   world.m_nTerms = 3;
@@ -63,20 +47,24 @@ int GetImageGeoreference(const std::string& fileName, const CRasterImage& image,
     world.m_D = m[4], world.m_E = m[5], world.m_F = m[7];
     return FromWorld(world, xRow, yRow, direction);
   }
-  std::string side = SideFile(fileName, ".cpt", ".CPT");
+  std::string side = FindSideFile(fileName, ".cpt");
   if (!side.empty()) {
     CControlPtList points;
     return points.Load(side, 1) && points.FitTransform(xRow, yRow, kBilinearPolynomial, direction) ? 1 : 0;
   }
-  side = SideFile(fileName, ".tfw", ".TFW");
+  side = FindWorldFile(fileName);
   if (!side.empty()) {
     CTfw world;
-    return world.Read(side) && world.GetTransform4(xRow, yRow, direction) ? 1 : 0;
+    return world.Read(side) && world.Check() == GeorefFault::none && FromWorld(world, xRow, yRow, direction);
   }
-  side = SideFile(fileName, ".tab", ".TAB");
+  side = FindSideFile(fileName, ".tab");
   if (!side.empty()) {
     CControlPtList points;
-    return points.LoadTab(side, 1) && points.FitTransform(xRow, yRow, kBilinearPolynomial, direction) ? 1 : 0;
+    if (!points.LoadTab(side, 1)) return 0;
+    // Three points, MapInfo's least, are an exact affine registration.
+    CTfw world;
+    if (points.GetCount() == 3) return world.FitAffine(points) && FromWorld(world, xRow, yRow, direction);
+    return points.FitTransform(xRow, yRow, kBilinearPolynomial, direction) ? 1 : 0;
   }
   return 0;
 }

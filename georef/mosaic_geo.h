@@ -18,8 +18,9 @@ namespace qzn {
 //  2. one tie point with the pixel scale: x size scale X, y size -scale Y,
 //     origin X = tie X - I scale X, origin Y = tie Y + J scale Y;
 //  3. the model transformation matrix (X = m0 x + m1 y + m3, Y = m4 x + m5 y + m7);
-//  4. the first of "name.cpt" (fitted), "name.tfw", "name.tab" (fitted)
-//     that exists beside the file.
+//  4. the first of "name.cpt" (fitted), the world file (FindWorldFile of
+//     georef/tfw.h), "name.tab" (fitted; three points exactly, affine) that
+//     exists beside the file, each in lower case first, then upper case.
 // 1 when found; 0 otherwise, also when that file cannot be loaded or fitted.
 int GetImageGeoreference(const std::string& fileName, const CRasterImage& image, double* xRow, double* yRow,
                          int inverse);

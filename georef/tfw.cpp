@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "georef/controlpt.h"
+#include "model/helpers.h"
 #include "platform/host.h"
 #include "platform/textfile.h"
 #include "resources/messages_georef.h"
@@ -227,10 +231,15 @@ int CTfw::AdjustForRotate(float angle, int oldLeft, int oldTop, int oldRight, in
     p->m_mapY = m_D * cx[i] + m_E * cy[i] + m_F;
   }
   pts.RotateImageCoords(angle, oldLeft, oldTop, oldRight, oldBottom, newLeft, newTop, newRight, newBottom);
+  return FitAffine(pts);
+}
+
+int CTfw::FitAffine(const CControlPtList& points) {
   double x[3], y[3];
-  if (!pts.FitTransform(x, y, kAffinePolynomial, kImageToMap)) return 0;
+  if (!points.FitTransform(x, y, kAffinePolynomial, kImageToMap)) return 0;
   m_A = x[0], m_B = x[1], m_C = x[2];
   m_D = y[0], m_E = y[1], m_F = y[2];
+  m_nTerms = 3;
   return 1;
 }
 
@@ -242,6 +251,38 @@ void CTfw::AdjustForResize(int factor, int multiply) {
   } else {
     m_A /= f, m_B /= f, m_D /= f, m_E /= f;
   }
+}
+
+std::string FindSideFile(const std::string& path, const char* extension) {
+  CFilePath p(path);
+  const std::string stem = p.GetDirectory() + p.GetNamePart();
+  // Lower case first, then upper case, as GDAL looks on a file system that
+  // tells them apart.
+  for (const std::string& ext : {Lower(extension), Upper(extension)}) {
+    const std::string candidate = stem + ext;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(candidate, ec)) return candidate;
+  }
+  return std::string();
+}
+
+std::string FindWorldFile(const std::string& imagePath) {
+  std::string ext = Lower(CFilePath(imagePath).GetExtPart());
+  if (!ext.empty()) ext.erase(0, 1);
+  std::vector<std::string> names = {".tfw"};
+  if (ext.size() >= 2) {
+    names.push_back(std::string(".") + ext.front() + ext.back() + "w");
+    names.push_back("." + ext + "w");
+  }
+  names.push_back(".wld");
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (std::find(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(i), names[i]) !=
+        names.begin() + static_cast<std::ptrdiff_t>(i))
+      continue;  // ".tif" gives ".tfw" again
+    std::string found = FindSideFile(imagePath, names[i].c_str());
+    if (!found.empty()) return found;
+  }
+  return std::string();
 }
 
 }  // namespace qzn

@@ -12,6 +12,8 @@
 
 namespace qzn {
 
+class CControlPtList;
+
 // What can be wrong with a georeference read from a file (a world file, a
 // GeoTIFF's tags, control points, a project): a value that is not a finite
 // number, a value beyond any map (more than kMaxGeoreferenceValue in size:
@@ -84,10 +86,27 @@ class CTfw : public CObject {
                       int newRight, int newBottom);
   // Multiplies (multiply set) or divides A, B, D and E by the factor; 0 does nothing.
   void AdjustForResize(int factor, int multiply);
+
+  // The affine image-to-map fit of the points (exact through three) as the
+  // parameters, with terms. 0 when it cannot be made (fewer than three
+  // points, all on one line): the record is then unchanged.
+  int FitAffine(const CControlPtList& points);
 };
 
 // Writes a world file of the affine rows (A, B, C) and (D, E, F). 0 when the
 // file cannot be created or written.
 int WriteWorldFile(const std::string& path, const double* xRow, const double* yRow);
+
+// The side file beside path: its name with the extension (with its dot,
+// in lower case) in place of path's own, in lower case first, then in upper
+// case ("scan.tab", "scan.TAB"). Empty when neither is a file.
+std::string FindSideFile(const std::string& path, const char* extension);
+
+// The world file beside an image, by the names GDAL and ESRI give it:
+// ".tfw" (for any image), the image extension's first and last letters with
+// "w" ("scan.png": ".pgw"), the extension with "w" (".pngw") and ".wld",
+// each as FindSideFile looks for it. The first that exists, empty when none;
+// a damaged one is not passed over for the next (the caller refuses it).
+std::string FindWorldFile(const std::string& imagePath);
 
 }  // namespace qzn

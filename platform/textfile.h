@@ -55,6 +55,8 @@ constexpr bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\r' || c =
 // ASCII letters upper-cased and every other byte kept, whatever the process
 // locale: UTF-8 texts stay whole.
 std::string Upper(std::string s);
+// ASCII letters lower-cased, likewise.
+std::string Lower(std::string s);
 // Without the blanks at either end.
 std::string Trim(std::string_view s);
 // The blank-separated words.

@@ -642,16 +642,22 @@ int ReadTiffImage(const std::string& fileName, CRasterImage& image, int* orienta
     std::memcpy(tmp.pixelScale, values, sizeof tmp.pixelScale);
     tmp.pixelScaleValid = 1;
   }
+  // The model transformation is a 4 x 4 matrix: any other count of values
+  // is a damaged tag, never a matrix with the rest taken as 0 (GDAL, too,
+  // takes it only whole).
+  bool transformationCut = false;
   if (GetDoubles(t, TIFFTAG_GEOTRANSMATRIX, count, values)) {
-    std::fill(std::begin(tmp.modelTransformation), std::end(tmp.modelTransformation), 0.0);
-    std::memcpy(tmp.modelTransformation, values, sizeof(double) * std::min<std::uint32_t>(count, 16));
-    tmp.modelTransformationValid = 1;
+    transformationCut = count != 16;
+    if (!transformationCut) {
+      std::memcpy(tmp.modelTransformation, values, sizeof tmp.modelTransformation);
+      tmp.modelTransformationValid = 1;
+    }
   }
   // How the GeoTIFF data places pixels; a GeoKey directory that cannot be
-  // read, or any GeoTIFF tag libtiff had to drop, makes the whole GeoTIFF
-  // data untrustworthy (its tags are damaged), which the document says
-  // rather than map with it or with none.
-  if (GeoTagDropped(t)) {
+  // read, or any GeoTIFF tag libtiff had to drop or that cannot be whole,
+  // makes the whole GeoTIFF data untrustworthy (its tags are damaged), which
+  // the document says rather than map with it or with none.
+  if (transformationCut || GeoTagDropped(t)) {
     tmp.geoRasterType = kGeoKeysDamaged;
   } else if (tmp.tiePointCount > 0 || tmp.pixelScaleValid || tmp.modelTransformationValid) {
     std::uint32_t keyCount = 0;

@@ -23,11 +23,6 @@ constexpr std::size_t kMaxToken = 256;
 // A value within this of NODATA counts as NODATA.
 constexpr double kNoDataTolerance = 0.0001;
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 bool StartsHeaderKeyword(int c) { return std::isalpha(c) != 0 || c == '_'; }
 
 }  // namespace

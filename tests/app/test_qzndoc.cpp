@@ -380,13 +380,27 @@ TEST(QznDocGeoref, UnusableGeoreferenceIsRefusedAndSaid) {
        "GeoTIFF 标签已损坏"},
       {fixtures + "readers/tif/geotiff-10923-tiepoints-dropped.tif",
        fixtures + "readers/tif/geotiff-10923-tiepoints-dropped.tif", "GeoTIFF 标签已损坏"},
+      // A model transformation of six values where the matrix has sixteen.
+      {fixtures + "readers/tif/geotiff-transform-6-values-northing-zero.tif",
+       fixtures + "readers/tif/geotiff-transform-6-values-northing-zero.tif", "GeoTIFF 标签已损坏"},
   };
+  // Four tie points are checked as the points of a side file are: map
+  // positions on one line or all at one point (denormals), image positions
+  // on one line.
+  for (const auto& [name, reason] : std::vector<std::array<std::string, 2>>{
+           {"geotiff-4-tiepoints-map-on-one-line.tif", "变换不可逆"},
+           {"geotiff-4-tiepoints-map-one-point-denormal.tif", "变换不可逆"},
+           {"geotiff-4-tiepoints-collinear-no-reason.tif", "控制点不能确定变换"},
+       })
+    cases.push_back({fixtures + "readers/tif/" + name, fixtures + "readers/tif/" + name, reason});
   // Side files that cannot give a georeference.
   for (const auto& [folder, side, reason] : std::vector<std::array<std::string, 3>>{
            {"cpt-3-points-used-pixel-coords", "scan.cpt", "需要 4 个或更多控制点"},
            {"cpt-collinear", "scan.cpt", "控制点不能确定变换"},
            {"tab-cut-used-pixel-coords", "scan.tab", "控制点的数值不完整"},
            {"tab-cut-in-last-point-skewed", "scan.tab", "控制点的数值不完整"},
+           {"cpt-4-points-one-nan", "scan.cpt", "数值不是有限数"},
+           {"cpt-6-points-last-nan", "scan.cpt", "数值不是有限数"},
        })
     cases.push_back({fixtures + "readers/georef/" + folder + "/scan.tif",
                      fixtures + "readers/georef/" + folder + "/" + side, reason});
@@ -400,9 +414,8 @@ TEST(QznDocGeoref, UnusableGeoreferenceIsRefusedAndSaid) {
       {".cpt", "0 0 100 200\n47 0 147 200\n47 31 147 169\n0 31 100"},
       {".tab", "!table\n(1e40,20) (0,0) Label \"Pt 1\",\n(30,40) (10,0) Label \"Pt 2\"\n"},
   };
-  // The control-point reader takes no "nan": the file gives no point at all.
   const char* const sideReasons[] = {"数值超出范围",   "需要六个数值",   "数值中的逗号含义不明确",
-                                     "没有读到控制点", "没有读到控制点", "控制点的数值不完整",
+                                     "数值不是有限数", "没有读到控制点", "控制点的数值不完整",
                                      "数值超出范围"};
   for (std::size_t i = 0; i < sideFiles.size(); ++i) cases.push_back({scan, "", sideReasons[i]});
 
@@ -492,6 +505,58 @@ TEST(QznDocGeoref, OfferedSideFileThatCannotServeIsRefusedAfterTheQuestion) {
   EXPECT_EQ(doc.m_tfw.m_E, -1.5);
   EXPECT_EQ(doc.m_tfw.m_C, 1000.25);
   EXPECT_EQ(doc.m_tfw.m_F, 5000.75);
+}
+
+// Side files as other programs write them, offered in the window and taken
+// as GDAL reads them: a MapInfo table's image positions count from the
+// image's corner, so the table and the world file GDAL derives from it put
+// a pixel at the same place; a table of three points, MapInfo's least, is
+// the world file of their affine registration; world files named for PNG
+// and JPEG are found; and a good world file beside damaged GeoTIFF tags is
+// the georeference once the tags are refused.
+TEST(QznDocGeoref, SideFilesOfOtherProgramsAreTakenAsGdalReadsThem) {
+  const std::string fixtures = qzntest::SourcePath("tests/fixtures/");
+  const struct {
+    std::string scan;
+    std::vector<std::string> said;
+    std::int64_t points;
+    double origin[2];  // the map position of the first pixel's centre
+  } cases[] = {
+      {"other-programs/tab-half-pixel/with-tab/scan.tif", {"你要为空间参照打开 tab 文件吗? scan.tab"}, 4, {1001, 4999}},
+      {"other-programs/tab-half-pixel/with-tfw/scan.tif", {"你要为空间参照打开 world 文件吗? scan.tfw"}, 0, {1001, 4999}},
+      {"other-programs/tab-3-points/scan.tif", {"你要为空间参照打开 tab 文件吗? scan.tab"}, 0, {1001, 4999}},
+      {"other-programs/worldfile-names/grey_scan.png",
+       {"你要为空间参照打开 world 文件吗? grey_scan.pgw"},
+       0,
+       {500001, 4200001}},
+      {"other-programs/worldfile-names/grey_scan.jpg",
+       {"你要为空间参照打开 world 文件吗? grey_scan.jgw"},
+       0,
+       {500001, 4200001}},
+      {"damaged/readers/georef/geotiff-damaged-tags-plus-world-file/scan.tif",
+       {"空间参照无效, 没有使用: " + fixtures +
+            "damaged/readers/georef/geotiff-damaged-tags-plus-world-file/scan.tif (GeoTIFF 标签已损坏)",
+        "你要为空间参照打开 world 文件吗? scan.tfw"},
+       0,
+       {500000, 4000000}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scan);
+    CScriptedHost ui;
+    ui.answers = {IDYES};
+    CHostScope scope(&ui);
+    CQznDoc doc;
+    ASSERT_EQ(doc.OnOpenDocument(fixtures + c.scan), 1);
+    EXPECT_EQ(Texts(ui), c.said);
+    EXPECT_EQ(doc.m_nGeorefRefused, 0);
+    ASSERT_TRUE(doc.IsGeoreferenced());
+    EXPECT_EQ(doc.m_controlPts.GetCount(), c.points);
+    EXPECT_EQ(doc.m_tfw.m_nTerms, c.points ? 0 : 3);
+    double x = 0, y = 0;
+    ASSERT_TRUE(doc.GetMapTransform().Map(0.0, 0.0, x, y));
+    EXPECT_NEAR(x, c.origin[0], 1e-6);
+    EXPECT_NEAR(y, c.origin[1], 1e-6);
+  }
 }
 
 // A project whose stored extent no workspace can have is refused before

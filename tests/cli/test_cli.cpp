@@ -231,9 +231,41 @@ TEST(CommandLine, GenerateTextReadByAnIndependentReader) {
   EXPECT_EQ(features, ends - 1) << "every written line is a feature";
 }
 
+namespace {
+
+// The vertices of a run in map coordinates agree with gdaltransform's
+// reading of the scan (and what lies beside it) at the pixel vertices px of
+// the same scan (GDAL counts from the image corner, so a pixel centre is at
+// + 0.5).
+void ExpectGdalTransforms(const TempDir& dir, const std::string& scan, const std::string& gen,
+                          const std::vector<std::vector<double>>& px) {
+  std::string input;
+  for (const auto& row : px)
+    if (row.size() == 2) input += std::to_string(row[0] + 0.5) + " " + std::to_string(row[1] + 0.5) + "\n";
+  qzntest::WriteFileText(dir.file("px.txt"), input);
+  std::string expected;
+  ASSERT_EQ(RunCommand("gdaltransform " + Quote(scan) + " < " + Quote(dir.file("px.txt")) + " 2>/dev/null", &expected),
+            0);
+  const auto want = ReadNumbers(expected);
+  const auto got = ReadNumbers(qzntest::ReadFileText(gen));
+  ASSERT_EQ(got.size(), px.size());
+  size_t k = 0;
+  for (size_t i = 0; i < got.size(); ++i) {
+    ASSERT_EQ(got[i].size(), px[i].size()) << "line " << i;
+    if (got[i].size() != 2) continue;
+    ASSERT_LT(k, want.size());
+    ASSERT_GE(want[k].size(), 2u);
+    ASSERT_NEAR(got[i][0], want[k][0], 1e-5) << "line " << i;
+    ASSERT_NEAR(got[i][1], want[k][1], 1e-5) << "line " << i;
+    ++k;
+  }
+  EXPECT_EQ(k, want.size());
+}
+
+}  // namespace
+
 // A georeferenced scan gives map coordinates: the same scan without a
-// georeference gives the pixels, which gdaltransform carries to the map
-// (GDAL counts from the image corner, so a pixel centre is at + 0.5).
+// georeference gives the pixels, which gdaltransform carries to the map.
 TEST(CommandLine, MapCoordinatesAgreeWithGdal) {
   QZN_REQUIRE_PROGRAM("gdaltransform");
   QZN_REQUIRE_ORACLE(HaveOracle() && qzntest::HavePythonModules({"osgeo"}), "numpy, Pillow and GDAL's Python bindings")
@@ -243,10 +275,6 @@ TEST(CommandLine, MapCoordinatesAgreeWithGdal) {
   ASSERT_EQ(RunCommand(qzntest::Python() + " " + Quote(Script()) + " geotiff " + Quote(folder)), 0);
   ASSERT_EQ(RunQzn({"-i", dir.file("grey.tif"), "-o", dir.file("px.gen")}), 0);
   const auto px = ReadNumbers(qzntest::ReadFileText(dir.file("px.gen")));
-  std::string input;
-  for (const auto& row : px)
-    if (row.size() == 2) input += std::to_string(row[0] + 0.5) + " " + std::to_string(row[1] + 0.5) + "\n";
-  qzntest::WriteFileText(dir.file("px.txt"), input);
 
   // The same world file written with decimal commas, which GDAL reads as
   // decimal points too.
@@ -261,23 +289,68 @@ TEST(CommandLine, MapCoordinatesAgreeWithGdal) {
     SCOPED_TRACE(scan);
     const std::string gen = dir.file(std::string(scan) + ".gen");
     ASSERT_EQ(RunQzn({"-i", dir.file(scan), "-o", gen}), 0);
-    std::string expected;
-    ASSERT_EQ(RunCommand("gdaltransform " + Quote(dir.file(scan)) + " < " + Quote(dir.file("px.txt")), &expected), 0);
-    const auto want = ReadNumbers(expected);
-    const auto got = ReadNumbers(qzntest::ReadFileText(gen));
-    ASSERT_EQ(got.size(), px.size());
-    size_t k = 0;
-    for (size_t i = 0; i < got.size(); ++i) {
-      ASSERT_EQ(got[i].size(), px[i].size()) << "line " << i;
-      if (got[i].size() != 2) continue;
-      ASSERT_LT(k, want.size());
-      ASSERT_GE(want[k].size(), 2u);
-      ASSERT_NEAR(got[i][0], want[k][0], 1e-5) << "line " << i;
-      ASSERT_NEAR(got[i][1], want[k][1], 1e-5) << "line " << i;
-      ++k;
-    }
-    EXPECT_EQ(k, want.size());
+    ExpectGdalTransforms(dir, dir.file(scan), gen, px);
   }
+
+  // Scans with the side files other programs write, each as GDAL reads it:
+  // a MapInfo table (its image positions counted from the image's corner)
+  // and the world file GDAL derives from it give the same lines; a table of
+  // three points, MapInfo's least, is an exact registration; world files
+  // named for PNG and JPEG as GDAL and ESRI name them; and a good world file
+  // beside GeoTIFF tags that are damaged is used, as it is said to be. One
+  // outcome on one worker thread and on eight.
+  const std::string fixtures = qzntest::SourcePath("tests/fixtures/");
+  const struct {
+    const char* scan;
+    const char* said;
+  } cases[] = {
+      {"other-programs/tab-half-pixel/with-tab/scan.tif", "使用 tab 文件作为空间参照: scan.tab"},
+      {"other-programs/tab-half-pixel/with-tfw/scan.tif", "使用 world 文件作为空间参照: scan.tfw"},
+      {"other-programs/tab-3-points/scan.tif", "使用 tab 文件作为空间参照: scan.tab"},
+      {"other-programs/worldfile-names/grey_scan.png", "使用 world 文件作为空间参照: grey_scan.pgw"},
+      {"other-programs/worldfile-names/grey_scan.jpg", "使用 world 文件作为空间参照: grey_scan.jgw"},
+      {"damaged/readers/georef/geotiff-damaged-tags-plus-world-file/scan.tif",
+       "使用 world 文件作为空间参照: scan.tfw"},
+  };
+  std::vector<std::string> outputs;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scan);
+    TempDir side;
+    // The pixels: the scan alone with a world file of the pixel grid itself
+    // (which a GeoTIFF whose tags are damaged takes as well).
+    const std::string name = std::filesystem::path(c.scan).filename().string();
+    std::filesystem::create_directories(side.file("bare"));
+    std::filesystem::copy_file(fixtures + c.scan, side.file("bare/" + name));
+    qzntest::WriteFileText(side.file("bare/" + std::filesystem::path(name).stem().string() + ".tfw"),
+                           "1\n0\n0\n1\n0\n0\n");
+    ASSERT_EQ(RunQzn({"-i", side.file("bare/" + name), "-o", side.file("px.gen")}, nullptr, &side), 0);
+    const auto px = ReadNumbers(qzntest::ReadFileText(side.file("px.gen")));
+    ASSERT_GT(px.size(), 2u);
+    std::string one;
+    for (const char* threads : {"1", "8"}) {
+      std::string err;
+      ASSERT_EQ(RunQzn({"-i", fixtures + c.scan, "-o", side.file("map.gen")}, &err, &side,
+                       std::string("QZN_THREADS=") + threads),
+                0)
+          << err;
+      EXPECT_NE(err.find(c.said), std::string::npos) << err;
+      EXPECT_EQ(err.find("没有转换"), std::string::npos) << err;
+      const std::string text = qzntest::ReadFileText(side.file("map.gen"));
+      if (one.empty())
+        one = text;
+      else
+        EXPECT_EQ(text, one) << threads << " threads";
+    }
+    ExpectGdalTransforms(side, fixtures + c.scan, side.file("map.gen"), px);
+    outputs.push_back(one);
+  }
+  EXPECT_EQ(outputs[0], outputs[1]) << "the table and the world file GDAL derives from it";
+  // The damaged tags were refused, and said so, before the world file.
+  std::string err;
+  ASSERT_EQ(RunQzn({"-i", fixtures + cases[5].scan, "-o", dir.file("damaged.gen")}, &err, &dir), 0);
+  const std::size_t refused = err.find("scan.tif (GeoTIFF 标签已损坏)");
+  EXPECT_NE(refused, std::string::npos) << err;
+  EXPECT_LT(refused, err.find(cases[5].said)) << err;
 }
 
 // The bundled sample converts, and every centre-line vertex lies on the
@@ -503,6 +576,16 @@ TEST(CommandLine, DamagedFilesFailCleanlyAndSayWhy) {
       {"readers/georef/cpt-collinear/scan.tif", "scan.cpt (控制点不能确定变换)"},
       {"readers/georef/tab-cut-used-pixel-coords/scan.tif", "scan.tab (控制点的数值不完整)"},
       {"readers/georef/tab-cut-in-last-point-skewed/scan.tif", "scan.tab (控制点的数值不完整)"},
+      {"readers/georef/cpt-4-points-one-nan/scan.tif", "scan.cpt (数值不是有限数)"},
+      {"readers/georef/cpt-6-points-last-nan/scan.tif", "scan.cpt (数值不是有限数)"},
+      // GeoTIFF tie points are checked as the points of a side file are.
+      {"readers/tif/geotiff-4-tiepoints-map-on-one-line.tif", "geotiff-4-tiepoints-map-on-one-line.tif (变换不可逆)"},
+      {"readers/tif/geotiff-4-tiepoints-map-one-point-denormal.tif",
+       "geotiff-4-tiepoints-map-one-point-denormal.tif (变换不可逆)"},
+      {"readers/tif/geotiff-4-tiepoints-collinear-no-reason.tif",
+       "geotiff-4-tiepoints-collinear-no-reason.tif (控制点不能确定变换)"},
+      {"readers/tif/geotiff-transform-6-values-northing-zero.tif",
+       "geotiff-transform-6-values-northing-zero.tif (GeoTIFF 标签已损坏)"},
       {"bmp-rle8-72x16776960-black-hang.bmp", "读取这个 BMP 图像文件时出错。"},
       {"readers/bmp/bmp-rle8-wide-rows.bmp", "读取这个 BMP 图像文件时出错。"},
       {"readers/tif/palette-colormap-cut.tif", "打开 TIFF 文件: 缺少彩色地图。"},

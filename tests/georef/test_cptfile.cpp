@@ -37,19 +37,25 @@ TEST(ControlPointFile, SaveLoadRoundTripsExactly) {
 // The points end at the first line without four numbers; a line that
 // stops among its numbers (a file cut inside a point) is damage, not the
 // end: the point it held would be lost, or taken with a number cut short.
-TEST(ControlPointFile, ReadingStopsAtALineWithoutAPointAndRefusesACutOne) {
+// A point with a number that is not finite is damage too: the file is
+// refused whole, not read up to it.
+TEST(ControlPointFile, ReadingStopsAtALineWithoutAPointAndRefusesADamagedOne) {
   const struct {
     const char* text;
-    int result;
+    GeorefFault damage;
     std::int64_t points;
   } cases[] = {
-      {"1 2 3 4\n5\t6  7 8\r\n\n", 1, 2},
-      {"1 2 3 4\n5 6 7 8", 1, 2},
-      {"1 2 3 4\n5 6 7 8\nEND\n9 10 11 12\n", 1, 2},
-      {"1 2 3 4\n5 6 seven 8\n9 10 11 12\n", 1, 1},
-      {"1 2 3 4\n5 6 7 8\n9 10 11", 0, 2},
-      {"1 2 3 4\n5 6 -", 0, 1},
-      {"1 2 3 4\n9 10 11\n12 13 14 15\n", 0, 1},
+      {"1 2 3 4\n5\t6  7 8\r\n\n", GeorefFault::none, 2},
+      {"1 2 3 4\n5 6 7 8", GeorefFault::none, 2},
+      {"1 2 3 4\n5 6 7 8\nEND\n9 10 11 12\n", GeorefFault::none, 2},
+      {"1 2 3 4\n5 6 seven 8\n9 10 11 12\n", GeorefFault::none, 1},
+      {"1 2 3 4\n5 6 7 8\n9 10 11", GeorefFault::cutPoint, 2},
+      {"1 2 3 4\n5 6 -", GeorefFault::cutPoint, 1},
+      {"1 2 3 4\n9 10 11\n12 13 14 15\n", GeorefFault::cutPoint, 1},
+      {"1 2 3 4\nnan 6 7 8\n9 10 11 12\n13 14 15 16\n", GeorefFault::notFinite, 1},
+      {"1 2 3 4\n5 6 7 8\n9 10 11 12\n13 14 15 16\n17 18 19 20\n21 22 23 NAN\n", GeorefFault::notFinite, 5},
+      {"1 2 -inf 4\n", GeorefFault::notFinite, 0},
+      {"1 2 3 1e999\n", GeorefFault::notFinite, 0},
   };
   qzntest::TempDir dir;
   for (const auto& c : cases) {
@@ -57,8 +63,8 @@ TEST(ControlPointFile, ReadingStopsAtALineWithoutAPointAndRefusesACutOne) {
     qzntest::WriteFileText(dir.file("a.cpt"), c.text);
     CControlPtList list;
     GeorefFault damage = GeorefFault::none;
-    EXPECT_EQ(list.Load(dir.file("a.cpt"), 1, &damage), c.result);
-    EXPECT_EQ(damage, c.result ? GeorefFault::none : GeorefFault::cutPoint);
+    EXPECT_EQ(list.Load(dir.file("a.cpt"), 1, &damage), c.damage == GeorefFault::none ? 1 : 0);
+    EXPECT_EQ(damage, c.damage);
     EXPECT_EQ(list.GetCount(), c.points);
   }
 }
@@ -101,10 +107,12 @@ TEST(RasterTable, EveryPointWrittenAndReadBack) {
                        0),
             0u)
       << text;
-  EXPECT_NE(text.find("(500000.125,4100000.5) (0,0) Label \"Pt 1\",\r\n"), std::string::npos) << text;
-  EXPECT_NE(
-      text.find("(501000.125,4099640.5) (402,149) Label \"Pt 5\"\r\nCoordSys NonEarth Units \"m\"\r\nUnits \"m\"\r\n"),
-      std::string::npos)
+  // Image positions from the image's corner: the first pixel's centre is
+  // (0.5, 0.5).
+  EXPECT_NE(text.find("(500000.125,4100000.5) (0.5,0.5) Label \"Pt 1\",\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("(501000.125,4099640.5) (402.5,149.5) Label \"Pt 5\"\r\nCoordSys NonEarth Units \"m\"\r\n"
+                      "Units \"m\"\r\n"),
+            std::string::npos)
       << text;
 
   CControlPtList back;
@@ -137,13 +145,17 @@ TEST(RasterTable, ReadsMapInfoLayoutsAndSkipsBounds) {
   ASSERT_EQ(list.GetCount(), 3);
   EXPECT_EQ(list.GetHead()->m_mapX, 116.25);
   EXPECT_EQ(list.GetHead()->m_mapY, 39.75);
-  EXPECT_EQ(list.GetTail()->m_imageX, 1000.0);
-  EXPECT_EQ(list.GetTail()->m_imageY, 0.0);
+  // The table's (0, 0) is the image's corner, half a pixel before the
+  // first pixel's centre.
+  EXPECT_EQ(list.GetHead()->m_imageX, -0.5);
+  EXPECT_EQ(list.GetTail()->m_imageX, 999.5);
+  EXPECT_EQ(list.GetTail()->m_imageY, -0.5);
 }
 
 // A table cut inside a point's brackets is damage: "(24,1" scans as four
-// numbers, the last one cut short. Lines that only hold a bracket (a file
-// name, a malformed pair) are skipped as before.
+// numbers, the last one cut short; so is a point with a number that is not
+// finite. Lines that only hold a bracket (a file name, a malformed pair)
+// are skipped as before.
 TEST(RasterTable, PointCutInsideItsBracketsIsDamage) {
   const std::string head =
       "!table\n!version 300\n\nDefinition Table\n  File \"scan(1).tif\"\n  Type \"RASTER\"\n"
@@ -151,8 +163,11 @@ TEST(RasterTable, PointCutInsideItsBracketsIsDamage) {
   const struct {
     const char* last;
     int result;
+    GeorefFault damage = GeorefFault::cutPoint;
   } cases[] = {
       {"  (1240,4850) (24,1", 0},
+      {"  (nan,4850) (24,10) Label \"Pt 3\"\n", 0, GeorefFault::notFinite},
+      {"  (1240,4850) (24,inf)\n", 0, GeorefFault::notFinite},
       {"  (1240,4850) (24,10", 0},
       {"  (1240,4850) (24,10 ", 0},
       {"  (1240,4850)", 0},
@@ -169,7 +184,7 @@ TEST(RasterTable, PointCutInsideItsBracketsIsDamage) {
     CControlPtList list;
     GeorefFault damage = GeorefFault::none;
     EXPECT_EQ(list.LoadTab(dir.file("a.tab"), 1, &damage), c.result);
-    EXPECT_EQ(damage, c.result ? GeorefFault::none : GeorefFault::cutPoint);
+    EXPECT_EQ(damage, c.result ? GeorefFault::none : c.damage);
     EXPECT_EQ(list.GetCount(), c.result && c.last[3] == '1' ? 3 : 2);
   }
 }
@@ -195,9 +210,11 @@ TEST(RasterTable, CoordinateSystemClauseFollowsThePoints) {
             "CoordSys Earth Projection 8, 999, 7, 0, 0, 0, \"m\", 21, 0, 0.9996, 500000, 10000000\r\nUnits \"m\"\r\n");
 }
 
-// GDAL reads the table beside the image: the same control points and, for
-// points of one affine map, the same geotransform; the coordinate system it
-// reports is the one the points are in.
+// GDAL reads the table beside the image: the same control points (their
+// image positions counted from the image's corner) and, for points of one
+// affine map, the same geotransform as it reads from the world file written
+// from the same points; the coordinate system it reports is the one the
+// points are in.
 TEST(RasterTable, ReadByGdal) {
   QZN_REQUIRE_PYTHON("from osgeo import gdal");
   qzntest::TempDir dir;
@@ -210,12 +227,13 @@ TEST(RasterTable, ReadByGdal) {
   list.m_coordSys.ellipsoid = kWgs84;
   list.m_coordSys.utmZone = 50;
   ASSERT_EQ(list.WriteTab(dir.file("img.tab"), "img.tif"), 1);
+  ASSERT_EQ(list.WriteWorldFile(dir.file("world.tfw")), 1);
   list.m_coordSys.ellipsoid = 5;  // Clarke 1866: no datum, the ellipsoid alone
   list.m_coordSys.utmSouth = true;
   ASSERT_EQ(list.WriteTab(dir.file("clarke.tab"), "clarke.tif"), 1);
   const std::string script =
       "from osgeo import gdal, osr\n"
-      "for n in ('img', 'clarke'): gdal.GetDriverByName('GTiff').Create('" +
+      "for n in ('img', 'clarke', 'world'): gdal.GetDriverByName('GTiff').Create('" +
       dir.path().string() +
       "/' + n + '.tif', 100, 80, 1)\n"
       "c = gdal.Open('" +
@@ -226,6 +244,9 @@ TEST(RasterTable, ReadByGdal) {
       dir.file("img.tif") +
       "')\n"
       "print(*[repr(v) for v in d.GetGeoTransform()])\n"
+      "print(*[repr(v) for v in gdal.Open('" +
+      dir.file("world.tif") +
+      "').GetGeoTransform()])\n"
       "s = d.GetSpatialRef()\n"
       "print(s.GetUTMZone(), s.GetAttrValue('DATUM'))\n"
       "g = d.GetGCPs()\n"
@@ -239,15 +260,19 @@ TEST(RasterTable, ReadByGdal) {
   out >> southZone >> spheroid;
   EXPECT_EQ(southZone, -50) << "GDAL gives southern zones negative";
   EXPECT_EQ(spheroid, "Clarke_1866");
-  double gt[6];
+  double gt[6], world[6];
   for (double& v : gt) out >> v;
-  // Corner-based geotransform of map = (2.5 c + 0.5 r + 600000, 0.25 c - 2.5 r + 4500000).
-  EXPECT_NEAR(gt[0], 600000.0, 1e-6);
+  for (double& v : world) out >> v;
+  // Map = (2.5 c + 0.5 r + 600000, 0.25 c - 2.5 r + 4500000) at the centre
+  // (c, r) of a pixel; GDAL's origin is the image's corner, half a pixel
+  // before the first centre.
+  EXPECT_NEAR(gt[0], 600000.0 - 0.5 * (2.5 + 0.5), 1e-6);
   EXPECT_NEAR(gt[1], 2.5, 1e-9);
   EXPECT_NEAR(gt[2], 0.5, 1e-9);
-  EXPECT_NEAR(gt[3], 4500000.0, 1e-6);
+  EXPECT_NEAR(gt[3], 4500000.0 - 0.5 * (0.25 - 2.5), 1e-6);
   EXPECT_NEAR(gt[4], 0.25, 1e-9);
   EXPECT_NEAR(gt[5], -2.5, 1e-9);
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(gt[i], world[i], 1e-6) << "the world file of the same points, " << i;
   int zone = 0;
   std::string datum;
   out >> zone >> datum;
@@ -260,8 +285,8 @@ TEST(RasterTable, ReadByGdal) {
   for (const CControlPt* p : list) {
     double c, r, x, y;
     out >> c >> r >> x >> y;
-    EXPECT_EQ(c, p->m_imageX);
-    EXPECT_EQ(r, p->m_imageY);
+    EXPECT_EQ(c, p->m_imageX + 0.5);
+    EXPECT_EQ(r, p->m_imageY + 0.5);
     EXPECT_EQ(x, p->m_mapX);
     EXPECT_EQ(y, p->m_mapY);
   }

@@ -74,6 +74,21 @@ TEST(GetImageGeoreference, FromTheFilesBesideTheImage) {
   ASSERT_EQ(GetImageGeoreference(dir.file("a.bmp"), img, x, y, 0), 1);
   EXPECT_NEAR(x[0], 5, 1e-9);
   EXPECT_NEAR(y[1], -5, 1e-9);
+
+  // The world file by the names GDAL gives it; a MapInfo table of three
+  // points, its image positions from the corner, as their affine map.
+  qzntest::WriteFileText(dir.file("b.PGW"), "2\n0\n0\n-2\n300\n400\n");
+  ASSERT_EQ(GetImageGeoreference(dir.file("b.png"), img, x, y, 0), 1);
+  EXPECT_EQ(std::vector<double>(x, x + 4), (std::vector<double>{2, 0, 0, 300}));
+  qzntest::WriteFileText(dir.file("c.tab"),
+                         "!table\n!version 300\n\nDefinition Table\n  File \"c.png\"\n  Type \"RASTER\"\n"
+                         "  (1000,5000) (0,0) Label \"Pt 1\",\n  (1128,5000) (64,0) Label \"Pt 2\",\n"
+                         "  (1128,4904) (64,48) Label \"Pt 3\"\n  CoordSys NonEarth Units \"m\"\n");
+  ASSERT_EQ(GetImageGeoreference(dir.file("c.png"), img, x, y, 0), 1);
+  EXPECT_NEAR(x[0], 2, 1e-12);
+  EXPECT_NEAR(x[3], 1001, 1e-9);
+  EXPECT_NEAR(y[1], -2, 1e-12);
+  EXPECT_NEAR(y[3], 4999, 1e-9);
 }
 
 // Tiles east, south, west and north of the first land where gdalbuildvrt

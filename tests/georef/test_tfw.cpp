@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <sstream>
 #include <vector>
 
@@ -265,6 +266,68 @@ TEST(WorldFile, AgreesWithGdal) {
   EXPECT_NEAR(theirs.m_E, -8.983152841195214e-06, 5e-11);
   EXPECT_NEAR(theirs.m_C, 116.25 + 0.5 * 8.983152841195214e-06 + 0.5 * 1.5e-07, 5e-11);
   EXPECT_NEAR(theirs.m_F, 39.75 + 0.5 * 2.5e-07 - 0.5 * 8.983152841195214e-06, 5e-11);
+}
+
+// The world file beside an image is found by the names GDAL looks for, each
+// in lower case first: the image extension's first and last letters with
+// "w", the extension with "w", then ".wld"; ".tfw" comes first for any
+// image, as it always has. GDAL takes the same file wherever it looks for
+// it (not for ".tfw" beside a PNG; of two names in either case, whichever
+// its listing of the folder gives first).
+TEST(WorldFile, FoundByTheNamesGdalGivesIt) {
+  const struct {
+    const char* image;
+    std::vector<const char*> present;
+    const char* found;
+    bool gdalLooks;
+  } cases[] = {
+      {"scan.png", {"scan.pgw"}, "scan.pgw", true},
+      {"scan.png", {"scan.PGW"}, "scan.PGW", true},
+      {"scan.png", {"scan.pngw"}, "scan.pngw", true},
+      {"scan.png", {"scan.PNGW"}, "scan.PNGW", true},
+      {"scan.png", {"scan.WLD"}, "scan.WLD", true},
+      {"scan.png", {"scan.pgw", "scan.PGW"}, "scan.pgw", false},
+      {"scan.png", {"scan.PGW", "scan.pngw"}, "scan.PGW", true},
+      {"scan.png", {"scan.pngw", "scan.wld"}, "scan.pngw", true},
+      {"scan.png", {"scan.wld", "scan.png.wld"}, "scan.wld", true},
+      {"scan.png", {"scan.tfw", "scan.pgw"}, "scan.tfw", false},
+      {"scan.png", {}, "", true},
+      {"scan.tif", {"scan.TFW", "scan.tifw"}, "scan.TFW", true},
+      {"scan.tif", {"scan.tifw", "scan.wld"}, "scan.tifw", true},
+  };
+  qzntest::TempDir dir;
+  std::string script = "from osgeo import gdal\n";
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    const std::filesystem::path folder = dir.path() / std::to_string(i);
+    std::filesystem::create_directories(folder);
+    // Each file a different origin, so GDAL's reading tells which it took.
+    int origin = 0;
+    for (const char* name : c.present)
+      qzntest::WriteFileText((folder / name).string(), "1\n0\n0\n-1\n" + std::to_string(100 * ++origin) + "\n0\n");
+    const std::string image = (folder / c.image).string();
+    const std::string found = FindWorldFile(image);
+    EXPECT_EQ(found, *c.found ? (folder / c.found).string() : std::string()) << i;
+    if (!c.gdalLooks) continue;
+    int expected = 0;
+    for (std::size_t k = 0; k < c.present.size(); ++k)
+      if (std::string(c.present[k]) == c.found) expected = 100 * static_cast<int>(k + 1);
+    script += "d = gdal.GetDriverByName('MEM').Create('', 4, 3, 1)\n"
+              "gdal.GetDriverByName('PNG' if '" + image + "'.endswith('png') else 'GTiff').CreateCopy('" + image +
+              "', d)\n"
+              "g = gdal.Open('" + image + "').GetGeoTransform(can_return_null=True)\n"
+              "print(" + std::to_string(i) + ", int(g[0] + 0.5) if g else 0, " + std::to_string(expected) + ")\n";
+  }
+  QZN_REQUIRE_PYTHON("from osgeo import gdal");
+  int status = 0;
+  std::istringstream out(georeftest::RunPython(dir, script, &status));
+  ASSERT_EQ(status, 0) << out.str();
+  int lines = 0, i = 0, gdal = 0, ours = 0;
+  while (out >> i >> gdal >> ours) {
+    EXPECT_EQ(gdal, ours) << "case " << i;
+    ++lines;
+  }
+  EXPECT_EQ(lines, 11);
 }
 
 }  // namespace

@@ -134,14 +134,19 @@ TEST(DamagedFiles, ProjectsAreRefused) {
   }
 }
 
-// GeoTIFF tags libtiff drops, and control-point files and tables beside a
-// scan that cannot give a georeference: the image opens, the georeference
-// is refused with one message naming the file, and none is used. A world
-// file written with decimal commas reads with them as decimal points.
+// GeoTIFF tags libtiff drops or that cannot be whole, GeoTIFF tie points
+// that cannot serve as control points, and control-point files and tables
+// beside a scan that cannot give a georeference: the image opens, the
+// georeference is refused with one message naming the file, and none is
+// used. A world file written with decimal commas reads with them as decimal
+// points; a good world file beside damaged GeoTIFF tags is used.
 TEST(DamagedFiles, GeoreferencesThatCannotServeAreRefused) {
   for (const char* name :
        {"tif/geotiff-g4-cut-in-geotags.tif", "tif/geotiff-10923-tiepoints-dropped.tif",
+        "tif/geotiff-transform-6-values-northing-zero.tif", "tif/geotiff-4-tiepoints-map-on-one-line.tif",
+        "tif/geotiff-4-tiepoints-map-one-point-denormal.tif", "tif/geotiff-4-tiepoints-collinear-no-reason.tif",
         "georef/cpt-3-points-used-pixel-coords/scan.tif", "georef/cpt-collinear/scan.tif",
+        "georef/cpt-4-points-one-nan/scan.tif", "georef/cpt-6-points-last-nan/scan.tif",
         "georef/tab-cut-used-pixel-coords/scan.tif", "georef/tab-cut-in-last-point-skewed/scan.tif"}) {
     SCOPED_TRACE(name);
     Workspace w(IDYES);
@@ -158,6 +163,12 @@ TEST(DamagedFiles, GeoreferencesThatCannotServeAreRefused) {
   EXPECT_TRUE(w.doc.IsGeoreferenced());
   EXPECT_EQ(w.doc.m_tfw.m_A, 1.5);
   EXPECT_EQ(w.doc.m_tfw.m_F, 5000.75);
+
+  Workspace beside(IDYES);
+  ASSERT_EQ(beside.doc.OnOpenDocument(Fixture("georef/geotiff-damaged-tags-plus-world-file/scan.tif")), 1);
+  EXPECT_EQ(beside.doc.m_nGeorefRefused, 0);
+  EXPECT_TRUE(beside.doc.IsGeoreferenced());
+  EXPECT_EQ(beside.doc.m_tfw.m_C, 500000.0);
 }
 
 TEST(DamagedFiles, VectorFilesAreRefused) {

@@ -276,10 +276,12 @@ TEST(WorkspaceSize, DefaultTakesInEveryLineAndPointAndAnEmptyAreaIsRefused) {
 }
 
 // The load command takes control points, tables and world files as the
-// opening does: a file cut inside a point, or points enough to be the
-// georeference that no fit can be made from, is refused and said, and the
-// workspace keeps what it had; fewer points are taken as points still
-// being placed; decimal commas in a world file are decimal points.
+// opening does: a file cut inside a point or with a number that is not
+// finite, or points enough to be the georeference that no fit can be made
+// from, is refused and said, and the workspace keeps what it had; fewer
+// points are taken as points still being placed; decimal commas in a world
+// file are decimal points; a table of three points is the affine
+// registration they make, in place of the world file.
 TEST_F(CommandRun, LoadingGeoreferenceFilesRefusesWhatCannotServe) {
   const std::string fixtures = qzntest::SourcePath("tests/fixtures/damaged/readers/georef/");
   const struct {
@@ -293,6 +295,9 @@ TEST_F(CommandRun, LoadingGeoreferenceFilesRefusesWhatCannotServe) {
       {fixtures + "tab-cut-in-last-point-skewed/scan.tab",
        {"空间参照无效, 没有使用: " + fixtures + "tab-cut-in-last-point-skewed/scan.tab (控制点的数值不完整)",
         "读取 TAB 文件出错。"},
+       0},
+      {fixtures + "cpt-4-points-one-nan/scan.cpt",
+       {"空间参照无效, 没有使用: " + fixtures + "cpt-4-points-one-nan/scan.cpt (数值不是有限数)", "读取控制点文件出错。"},
        0},
       {fixtures + "cpt-3-points-used-pixel-coords/scan.cpt", {}, 3},
   };
@@ -314,11 +319,24 @@ TEST_F(CommandRun, LoadingGeoreferenceFilesRefusesWhatCannotServe) {
   EXPECT_EQ(doc->m_tfw.m_A, 1.5);
   EXPECT_EQ(doc->m_tfw.m_C, 1000.25);
   EXPECT_TRUE(doc->IsGeoreferenced());
+
+  host.messages.clear();
+  host.fileAnswers.push_back({qzntest::SourcePath("tests/fixtures/other-programs/tab-3-points/scan.tab")});
+  ASSERT_TRUE(RunViewCommand(*view, cmd::kFileLoadControlPoints));
+  EXPECT_TRUE(host.messages.empty());
+  EXPECT_EQ(doc->m_controlPts.GetCount(), 0);
+  EXPECT_EQ(doc->m_tfw.m_nTerms, 3);
+  EXPECT_NEAR(doc->m_tfw.m_A, 2, 1e-12);
+  EXPECT_NEAR(doc->m_tfw.m_E, -2, 1e-12);
+  EXPECT_NEAR(doc->m_tfw.m_C, 1001, 1e-9);
+  EXPECT_NEAR(doc->m_tfw.m_F, 4999, 1e-9);
+  EXPECT_TRUE(doc->IsGeoreferenced());
 }
 
 // The world file and the MapInfo table the georeference commands write, as
 // GDAL reads them beside the image: a world file from the world-file record
-// under ".TFW", and a table (not world-file text) under ".TAB".
+// under ".TFW", and a table (not world-file text) under ".TAB", both at the
+// same geotransform.
 TEST_F(CommandRun, WorldFileAndTableReadByGdal) {
   QZN_REQUIRE_PROGRAM("gdalinfo");
   qzntest::TempDir dir;
@@ -348,10 +366,13 @@ TEST_F(CommandRun, WorldFileAndTableReadByGdal) {
   };
   std::string out = gdalinfo();
   ASSERT_TRUE(read(out)) << out;
+  // The table's image positions count from the image's corner, as GDAL's
+  // origin does: the world file's first pixel centre (1000, 5000) lies half
+  // a pixel inside.
   EXPECT_NEAR(px, 2.0, 1e-9);
   EXPECT_NEAR(py, -2.0, 1e-9);
-  EXPECT_NEAR(ox, 1000.0, 1e-6);
-  EXPECT_NEAR(oy, 5000.0, 1e-6);
+  EXPECT_NEAR(ox, 999.0, 1e-6);
+  EXPECT_NEAR(oy, 5001.0, 1e-6);
   std::filesystem::remove(dir.file("scan.tab"));
 
   host.fileAnswers.push_back({dir.file("scan.tfw")});
