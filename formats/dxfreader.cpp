@@ -107,12 +107,10 @@ class CDxfTexts {
     long long number = 0;
     m_utf8 = version.size() > 2 && SameWordIgnoringCase(version.substr(0, 2), "AC") &&
              ParseInt(version.substr(2), number) && number >= 1021;
-    if (m_utf8) {
+    if (m_utf8)
       m_decoder = std::make_unique<CTextDecoder>("UTF-8");
-    } else if (codePage.size() > 5 && SameWordIgnoringCase(codePage.substr(0, 5), "ANSI_") &&
-               ParseInt(codePage.substr(5), number) && number > 0 && number < 100000) {
-      m_decoder = std::make_unique<CTextDecoder>(number == 1361 ? "JOHAB" : "CP" + std::to_string(number));
-    }
+    else if (const std::string charset = DxfCodePageCharset(codePage); !charset.empty())
+      m_decoder = std::make_unique<CTextDecoder>(charset);
   }
 
   std::string ToUtf8(std::string_view stored) {
@@ -193,6 +191,14 @@ class CDxfTexts {
 };
 
 }  // namespace
+
+std::string DxfCodePageCharset(std::string_view codePage) {
+  long long number = 0;
+  if (codePage.size() > 5 && SameWordIgnoringCase(codePage.substr(0, 5), "ANSI_") &&
+      ParseInt(codePage.substr(5), number) && number > 0 && number < 100000)
+    return number == 1361 ? "JOHAB" : "CP" + std::to_string(number);
+  return std::string();
+}
 
 struct CDxfReader::Impl {
   CDxfReader& r;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "formats/importcommon.h"
 #include "model/maptransform.h"
@@ -44,6 +45,11 @@ class CDxfReader {
   bool m_layersTaken = false;
   MapTransform m_map;
 };
+
+// The code page of a $DWGCODEPAGE value as iconv names it ("ANSI_1252"
+// "CP1252", "ANSI_1361" "JOHAB"); empty for a value that names none, whose
+// file is then read as code page 936.
+std::string DxfCodePageCharset(std::string_view codePage);
 
 // The colour of a DXF colour number as the layer table gives it (the sign,
 // which only says the layer is off, does not count).

@@ -69,10 +69,31 @@ int Lookup(std::string_view word, const char* const (&table)[N]) {
   return -1;
 }
 
-// The code page of a MapInfo charset name, as iconv names it. "Neutral"
-// (no conversion), "WindowsSimpChinese" and names not listed here read as
-// code page 936, as this system's own files and those of Chinese MapInfo
-// are.
+bool Count(std::string_view text, long long& n) { return ParseInt(text, n) && n >= 0 && n <= INT_MAX; }
+
+// The text of a quoted string: from the opening quote to the closing one, a
+// doubled quote standing for one. Without an opening quote, none.
+bool QuotedText(std::string_view line, std::string& out) {
+  const std::size_t open = line.find('"');
+  if (open == std::string_view::npos) return false;
+  out.clear();
+  for (std::size_t i = open + 1; i < line.size(); ++i) {
+    if (line[i] != '"') {
+      out += line[i];
+      continue;
+    }
+    if (i + 1 < line.size() && line[i + 1] == '"') {
+      out += '"';
+      ++i;
+      continue;
+    }
+    break;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string MifCharsetCodePage(std::string_view name) {
   static const struct {
     const char* name;  // upper case
@@ -107,31 +128,6 @@ std::string MifCharsetCodePage(std::string_view name) {
   std::string codePage = numbered("CODEPAGE", "CP");
   return codePage.empty() ? numbered("ISO8859_", "ISO-8859-") : codePage;
 }
-
-bool Count(std::string_view text, long long& n) { return ParseInt(text, n) && n >= 0 && n <= INT_MAX; }
-
-// The text of a quoted string: from the opening quote to the closing one, a
-// doubled quote standing for one. Without an opening quote, none.
-bool QuotedText(std::string_view line, std::string& out) {
-  const std::size_t open = line.find('"');
-  if (open == std::string_view::npos) return false;
-  out.clear();
-  for (std::size_t i = open + 1; i < line.size(); ++i) {
-    if (line[i] != '"') {
-      out += line[i];
-      continue;
-    }
-    if (i + 1 < line.size() && line[i + 1] == '"') {
-      out += '"';
-      ++i;
-      continue;
-    }
-    break;
-  }
-  return true;
-}
-
-}  // namespace
 
 struct CMifReader::Impl {
   CMifReader& r;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "formats/importcommon.h"
 #include "model/maptransform.h"
@@ -38,6 +39,12 @@ class CMifReader {
   CNoteList& m_notes;
   MapTransform m_map;
 };
+
+// The code page of a MapInfo Charset name as iconv names it ("WindowsHebrew"
+// "CP1255", "CodePage437" "CP437", "ISO8859_5" "ISO-8859-5"); empty for
+// "Neutral", "WindowsSimpChinese" and names not known, which read as code
+// page 936 as this system's own files and those of Chinese MapInfo are.
+std::string MifCharsetCodePage(std::string_view name);
 
 // A MapInfo colour (red x 65536 + green x 256 + blue) as a COLORREF.
 COLORREF MifColorToRgb(long long mif);

@@ -495,6 +495,38 @@ TEST_F(DxfReader, EzdxfDrawingsOfEveryEncoding) {
   }
 }
 
+// Layer names and texts of code pages 1255 and 1258 whole, as ezdxf reads
+// them (OGR drops their last letters too).
+TEST_F(DxfReader, CodePagesWithCombiningMarksAsEzdxfReadsThem) {
+  QZN_REQUIRE_PYTHON_MODULES("ezdxf");
+  const char* script = R"PY(
+import sys, ezdxf
+doc = ezdxf.readfile(sys.argv[1])
+print("layers " + ",".join(l.dxf.name for l in doc.layers if l.dxf.name != "Defpoints"))
+for e in doc.modelspace():
+    print("%s %s %s" % (e.dxftype(), e.dxf.layer, e.dxf.text if e.dxftype() == "TEXT" else ""))
+)PY";
+  for (const char* name : {"dxf-ansi1255-last-letter-dropped.dxf", "dxf-ansi1258-last-letter-dropped.dxf"}) {
+    SCOPED_TRACE(name);
+    const std::string path = qzntest::SourcePath(std::string("tests/fixtures/code-pages/") + name);
+    DxfRead r;
+    ReadDxf(path, r);
+    ASSERT_EQ(r.result, ReadResult::ok);
+    std::string got = "layers ", layer;
+    for (std::int64_t i = 0; i < r.layers.GetCount(); ++i) got += (i ? "," : "") + r.layers.GetAt(i).m_strName;
+    got += "\n";
+    for (const CNote* n : r.work.notes) {
+      r.layers.GetLayerName(layer, n->m_nID);
+      got += "TEXT " + layer + " " + n->m_strText + "\n";
+    }
+    for (const CChain* c : r.work.lines) {
+      r.layers.GetLayerName(layer, c->m_nLayer);
+      got += "LINE " + layer + " \n";
+    }
+    EXPECT_EQ(got, importtest::RunOracle(dir, script, {path}));
+  }
+}
+
 // Reads a DXF file with OGR and prints what the import must give: a line
 // for each linestring, a point for each point, floats as the workspace keeps
 // them.

@@ -287,6 +287,22 @@ TEST_F(MifReader, OgrConversionsOfRealData) {
   }
 }
 
+// Texts in code page 1255 whole (its converter holds a letter back in case
+// a combining mark follows), as iconv converts them (OGR drops the last
+// letter too).
+TEST_F(MifReader, CodePageWithCombiningMarksAsIconvReadsIt) {
+  QZN_REQUIRE_PROGRAM("iconv");
+  const std::string mif = qzntest::SourcePath("tests/fixtures/code-pages/mif-windowshebrew-last-letter-dropped.mif");
+  std::string expected;
+  ASSERT_EQ(qzntest::RunCommand("LC_ALL=C sed -n 's/^ *\"\\(.*\\)\"$/\\1/p' '" + mif + "' | iconv -f CP1255 -t UTF-8", &expected),
+            0);
+  MifRead r;
+  Read(mif, r);
+  ASSERT_EQ(r.result, ReadResult::ok);
+  ASSERT_EQ(r.work.notes.GetCount(), 1);
+  EXPECT_EQ(r.work.notes.GetHead()->m_strText + "\n", expected);
+}
+
 // Lines, points and notes written by the MIF writer come back with their
 // coordinates (at "%f"), IDs and pens.
 TEST_F(MifReader, RoundTripThroughTheWriter) {
