@@ -23,8 +23,11 @@ class CDxfReader {
 
   // Reads the whole file. ok also for a file without an ENTITIES section;
   // damaged for a group code that is no number, a group without its value, a
-  // coordinate that is no finite number or maps beyond the int range, and a
-  // file that ends before its "EOF" group. The lists may hold part of the
+  // coordinate that is no finite number or maps beyond the int range, a 2D
+  // entity whose extrusion direction has no length, and a file that ends
+  // before its "EOF" group. The 2D entities (LWPOLYLINE, 2D POLYLINE,
+  // CIRCLE, ARC, TEXT) are placed from their object coordinate system into
+  // the world's x and y. The lists may hold part of the
   // file after a failure: the caller drops them.
   ReadResult Read();
 
