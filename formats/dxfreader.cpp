@@ -93,6 +93,56 @@ int Hex4(std::string_view s, std::size_t at) {
   return v;
 }
 
+// Where a 2D entity's points lie: in its object coordinate system, the plane
+// through the world's origin whose normal is the entity's extrusion
+// direction (groups 210, 220, 230; (0, 0, 1) when missing), its axes chosen
+// by the DXF reference's arbitrary-axis algorithm. CAD programs write
+// mirrored 2D entities with the normal (0, 0, -1). A point (x, y) at the
+// entity's elevation z lies at x Ax + y Ay + z N in the world.
+class CObjectCoordinates {
+ public:
+  // False for a direction without length (a damaged entity).
+  bool Set(const double (&normal)[3]) {
+    m_world = normal[0] == 0.0 && normal[1] == 0.0 && normal[2] > 0.0;
+    if (m_world) return true;  // nearly every entity
+    const double length = std::hypot(normal[0], normal[1], normal[2]);
+    if (!(length > 0.0) || !std::isfinite(length)) return false;
+    for (int i = 0; i < 3; ++i) m_n[i] = normal[i] / length;
+    // Near the world's z axis the x axis is world y x N, elsewhere world
+    // z x N.
+    const double kNear = 1.0 / 64.0;
+    if (std::fabs(m_n[0]) < kNear && std::fabs(m_n[1]) < kNear)
+      Unit(m_ax, m_n[2], 0.0, -m_n[0]);
+    else
+      Unit(m_ax, -m_n[1], m_n[0], 0.0);
+    Unit(m_ay, m_n[1] * m_ax[2] - m_n[2] * m_ax[1], m_n[2] * m_ax[0] - m_n[0] * m_ax[2],
+         m_n[0] * m_ax[1] - m_n[1] * m_ax[0]);
+    return true;
+  }
+
+  // The world point of the point (x, y) of the plane at its height z.
+  void ToWorld(double x, double y, double z, double& X, double& Y, double& Z) const {
+    if (m_world) {
+      X = x, Y = y, Z = z;
+      return;
+    }
+    X = x * m_ax[0] + y * m_ay[0] + z * m_n[0];
+    Y = x * m_ax[1] + y * m_ay[1] + z * m_n[1];
+    Z = x * m_ax[2] + y * m_ay[2] + z * m_n[2];
+  }
+
+ private:
+  static void Unit(double (&v)[3], double x, double y, double z) {
+    const double length = std::hypot(x, y, z);
+    v[0] = x / length, v[1] = y / length, v[2] = z / length;
+  }
+
+  bool m_world = true;
+  double m_n[3] = {0.0, 0.0, 1.0};
+  double m_ax[3] = {1.0, 0.0, 0.0};
+  double m_ay[3] = {0.0, 1.0, 0.0};
+};
+
 // How the names and texts of a DXF file are stored. Files of version 2007
 // (AC1021) and later are UTF-8 whatever code page they name; older ones are
 // in the code page of $DWGCODEPAGE ("ANSI_1252"), code page 936 when it is
@@ -107,12 +157,10 @@ class CDxfTexts {
     long long number = 0;
     m_utf8 = version.size() > 2 && SameWordIgnoringCase(version.substr(0, 2), "AC") &&
              ParseInt(version.substr(2), number) && number >= 1021;
-    if (m_utf8) {
+    if (m_utf8)
       m_decoder = std::make_unique<CTextDecoder>("UTF-8");
-    } else if (codePage.size() > 5 && SameWordIgnoringCase(codePage.substr(0, 5), "ANSI_") &&
-               ParseInt(codePage.substr(5), number) && number > 0 && number < 100000) {
-      m_decoder = std::make_unique<CTextDecoder>(number == 1361 ? "JOHAB" : "CP" + std::to_string(number));
-    }
+    else if (const std::string charset = DxfCodePageCharset(codePage); !charset.empty())
+      m_decoder = std::make_unique<CTextDecoder>(charset);
   }
 
   std::string ToUtf8(std::string_view stored) {
@@ -194,6 +242,14 @@ class CDxfTexts {
 
 }  // namespace
 
+std::string DxfCodePageCharset(std::string_view codePage) {
+  long long number = 0;
+  if (codePage.size() > 5 && SameWordIgnoringCase(codePage.substr(0, 5), "ANSI_") &&
+      ParseInt(codePage.substr(5), number) && number > 0 && number < 100000)
+    return number == 1361 ? "JOHAB" : "CP" + std::to_string(number);
+  return std::string();
+}
+
 struct CDxfReader::Impl {
   CDxfReader& r;
   CLineReader in;
@@ -207,6 +263,9 @@ struct CDxfReader::Impl {
   std::vector<double> xs, ys, zs;  // codes 10-18, 20-28, 30-38 (of the vertices for a POLYLINE)
   std::vector<double> hx, hy, hz;  // a POLYLINE's own point
   double f40 = 0.0, f50 = 0.0, f51 = 0.0;
+  double extrusion[3] = {0.0, 0.0, 1.0};  // codes 210, 220, 230
+  double insert[3] = {0.0, 0.0, 0.0};     // a TEXT's codes 10, 20, 30 (11, 21, 31 are its alignment point)
+  int inserted = 0;                       // which of them came, a bit each
   long long flags = 0;
   std::string text;         // code 1, as stored
   std::string layer = "0";  // code 8, as stored
@@ -425,6 +484,9 @@ void CDxfReader::Impl::StartEntity(Entity e) {
   // Every entity starts from the defaults: a height, width or angle of one
   // entity never carries over to the next.
   f40 = f50 = f51 = 0.0;
+  extrusion[0] = extrusion[1] = 0.0;
+  extrusion[2] = 1.0;
+  inserted = 0;
   flags = 0;
   text.clear();
   layer.assign("0");
@@ -438,6 +500,12 @@ bool CDxfReader::Impl::Store() {
     list.push_back(v);
     return true;
   };
+  if (entity == kText && (code == 10 || code == 20 || code == 30)) {
+    const int axis = code / 10 - 1;
+    if (!ParseDouble(value, insert[axis])) return false;
+    inserted |= 1 << axis;
+    return true;
+  }
   if (code >= 10 && code <= 18) return number(own ? hx : xs);
   if (code >= 20 && code <= 28) return number(own ? hy : ys);
   if (code >= 30 && code <= 38) return number(own ? hz : zs);
@@ -446,6 +514,8 @@ bool CDxfReader::Impl::Store() {
     double v = 0.0;
     if (!ParseDouble(value, v)) return false;
     (code == 40 ? f40 : code == 50 ? f50 : f51) = v;
+  } else if (code == 210 || code == 220 || code == 230) {
+    if (!ParseDouble(value, extrusion[code / 10 - 21])) return false;
   } else if (code == 70) {
     long long v = 0;
     if (!ParseInt(value, v)) return false;
@@ -503,10 +573,21 @@ bool CDxfReader::Impl::Build() {
     return true;
   const std::size_t pairs = std::min(xs.size(), ys.size());
   const MapTransform& map = r.m_map;
+  // LINE, POINT and the 3D polylines and meshes are in world coordinates;
+  // the other entities in their own plane.
+  CObjectCoordinates ocs;
+  const bool planar = e == kPolyline ? (flags & (8 | 16 | 64)) == 0 : e != kLine && e != kPoint;
+  if (planar && !ocs.Set(extrusion)) return false;
+  const double kPi = 3.14159265358979323846;
   std::vector<CFPoint> v;
-  auto add = [&](double x, double y) {
+  // A point of the entity's plane at its elevation, converted; worldZ is
+  // its height in the world.
+  double worldZ = 0.0;
+  auto add = [&](double x, double y, double z = 0.0) {
+    double X = 0.0, Y = 0.0;
+    ocs.ToWorld(x, y, z, X, Y, worldZ);
     CFPoint p;
-    if (!ToPixel(map, x, y, p)) return false;
+    if (!ToPixel(map, X, Y, p)) return false;
     v.push_back(p);
     return true;
   };
@@ -519,31 +600,42 @@ bool CDxfReader::Impl::Build() {
     case kLwPolyline: {
       if (pairs < 2) return true;
       v.reserve(pairs + 1);
-      for (std::size_t i = 0; i < pairs; ++i)
-        if (!add(xs[i], ys[i])) return false;
-      // The elevation: a 2D polyline keeps it in its own point, a 3D one
-      // (flag 8) in its vertices; a light-weight polyline in group 38.
-      const bool is3D = e == kPolyline && (flags & 8) != 0;
+      // The elevation: a 2D polyline keeps it in its own point (else its
+      // vertices carry it), a 3D one has a height a vertex; a light-weight
+      // polyline keeps it in group 38. The ID is the first vertex's height.
+      const bool is3D = e == kPolyline && !planar;
       const std::vector<double>& z = e == kPolyline && !is3D && !hz.empty() ? hz : zs;
-      return AddLine(v, (flags & 1) != 0, !z.empty(), z.empty() ? 0.0 : z[0], true);
+      const double elevation = z.empty() ? 0.0 : z[0];
+      double id = 0.0;
+      for (std::size_t i = 0; i < pairs; ++i) {
+        if (!add(xs[i], ys[i], is3D ? (i < zs.size() ? zs[i] : 0.0) : elevation)) return false;
+        if (i == 0) id = worldZ;
+      }
+      return AddLine(v, (flags & 1) != 0, !z.empty(), id, true);
     }
     case kCircle: {
-      // The square around the circle, made in file units and then converted.
+      // The square around the circle in its plane, made in file units and
+      // then converted.
       if (pairs < 1) return true;
-      const double x = xs[0], y = ys[0], radius = std::fabs(f40);
-      if (!add(x - radius, y - radius) || !add(x + radius, y - radius) || !add(x + radius, y + radius) ||
-          !add(x - radius, y + radius) || !add(x - radius, y - radius))
+      const double x = xs[0], y = ys[0], z = zs.empty() ? 0.0 : zs[0], radius = std::fabs(f40);
+      double id = 0.0, X = 0.0, Y = 0.0;
+      ocs.ToWorld(x, y, z, X, Y, id);
+      if (!add(x - radius, y - radius, z) || !add(x + radius, y - radius, z) || !add(x + radius, y + radius, z) ||
+          !add(x - radius, y + radius, z) || !add(x - radius, y - radius, z))
         return false;
-      return AddLine(v, false, !zs.empty(), zs.empty() ? 0.0 : zs[0], false);
+      return AddLine(v, false, !zs.empty(), id, false);
     }
     case kArc: {
+      // From the start to the end, the angles counted in the arc's plane: a
+      // mirrored arc runs clockwise in the world.
       if (pairs < 1) return true;
-      const double kPi = 3.14159265358979323846;
+      const double x = xs[0], y = ys[0], z = zs.empty() ? 0.0 : zs[0];
       const double s = f50 * kPi / 180.0, t = f51 * kPi / 180.0;
-      if (!add(xs[0] + f40 * std::cos(s), ys[0] + f40 * std::sin(s)) ||
-          !add(xs[0] + f40 * std::cos(t), ys[0] + f40 * std::sin(t)))
+      double id = 0.0, X = 0.0, Y = 0.0;
+      ocs.ToWorld(x, y, z, X, Y, id);
+      if (!add(x + f40 * std::cos(s), y + f40 * std::sin(s), z) || !add(x + f40 * std::cos(t), y + f40 * std::sin(t), z))
         return false;
-      return AddLine(v, false, !zs.empty(), zs.empty() ? 0.0 : zs[0], false);
+      return AddLine(v, false, !zs.empty(), id, false);
     }
     case kPoint: {
       if (pairs < 1) return true;
@@ -557,13 +649,35 @@ bool CDxfReader::Impl::Build() {
       return true;
     }
     case kText: {
-      if (pairs < 1) return true;
-      if (!add(xs[0], ys[0])) return false;
+      // Placed at its insertion point (the alignment point only when the
+      // file has no insertion point), turned by its rotation: both in the
+      // text's plane, the rotation then taken through the conversion as
+      // the direction of the baseline.
+      double x = insert[0], y = insert[1], z = insert[2];
+      if ((inserted & 3) != 3) {
+        if (pairs < 1) return true;
+        x = xs[0], y = ys[0], z = zs.empty() ? 0.0 : zs[0];
+      }
+      if (!add(x, y, z)) return false;
+      const double turn = f50 * kPi / 180.0;
+      double X0 = 0.0, Y0 = 0.0, X1 = 0.0, Y1 = 0.0, Z = 0.0;
+      ocs.ToWorld(x, y, z, X0, Y0, Z);
+      ocs.ToWorld(x + std::cos(turn), y + std::sin(turn), z, X1, Y1, Z);
+      const double step = f40 > 0.0 ? f40 : 1.0, length = std::hypot(X1 - X0, Y1 - Y0);
+      double angle = 0.0, px0 = 0.0, py0 = 0.0, px1 = 0.0, py1 = 0.0;
+      if (length > 0.0 && map.Map(X0, Y0, px0, py0) &&
+          map.Map(X0 + step * (X1 - X0) / length, Y0 + step * (Y1 - Y0) / length, px1, py1) &&
+          (px1 != px0 || py1 != py0)) {
+        // Pixels count y downwards; a note's angle turns counter-clockwise
+        // on the screen.
+        angle = std::fmod(std::atan2(py0 - py1, px1 - px0) * 180.0 / kPi + 360.0, 360.0);
+      }
       const std::string utf8 = texts.ToUtf8(text);
       CNote* n = r.m_notes.AddNote(TextBoxAt(RoundPixel(v[0].x), RoundPixel(v[0].y), utf8), utf8);
       if (!n) throw std::bad_alloc();
       bool found = true;
       n->m_nID = static_cast<std::int16_t>(LayerOf(found));
+      n->m_nAngle = static_cast<std::int16_t>(std::lround(angle) % 360);
       return true;
     }
     default: return true;

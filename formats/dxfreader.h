@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "formats/importcommon.h"
 #include "model/maptransform.h"
@@ -22,8 +23,11 @@ class CDxfReader {
 
   // Reads the whole file. ok also for a file without an ENTITIES section;
   // damaged for a group code that is no number, a group without its value, a
-  // coordinate that is no finite number or maps beyond the int range, and a
-  // file that ends before its "EOF" group. The lists may hold part of the
+  // coordinate that is no finite number or maps beyond the int range, a 2D
+  // entity whose extrusion direction has no length, and a file that ends
+  // before its "EOF" group. The 2D entities (LWPOLYLINE, 2D POLYLINE,
+  // CIRCLE, ARC, TEXT) are placed from their object coordinate system into
+  // the world's x and y. The lists may hold part of the
   // file after a failure: the caller drops them.
   ReadResult Read();
 
@@ -44,6 +48,11 @@ class CDxfReader {
   bool m_layersTaken = false;
   MapTransform m_map;
 };
+
+// The code page of a $DWGCODEPAGE value as iconv names it ("ANSI_1252"
+// "CP1252", "ANSI_1361" "JOHAB"); empty for a value that names none, whose
+// file is then read as code page 936.
+std::string DxfCodePageCharset(std::string_view codePage);
 
 // The colour of a DXF colour number as the layer table gives it (the sign,
 // which only says the layer is off, does not count).

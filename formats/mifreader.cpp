@@ -69,10 +69,31 @@ int Lookup(std::string_view word, const char* const (&table)[N]) {
   return -1;
 }
 
-// The code page of a MapInfo charset name, as iconv names it. "Neutral"
-// (no conversion), "WindowsSimpChinese" and names not listed here read as
-// code page 936, as this system's own files and those of Chinese MapInfo
-// are.
+bool Count(std::string_view text, long long& n) { return ParseInt(text, n) && n >= 0 && n <= INT_MAX; }
+
+// The text of a quoted string: from the opening quote to the closing one, a
+// doubled quote standing for one. Without an opening quote, none.
+bool QuotedText(std::string_view line, std::string& out) {
+  const std::size_t open = line.find('"');
+  if (open == std::string_view::npos) return false;
+  out.clear();
+  for (std::size_t i = open + 1; i < line.size(); ++i) {
+    if (line[i] != '"') {
+      out += line[i];
+      continue;
+    }
+    if (i + 1 < line.size() && line[i + 1] == '"') {
+      out += '"';
+      ++i;
+      continue;
+    }
+    break;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string MifCharsetCodePage(std::string_view name) {
   static const struct {
     const char* name;  // upper case
@@ -107,31 +128,6 @@ std::string MifCharsetCodePage(std::string_view name) {
   std::string codePage = numbered("CODEPAGE", "CP");
   return codePage.empty() ? numbered("ISO8859_", "ISO-8859-") : codePage;
 }
-
-bool Count(std::string_view text, long long& n) { return ParseInt(text, n) && n >= 0 && n <= INT_MAX; }
-
-// The text of a quoted string: from the opening quote to the closing one, a
-// doubled quote standing for one. Without an opening quote, none.
-bool QuotedText(std::string_view line, std::string& out) {
-  const std::size_t open = line.find('"');
-  if (open == std::string_view::npos) return false;
-  out.clear();
-  for (std::size_t i = open + 1; i < line.size(); ++i) {
-    if (line[i] != '"') {
-      out += line[i];
-      continue;
-    }
-    if (i + 1 < line.size() && line[i + 1] == '"') {
-      out += '"';
-      ++i;
-      continue;
-    }
-    break;
-  }
-  return true;
-}
-
-}  // namespace
 
 struct CMifReader::Impl {
   CMifReader& r;
@@ -225,8 +221,25 @@ bool CMifReader::Impl::NextId(float& id) {
   if (!haveMid) return true;
   std::string_view line;
   if (!mid.Next(line)) return false;
+  // The first column's value: a quoted one without its quotes.
   double v = 0.0;
-  if (!LeadingDouble(line, v)) return true;  // a first column that holds no number
+  bool number = false;
+  if (const std::string_view first = TrimBlanks(line); !first.empty() && first[0] == '"') {
+    std::string quoted;
+    number = QuotedText(first, quoted) && LeadingDouble(quoted, v);
+  } else {
+    number = LeadingDouble(line, v);
+  }
+  // A value in quotes may hold line ends: the row goes on to the line that
+  // closes the quotes (a doubled quote inside counts twice, so it changes
+  // nothing).
+  bool open = false;
+  for (;;) {
+    for (const char c : line) open ^= c == '"';
+    if (!open) break;
+    if (!mid.Next(line)) return false;  // cut inside a value
+  }
+  if (!number) return true;  // a first column that holds no number
   return ToFloatValue(v, id);
 }
 
@@ -322,10 +335,12 @@ ReadResult CMifReader::Impl::Data() {
       }
       case kLine:
       case kArc: {
-        // An arc as the diagonal of its bounding box.
-        double v[4];
+        // An arc as the diagonal of its bounding box. Its two angles stand
+        // on the next line, or (as some programs write it) on this one.
+        double v[6];
         CFPoint a, b;
-        if (!ParseNumbers(rest, v, 4) || !ToPixel(r.m_map, v[0], v[1], a) || !ToPixel(r.m_map, v[2], v[3], b))
+        if (!(ParseNumbers(rest, v, 4) || (object == kArc && ParseNumbers(rest, v, 6))) ||
+            !ToPixel(r.m_map, v[0], v[1], a) || !ToPixel(r.m_map, v[2], v[3], b))
           return ReadResult::damaged;
         CChain* c = r.m_lines.NewChain();
         if (!c) throw std::bad_alloc();
@@ -337,9 +352,12 @@ ReadResult CMifReader::Impl::Data() {
       case kRect:
       case kRoundRect:
       case kEllipse: {
-        double v[4];
+        // A rounded rectangle's radius stands on the next line, or on this
+        // one.
+        double v[5];
         CFPoint a, b;
-        if (!ParseNumbers(rest, v, 4) || !ToPixel(r.m_map, v[0], v[1], a) || !ToPixel(r.m_map, v[2], v[3], b))
+        if (!(ParseNumbers(rest, v, 4) || (object == kRoundRect && ParseNumbers(rest, v, 5))) ||
+            !ToPixel(r.m_map, v[0], v[1], a) || !ToPixel(r.m_map, v[2], v[3], b))
           return ReadResult::damaged;
         Closed(a, b);
         break;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "formats/importcommon.h"
 #include "model/maptransform.h"
@@ -22,8 +23,9 @@ class CMifReader {
   // "Version" line first, no "Columns" or no "Data" within 50 lines);
   // damaged for a file that ends inside its header or inside an object, a
   // coordinate that is not a finite number or maps beyond the int range, and
-  // a .mid file with fewer or more rows than the .mif has objects. The lists may hold
-  // part of the file after a failure: the caller drops them.
+  // a .mid file with fewer or more rows than the .mif has objects or cut
+  // inside a quoted value (a quoted value may run over several lines). The
+  // lists may hold part of the file after a failure: the caller drops them.
   ReadResult Read();
 
   const std::string& MidPath() const { return m_midPath; }
@@ -38,6 +40,12 @@ class CMifReader {
   CNoteList& m_notes;
   MapTransform m_map;
 };
+
+// The code page of a MapInfo Charset name as iconv names it ("WindowsHebrew"
+// "CP1255", "CodePage437" "CP437", "ISO8859_5" "ISO-8859-5"); empty for
+// "Neutral", "WindowsSimpChinese" and names not known, which read as code
+// page 936 as this system's own files and those of Chinese MapInfo are.
+std::string MifCharsetCodePage(std::string_view name);
 
 // A MapInfo colour (red x 65536 + green x 256 + blue) as a COLORREF.
 COLORREF MifColorToRgb(long long mif);

@@ -76,10 +76,30 @@ std::size_t SkipGbk(const unsigned char* p, std::size_t left) {
 // cannot be converted.
 enum class Source { utf8, doubleByte, singleByte };
 
+// Hands out what the converter still holds and returns it to its initial
+// state. Code pages with combining marks (1255, 1258) keep a letter back
+// until they see whether a mark follows: without this call at the end of a
+// text, or before the state is dropped after a byte that cannot be
+// converted, that letter is lost.
+void Flush(iconv_t cd, std::string& out, std::size_t& used) {
+  for (;;) {
+    char* dst = out.data() + used;
+    std::size_t dstLeft = out.size() - used;
+    const std::size_t r = ::iconv(cd, nullptr, nullptr, &dst, &dstLeft);
+    used = out.size() - dstLeft;
+    if (r != static_cast<std::size_t>(-1)) return;
+    if (errno != E2BIG) {
+      ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      return;
+    }
+    out.resize(out.size() * 2 + 16);
+  }
+}
+
 std::string Convert(iconv_t cd, std::string_view in, Source from, bool* ok) {
   if (ok) *ok = true;
   if (AllAscii(in)) return std::string(in);  // ASCII is the same in both
-  ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  ::iconv(cd, nullptr, nullptr, nullptr, nullptr);  // a conversion cut short by an exception
   std::string out;
   out.resize(in.size() * 3 / 2 + 16);
   char* src = const_cast<char*>(in.data());
@@ -95,19 +115,22 @@ std::string Convert(iconv_t cd, std::string_view in, Source from, bool* ok) {
       out.resize(out.size() * 2 + 16);
       continue;
     }
-    // EILSEQ (not convertible) or EINVAL (cut off at the end): a '?' for it.
+    // EILSEQ (not convertible) or EINVAL (cut off at the end): a '?' for it,
+    // after whatever the converter held from before it.
+    const bool cut = errno == EINVAL;
     if (ok) *ok = false;
+    Flush(cd, out, used);
     if (out.size() - used < 1) out.resize(out.size() * 2 + 16);
     out[used++] = '?';
-    if (errno == EINVAL) break;
+    if (cut) break;
     const auto* p = reinterpret_cast<const unsigned char*>(src);
     const std::size_t skip = from == Source::utf8         ? SkipUtf8(p, srcLeft)
                              : from == Source::doubleByte ? SkipGbk(p, srcLeft)
                                                           : 1;
     src += skip;
     srcLeft -= skip;
-    ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
   }
+  Flush(cd, out, used);
   out.resize(used);
   return out;
 }

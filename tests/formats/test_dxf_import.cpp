@@ -69,6 +69,9 @@ TEST_F(DxfReader, EntitiesBecomeLinesPointsAndNotes) {
        "0\nSEQEND\n",
        {"250 0: 1,1 2,2", "17.5 0: 1,1 2,2"}},
       {"line with elevation", "0\nLINE\n8\n0\n10\n1\n20\n2\n30\n125.0\n11\n3\n21\n4\n31\n125.0\n", {"125 0: 1,2 3,4"}},
+      // A line is in world coordinates: its normal only gives its
+      // thickness a direction.
+      {"line with a normal", "0\nLINE\n8\n0\n10\n1\n20\n2\n11\n3\n21\n4\n210\n0\n220\n0\n230\n-1\n", {"0 0: 1,2 3,4"}},
       {"light-weight polyline",
        "0\nLWPOLYLINE\n8\n0\n90\n3\n70\n1\n38\n7\n10\n0\n20\n0\n10\n5\n20\n5\n10\n9\n20\n1\n",
        {"7 0: 0,0 5,5 9,1 0,0"}},
@@ -224,6 +227,8 @@ TEST_F(DxfReader, DamagedFilesChangeNothing) {
       {"a code without its value", good.substr(0, good.size() - 4)},
       {"a coordinate that is no number", Dxf("0\nLINE\n8\n0\n10\nnan\n20\n2\n11\n3\n21\n4\n")},
       {"a coordinate beyond the int range", Dxf("0\nLINE\n8\n0\n10\n1e300\n20\n2\n11\n3\n21\n4\n")},
+      {"a plane without a normal", Dxf("0\nCIRCLE\n8\n0\n10\n1\n20\n2\n40\n3\n210\n0\n220\n0\n230\n0\n")},
+      {"a normal that is no number", Dxf("0\nLWPOLYLINE\n8\n0\n10\n1\n20\n2\n10\n3\n20\n4\n230\nnan\n")},
       {"a table cut short", good.substr(0, good.find("0\nENDTAB"))},
       {"an empty file", ""},
   };
@@ -495,6 +500,229 @@ TEST_F(DxfReader, EzdxfDrawingsOfEveryEncoding) {
   }
 }
 
+// Numbers compared within a tolerance, everything else exactly: the lines
+// of `got` and `expected` split at blanks, commas and colons. Lines starting
+// with "N " are notes "N left top angle": their angle is whole degrees
+// (within half a degree of the exact one, either way round the circle).
+void ExpectSameNumbers(const std::string& got, const std::string& expected, double tolerance) {
+  auto split = [](const std::string& text, char at) {
+    std::vector<std::string> parts;
+    std::string part;
+    for (const char c : text + at) {
+      if (c == at || (at == ' ' && (c == ',' || c == ':'))) {
+        if (!part.empty()) parts.push_back(part);
+        part.clear();
+      } else {
+        part += c;
+      }
+    }
+    return parts;
+  };
+  const std::vector<std::string> a = split(got, '\n'), b = split(expected, '\n');
+  ASSERT_EQ(a.size(), b.size()) << "got\n" << got << "expected\n" << expected;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const std::vector<std::string> x = split(a[i], ' '), y = split(b[i], ' ');
+    const bool note = a[i].rfind("N ", 0) == 0;
+    bool same = x.size() == y.size();
+    for (std::size_t k = 0; same && k < x.size(); ++k) {
+      double u = 0.0, v = 0.0;
+      if (!ParseDouble(x[k], u) || !ParseDouble(y[k], v)) {
+        same = x[k] == y[k];
+      } else if (note && k == 3) {
+        same = std::fabs(std::remainder(u - v, 360.0)) <= 0.5 + 1e-6;
+      } else {
+        same = std::fabs(u - v) <= tolerance;
+      }
+    }
+    EXPECT_TRUE(same) << "got      " << a[i] << "\nexpected " << b[i];
+  }
+}
+
+// Lines as "L ID: x,y ...", then notes as "N left top angle".
+std::string ShapeDump(const CImportLists& work) {
+  std::string s;
+  for (const CChain* c : work.lines)
+    s += FormatC("L %.9g:", static_cast<double>(c->m_fID)) + importtest::VertexText(*c) + "\n";
+  for (const CNote* n : work.notes) s += FormatC("N %d %d %d\n", n->m_rect.left, n->m_rect.top, n->m_nAngle);
+  return s;
+}
+
+// 2D entities in their object coordinate systems, mirrored ((0, 0, -1),
+// also not of unit length), tilted, near the world's z axis on either side
+// of the arbitrary-axis rule's 1/64, upright, and in the world's plane,
+// written by ezdxf and placed by ezdxf's OCS: the import in pixels must give
+// the world x and y of every vertex, the world height of the first as the
+// ID, circles as the square around them in their plane (its sides touching
+// the circle at 270, 0, 90 and 180 degrees, in the circle's own direction),
+// arcs from their start to their end, texts at their insertion point with
+// their baseline's direction as the angle (counter-clockwise in pixels,
+// whose y points down). OGR, which reads the same file, must agree where it
+// reads the entity (it leaves out a 2D polyline's elevation).
+const char* kEzdxfObjectCoordinates = R"PY(
+import sys, math, ezdxf
+import numpy as np
+from ezdxf.math import Vec3
+from osgeo import ogr, gdal
+gdal.UseExceptions()
+path = sys.argv[1]
+doc = ezdxf.new("R2000")
+msp = doc.modelspace()
+normals = [(0, 0, -1), (0, 0, -2.5), (0.3, 0.4, 0.866), (1, 2, 3), (0.01, 0.005, -1), (0.02, 0, 1), (-1, 0, 0), (0, 0, 1)]
+for i, n in enumerate(normals):
+    msp.add_lwpolyline([(10, 5), (30, 5.5), (30.25, 25)], close=i % 2 == 1, dxfattribs={"extrusion": n, "elevation": 100 + i})
+    msp.add_polyline2d([(10, 20), (30, 20.5), (12, 40)], dxfattribs={"extrusion": n, "elevation": (0, 0, 50 - i)})
+    msp.add_circle((50, 10, 7), 5, dxfattribs={"extrusion": n})
+    msp.add_arc((50, 40, -3), 5, 20 + i, 110 + 30 * i, dxfattribs={"extrusion": n})
+    msp.add_text("T%d" % i, dxfattribs={"extrusion": n, "insert": (70.3, 30.6, 2), "rotation": 25 + 40 * i, "height": 2.5})
+msp.add_line((1, 2, 3), (4, 5, 6), dxfattribs={"extrusion": (0, 0, -1)})
+doc.saveas(path)
+
+def f(v): return "%.9g" % float(np.float32(v))
+def near(p, q): return all(abs(a - b) < 1e-6 for a, b in zip(p, q))
+def px(v): return int(float(np.float32(v)) + 0.5)  # a note's corner: (int)(x + 0.5)
+def line(points): return "L %s: %s" % (f(points[0].z), " ".join(f(p.x) + "," + f(p.y) for p in points))
+ds = ogr.Open(path)
+ogr_geometry = {feat.GetField("EntityHandle"): feat.GetGeometryRef().Clone() for feat in ds.GetLayer(0)}
+lines, notes = [], []
+for e in ezdxf.readfile(path).modelspace():
+    t, ocs = e.dxftype(), e.ocs()
+    g = ogr_geometry[e.dxf.handle]
+    ogr_points = [Vec3(g.GetPoint(k)) for k in range(g.GetPointCount())]
+    if t == "LWPOLYLINE":
+        w = list(e.vertices_in_wcs())
+        if e.closed: w.append(w[0])
+        assert len(w) == len(ogr_points) and all(near(p, q) for p, q in zip(w, ogr_points)), (w, ogr_points)
+        lines.append(line(w))
+    elif t == "POLYLINE":
+        z = e.dxf.elevation.z
+        lines.append(line([ocs.to_wcs(Vec3(v.dxf.location.x, v.dxf.location.y, z)) for v in e.vertices]))
+    elif t == "CIRCLE":
+        c, r = Vec3(e.dxf.center), e.dxf.radius
+        square = [ocs.to_wcs(c + Vec3(dx, dy, 0)) for dx, dy in ((-r, -r), (r, -r), (r, r), (-r, r), (-r, -r))]
+        touching = list(e.vertices([270, 0, 90, 180]))
+        assert all(near((square[k] + square[k + 1]) / 2, touching[k]) for k in range(4))
+        centre = ocs.to_wcs(c)
+        assert all(abs((p - centre).magnitude - r) < 1e-6 for p in ogr_points)
+        lines.append("L %s: %s" % (f(centre.z), " ".join(f(p.x) + "," + f(p.y) for p in square)))
+    elif t == "ARC":
+        ends = [e.start_point, e.end_point]
+        assert near(ends[0], ogr_points[-1]) and near(ends[1], ogr_points[0])  # OGR runs from the end back
+        lines.append("L %s: %s" % (f(ocs.to_wcs(e.dxf.center).z), " ".join(f(p.x) + "," + f(p.y) for p in ends)))
+    elif t == "TEXT":
+        p = ocs.to_wcs(e.dxf.insert)
+        assert near(p, ogr_points[0])
+        d = ocs.to_wcs(Vec3.from_deg_angle(e.dxf.rotation))
+        notes.append("N %d %d %.9g" % (px(p.x), px(p.y), -math.degrees(math.atan2(d.y, d.x)) % 360))
+    elif t == "LINE":
+        lines.append(line([e.dxf.start, e.dxf.end]))
+print("\n".join(lines + notes))
+)PY";
+
+TEST_F(DxfReader, ObjectCoordinatesAsEzdxfPlacesThem) {
+  QZN_REQUIRE_PYTHON_MODULES("ezdxf", "osgeo", "numpy");
+  const std::string path = dir.file("ocs.dxf");
+  const std::string expected = importtest::RunOracle(dir, kEzdxfObjectCoordinates, {path});
+  DxfRead r;
+  ReadDxf(path, r);
+  ASSERT_EQ(r.result, ReadResult::ok);
+  ExpectSameNumbers(ShapeDump(r.work), expected, 1e-4);
+}
+
+// ocs_mirrored.dxf: LWPOLYLINE, POLYLINE, CIRCLE, ARC and TEXT with the
+// normal (0, 0, -1), as CAD programs write mirrored entities, and a LINE
+// (in world coordinates whatever its normal). OGR's reading, with the
+// import's own circle put beside it when it lies where OGR's does (the
+// square's sides touch OGR's circle at its left, right, top and bottom);
+// the arc's line runs from OGR's start to its end (OGR gives its points
+// from the end back). OGR gives no text angle: the text's baseline comes
+// from ezdxf's OCS over the file's groups (ezdxf does not load this file,
+// whose LWPOLYLINE lacks its subclass marker).
+const char* kOgrMirrored = R"PY(
+import sys, math
+import numpy as np
+from ezdxf.lldxf.tagger import ascii_tags_loader
+from ezdxf.math import OCS, Vec3
+from osgeo import ogr, gdal
+gdal.UseExceptions()
+def f(v): return "%.9g" % float(np.float32(v))
+def near(p, q): return abs(p[0] - q[0]) < 1e-4 and abs(p[1] - q[1]) < 1e-4
+groups, texts = {}, []
+for tag in list(ascii_tags_loader(open(sys.argv[1]))) + [(0, "EOF")]:
+    if tag[0] == 0:
+        if groups.get(0) == "TEXT": texts.append(groups)
+        groups = {}
+    groups.setdefault(tag[0], tag[1])
+def text_angle(g):
+    d = OCS((float(g.get(210, 0)), float(g.get(220, 0)), float(g.get(230, 1)))).to_wcs(Vec3.from_deg_angle(float(g.get(50, 0))))
+    return -math.degrees(math.atan2(d.y, d.x)) % 360
+ours = [l for l in open(sys.argv[2]).read().split("\n") if l.startswith("L ")]
+lines, notes = [], []
+ds = ogr.Open(sys.argv[1])
+for feat in ds.GetLayer(0):
+    g = feat.GetGeometryRef()
+    p = [g.GetPoint(k)[:2] for k in range(g.GetPointCount())]
+    mine = ours[len(lines)] if len(lines) < len(ours) else ""
+    corners = [tuple(map(float, v.split(","))) for v in mine.split(": ")[1].split()] if ": " in mine else []
+    kind = feat.GetField("SubClasses") or ""
+    if g.GetGeometryName() == "POINT":
+        notes.append("N %d %d %.9g" % (int(p[0][0] + 0.5), int(p[0][1] + 0.5), text_angle(texts[len(notes)])))
+    elif len(p) > 2 and p[0] == p[-1]:  # a circle
+        centre = (sum(q[0] for q in p[:-1]) / (len(p) - 1), sum(q[1] for q in p[:-1]) / (len(p) - 1))
+        r = math.dist(centre, p[0])
+        touching = [((corners[k][0] + corners[k + 1][0]) / 2, (corners[k][1] + corners[k + 1][1]) / 2) for k in range(len(corners) - 1)]
+        on = len(touching) == 4 and all(
+            any(near(t, (centre[0] + dx, centre[1] + dy)) for t in touching) for dx, dy in ((r, 0), (-r, 0), (0, r), (0, -r)))
+        lines.append(mine if on else "circle at %s r %s, not %s" % (centre, r, mine))
+    elif len(p) > 2:  # an arc
+        lines.append("L 0: %s,%s %s,%s" % (f(p[-1][0]), f(p[-1][1]), f(p[0][0]), f(p[0][1])))
+    else:
+        lines.append("L 0: " + " ".join(f(x) + "," + f(y) for x, y in p))
+print("\n".join(lines + notes))
+)PY";
+
+TEST_F(DxfReader, MirroredEntitiesAsOgrReadsThem) {
+  QZN_REQUIRE_PYTHON_MODULES("osgeo", "numpy");
+  const std::string path = qzntest::SourcePath("tests/fixtures/dxf-ocs/ocs_mirrored.dxf");
+  DxfRead r;
+  ReadDxf(path, r);
+  ASSERT_EQ(r.result, ReadResult::ok);
+  const std::string got = ShapeDump(r.work);
+  const std::string dump = Write("ours.txt", got);
+  ExpectSameNumbers(got, importtest::RunOracle(dir, kOgrMirrored, {path, dump}), 1e-4);
+}
+
+// Layer names and texts of code pages 1255 and 1258 whole, as ezdxf reads
+// them (OGR drops their last letters too).
+TEST_F(DxfReader, CodePagesWithCombiningMarksAsEzdxfReadsThem) {
+  QZN_REQUIRE_PYTHON_MODULES("ezdxf");
+  const char* script = R"PY(
+import sys, ezdxf
+doc = ezdxf.readfile(sys.argv[1])
+print("layers " + ",".join(l.dxf.name for l in doc.layers if l.dxf.name != "Defpoints"))
+for e in doc.modelspace():
+    print("%s %s %s" % (e.dxftype(), e.dxf.layer, e.dxf.text if e.dxftype() == "TEXT" else ""))
+)PY";
+  for (const char* name : {"dxf-ansi1255-last-letter-dropped.dxf", "dxf-ansi1258-last-letter-dropped.dxf"}) {
+    SCOPED_TRACE(name);
+    const std::string path = qzntest::SourcePath(std::string("tests/fixtures/code-pages/") + name);
+    DxfRead r;
+    ReadDxf(path, r);
+    ASSERT_EQ(r.result, ReadResult::ok);
+    std::string got = "layers ", layer;
+    for (std::int64_t i = 0; i < r.layers.GetCount(); ++i) got += (i ? "," : "") + r.layers.GetAt(i).m_strName;
+    got += "\n";
+    for (const CNote* n : r.work.notes) {
+      r.layers.GetLayerName(layer, n->m_nID);
+      got += "TEXT " + layer + " " + n->m_strText + "\n";
+    }
+    for (const CChain* c : r.work.lines) {
+      r.layers.GetLayerName(layer, c->m_nLayer);
+      got += "LINE " + layer + " \n";
+    }
+    EXPECT_EQ(got, importtest::RunOracle(dir, script, {path}));
+  }
+}
+
 // Reads a DXF file with OGR and prints what the import must give: a line
 // for each linestring, a point for each point, floats as the workspace keeps
 // them.
@@ -551,7 +779,9 @@ TEST_F(DxfReader, RoundTripThroughTheWriter) {
   b->AddPoint(950.5f, 780.75f);
   b->CalcBounds();
   doc.m_points.AddPoint(50.5f, 60.25f, 123.5f, 7, RGB(255, 0, 0))->layer = roads->m_nID;
-  doc.m_notes.AddNote(RECT{100, 200, 180, 220}, "高程")->m_nID = static_cast<std::int16_t>(roads->m_nID);
+  CNote* note = doc.m_notes.AddNote(RECT{100, 200, 180, 220}, "高程");
+  note->m_nID = static_cast<std::int16_t>(roads->m_nID);
+  note->m_nAngle = 30;
   doc.m_tfw.m_A = 0.5;
   doc.m_tfw.m_E = -0.5;
   doc.m_tfw.m_C = 500000.0;
@@ -592,6 +822,7 @@ TEST_F(DxfReader, RoundTripThroughTheWriter) {
   EXPECT_EQ(back.m_notes.GetHead()->m_strText, "高程");
   EXPECT_EQ(back.m_notes.GetHead()->m_rect.left, 100);
   EXPECT_EQ(back.m_notes.GetHead()->m_rect.top, 200);
+  EXPECT_EQ(back.m_notes.GetHead()->m_nAngle, 30);
   // Everything went through the world file: the lines came from map units.
   EXPECT_EQ(back.m_lines.m_nImportMark, 1);
 }

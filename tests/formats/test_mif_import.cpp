@@ -188,12 +188,14 @@ TEST_F(MifReader, HeaderChecksAreSaid) {
     EXPECT_EQ(host.Texts(), c.messages);
     EXPECT_EQ(Snapshot(doc), before);
   }
-  // Fewer .mid rows than objects.
-  host.messages.clear();
-  Write("short.mid", "1\n");
-  EXPECT_EQ(doc.ImportVectors(Write("short.mif", std::string(kHeader) + "Point 1 1\nPoint 2 2\n"), 0), 0);
-  EXPECT_EQ(host.Texts(), std::vector<std::string>{"无效的文件格式。"});
-  EXPECT_EQ(Snapshot(doc), before);
+  // Fewer .mid rows than objects; a .mid cut inside a quoted value.
+  for (const char* mid : {"1\n", "1\n2,\"cut\n"}) {
+    host.messages.clear();
+    Write("short.mid", mid);
+    EXPECT_EQ(doc.ImportVectors(Write("short.mif", std::string(kHeader) + "Point 1 1\nPoint 2 2\n"), 0), 0);
+    EXPECT_EQ(host.Texts(), std::vector<std::string>{"无效的文件格式。"});
+    EXPECT_EQ(Snapshot(doc), before);
+  }
 }
 
 // A Collection's parts are read as objects of their own, each taking a MID
@@ -285,6 +287,86 @@ TEST_F(MifReader, OgrConversionsOfRealData) {
     EXPECT_EQ(importtest::LinesAndPoints(fresh.m_lines, fresh.m_points), importtest::RunOracle(dir, kOgrMif, {mif}));
     EXPECT_GT(fresh.m_lines.GetCount() + fresh.m_points.GetCount(), 2);
   }
+}
+
+// Reads a MIF file with OGR and prints what the import must give, a line for
+// each object with the first column's number as its ID (0 for a text): a
+// line or polyline vertex for vertex, a rounded rectangle as its box; an
+// arc as the import's own line (given in the file named second) when that
+// line is the diagonal of the box of the ellipse every point of OGR's arc
+// lies on. Points as "P x y ID".
+const char* kOgrMifShapes = R"PY(
+import sys
+import numpy as np
+from osgeo import ogr, gdal
+gdal.UseExceptions()
+def f(v): return "%.9g" % float(np.float32(v))
+def number(v):
+    try: return float(v)
+    except (TypeError, ValueError): return 0.0
+ours = [l for l in open(sys.argv[2]).read().split("\n") if l and not l.startswith("P ")]
+ds = ogr.Open(sys.argv[1])
+lines, points = [], []
+for feat in ds.GetLayer(0):
+    fid = f(number(feat.GetField(0)))
+    g = feat.GetGeometryRef()
+    kind = g.GetGeometryName()
+    if kind == "POINT":
+        points.append("P %s %s %s" % (f(g.GetX()), f(g.GetY()), fid))
+    elif kind == "POLYGON":
+        x0, x1, y0, y1 = g.GetEnvelope()
+        lines.append("%s: %s" % (fid, " ".join(f(x) + "," + f(y) for x, y in ((x0, y0), (x1, y0), (x1, y1), (x0, y1), (x0, y0)))))
+    elif g.GetPointCount() == 2:
+        lines.append("%s: %s" % (fid, " ".join(f(g.GetX(k)) + "," + f(g.GetY(k)) for k in range(2))))
+    else:
+        mine = ours[len(lines)] if len(lines) < len(ours) else ""
+        try:
+            (ax, ay), (bx, by) = [tuple(map(float, p.split(","))) for p in mine.split(": ")[1].split()]
+            cx, cy, rx, ry = (ax + bx) / 2, (ay + by) / 2, abs(bx - ax) / 2, abs(by - ay) / 2
+            on = all(abs(((g.GetX(k) - cx) / rx) ** 2 + ((g.GetY(k) - cy) / ry) ** 2 - 1) < 1e-6 for k in range(g.GetPointCount()))
+        except (ValueError, IndexError, ZeroDivisionError):
+            on = False
+        lines.append(mine if on and mine.startswith(fid + ":") else "%s: an arc not on the ellipse of %s" % (fid, mine))
+print("\n".join(lines + points))
+)PY";
+
+// Forms other programs write, as OGR reads them: an Arc's two angles and a
+// RoundRect's radius on the keyword's own line (and, as before, on the
+// next); MID values in quotes that run over several lines, with doubled
+// quotes in them and a quote in an unquoted value (OGR takes it as the
+// start of a quoted run too); a quoted first column is its value.
+TEST_F(MifReader, VariantsAsOgrReadsThem) {
+  QZN_REQUIRE_PYTHON_MODULES("osgeo", "numpy");
+  Write("quotes.mif", "Version 300\nCharset \"WindowsLatin1\"\nDelimiter \",\"\nColumns 2\n  Name Char(20)\n"
+                      "  Notes Char(60)\nData\n\nPoint 1 1\nPoint 2 2\nPoint 3 3\nPoint 4 4\nPoint 5 5\n");
+  Write("quotes.mid", "\"12\",\"say \"\"hi\"\"\n\nthere\"\n7,\"x,y\"\n8,5\" pipe\nmore\"\n\"\",\"\"\"\"\n \"9.5\",\"\"\n");
+  for (const std::string name : {"arc_angles_on_keyword_line", "roundrect_radius_on_keyword_line",
+                                  "next_line_control", "mid_quoted_over_lines", "quotes"}) {
+    SCOPED_TRACE(name);
+    const std::string mif = name == "quotes" ? dir.file("quotes.mif")
+                                             : qzntest::SourcePath("tests/fixtures/mif-variants/" + name + ".mif");
+    MifRead r;
+    Read(mif, r);
+    ASSERT_EQ(r.result, ReadResult::ok);
+    const std::string got = importtest::LinesAndPoints(r.work.lines, r.work.points);
+    EXPECT_EQ(got, importtest::RunOracle(dir, kOgrMifShapes, {mif, Write("ours.txt", got)}));
+  }
+}
+
+// Texts in code page 1255 whole (its converter holds a letter back in case
+// a combining mark follows), as iconv converts them (OGR drops the last
+// letter too).
+TEST_F(MifReader, CodePageWithCombiningMarksAsIconvReadsIt) {
+  QZN_REQUIRE_PROGRAM("iconv");
+  const std::string mif = qzntest::SourcePath("tests/fixtures/code-pages/mif-windowshebrew-last-letter-dropped.mif");
+  std::string expected;
+  ASSERT_EQ(qzntest::RunCommand("LC_ALL=C sed -n 's/^ *\"\\(.*\\)\"$/\\1/p' '" + mif + "' | iconv -f CP1255 -t UTF-8", &expected),
+            0);
+  MifRead r;
+  Read(mif, r);
+  ASSERT_EQ(r.result, ReadResult::ok);
+  ASSERT_EQ(r.work.notes.GetCount(), 1);
+  EXPECT_EQ(r.work.notes.GetHead()->m_strText + "\n", expected);
 }
 
 // Lines, points and notes written by the MIF writer come back with their

@@ -6,7 +6,8 @@
 // scripts and dBASE tables. Each is refused with one message and changes
 // nothing, or (the data too small for the display) reads without a
 // coordinate that is not finite. DXF and MIF files in every encoding they
-// declare, with escapes cut anywhere, read their names and texts. The
+// declare, with escapes cut anywhere, read their names and texts; DXF
+// planes of any normal, MID rows over several lines. The
 // readers' own tests say more of each; here the point is that no damaged
 // file reads outside its buffers or overflows.
 #include <gtest/gtest.h>
@@ -256,6 +257,56 @@ TEST(DamagedFiles, DxfAndMifTextsInTheirEncodings) {
   ASSERT_EQ(w.doc.m_notes.GetCount(), 2);
   EXPECT_EQ(w.doc.m_notes.GetHead()->m_strText, "高程");
   EXPECT_EQ(w.doc.m_notes.GetTail()->m_strText, "?");
+}
+
+// Names of code pages 1255 and 1258 (whose converters hold a letter back for
+// a combining mark) whole, also before a byte that is no letter; planes
+// whose normal has no length refused, normals near the ends of the double
+// range read; MID values in quotes over several lines read, one cut inside
+// its quotes refused.
+TEST(DamagedFiles, CodePagesPlanesAndQuotedRows) {
+  for (const char* name : {"dxf-ansi1255-last-letter-dropped.dxf", "dxf-ansi1258-last-letter-dropped.dxf",
+                           "mif-windowshebrew-last-letter-dropped.mif"}) {
+    SCOPED_TRACE(name);
+    Workspace w(IDNO);
+    ASSERT_EQ(w.doc.ImportVectors(qzntest::SourcePath(std::string("tests/fixtures/code-pages/") + name), 0), 1);
+    ASSERT_EQ(w.doc.m_notes.GetCount(), 1);
+    EXPECT_TRUE(w.doc.m_notes.GetHead()->m_strText == "גובה" || w.doc.m_notes.GetHead()->m_strText == "Đà");
+  }
+  qzntest::TempDir dir;
+  const std::string header = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$DWGCODEPAGE\n3\nANSI_1255\n0\nENDSEC\n";
+  auto entities = [&](const std::string& text) { return header + "0\nSECTION\n2\nENTITIES\n" + text + "0\nENDSEC\n0\nEOF\n"; };
+  qzntest::WriteFileText(dir.file("held.dxf"), entities("0\nTEXT\n8\n0\n10\n1\n20\n2\n1\n\xE2\xE5\xE1\xE4\xFF\xE9\n"));
+  Workspace held(IDNO);
+  ASSERT_EQ(held.doc.ImportVectors(dir.file("held.dxf"), 0), 1);
+  EXPECT_EQ(held.doc.m_notes.GetHead()->m_strText, "גובה?י");
+  const struct {
+    const char* normal;
+    int result;
+  } planes[] = {{"0\n220\n0\n230\n0", 0},
+                {"-0.0\n220\n-0.0\n230\n-0.0", 0},
+                {"1e-320\n220\n0\n230\n0", 1},
+                {"1e308\n220\n-1e308\n230\n1e308", 1}};
+  for (const auto& plane : planes) {
+    SCOPED_TRACE(plane.normal);
+    qzntest::WriteFileText(dir.file("plane.dxf"),
+                           entities(std::string("0\nARC\n8\n0\n10\n5\n20\n5\n40\n2\n50\n10\n51\n80\n210\n") +
+                                    plane.normal + "\n0\nTEXT\n8\n0\n10\n1\n20\n2\n50\n1e300\n1\nA\n210\n" +
+                                    plane.normal + "\n"));
+    Workspace w(IDNO);
+    EXPECT_EQ(w.doc.ImportVectors(dir.file("plane.dxf"), 0), plane.result);
+    EXPECT_TRUE(AllFinite(w.doc));
+  }
+  const std::string mif = "Version 300\nDelimiter \",\"\nColumns 2\n  ID Integer\n  Notes Char(20)\nData\n\n"
+                          "Point 1 1\nPoint 2 2\nArc 0 0 4 4 0 90\nRoundRect 0 0 4 4 1\n";
+  qzntest::WriteFileText(dir.file("q.mif"), mif);
+  qzntest::WriteFileText(dir.file("q.mid"), "1,\"a\n\n\"\"b\"\n\"2\",\"\"\"\"\n3,x\n4,\"\"\n");
+  Workspace quoted(IDNO);
+  ASSERT_EQ(quoted.doc.ImportVectors(dir.file("q.mif"), 0), 1);
+  EXPECT_EQ(quoted.doc.m_points.GetTail()->value, 2.0f);
+  qzntest::WriteFileText(dir.file("q.mid"), "1,\"a\n2\n3\n4\n");
+  Workspace cut(IDNO);
+  EXPECT_EQ(cut.doc.ImportVectors(dir.file("q.mif"), 0), 0);
 }
 
 // A table whose header counts more records than the file holds has been
