@@ -72,6 +72,7 @@ TEST(TiffWrite, OtherProgramsReadWhatWeWrite) {
       {"rgb", 8, 3, 2, 0, false},
       {"rgb_lzw", 8, 3, 2, 5, false},
       {"grey16", 16, 1, 1, 1, false},
+      {"grey16_white_is_zero_lzw", 16, 1, 0, 5, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -88,13 +89,11 @@ TEST(TiffWrite, OtherProgramsReadWhatWeWrite) {
     const std::string file = dir.file(std::string(c.name) + ".tif");
     ASSERT_EQ(WriteTiffImage(file, img, c.compression), 1);
 
-    if (c.bits != 16) {  // the reader takes 1, 4 and 8 bits
-      CRasterImage back;
-      int orientation = 0;
-      ASSERT_EQ(ReadTiffImage(file, back, &orientation), kTiffOk);
-      EXPECT_EQ(orientation, 1);
-      ExpectSameImage(img, back);
-    }
+    CRasterImage back;
+    int orientation = 0;
+    ASSERT_EQ(ReadTiffImage(file, back, &orientation), kTiffOk);
+    EXPECT_EQ(orientation, 1);
+    ExpectSameImage(img, back);
 
     const std::string view = GdalView(file);
     const Bytes gdal = qzntest::ReadFileBytes(file + ".gdal");
