@@ -261,9 +261,10 @@ TEST(TiffRead, RefusesDamagedFilesAndKeepsTheRecord) {
   WriteRawTiff(dir.file("nomap3.tif"), 3, false, 0, 1);
   WriteRawTiff(dir.file("nomap5.tif"), 5, false, 0, 1);
   WriteRawTiff(dir.file("ycbcr.tif"), 6, false, 0, 1);
-  CRasterImage g16;
-  imgtest::MakeTestImage(g16, 4, 4, 16, 1, 1, 1);
-  ASSERT_EQ(WriteTiffImage(dir.file("g16.tif"), g16, 0), 1);
+  // 16-bit grey is read; 16-bit colour is not.
+  CRasterImage rgb16;
+  imgtest::MakeTestImage(rgb16, 4, 4, 16, 3, 2, 1);
+  ASSERT_EQ(WriteTiffImage(dir.file("rgb16.tif"), rgb16, 0), 1);
 
   struct Case {
     const char* file;
@@ -275,7 +276,7 @@ TEST(TiffRead, RefusesDamagedFilesAndKeepsTheRecord) {
       {"missing.tif", kTiffCannotOpen},
       {"nomap5.tif", kTiffNoColorMap},
       {"ycbcr.tif", -1},
-      {"g16.tif", kTiffBadBits},
+      {"rgb16.tif", kTiffBadBits},
       // Palette images whose map is missing or cut short (libtiff drops a
       // map it cannot read, and takes the image for grey).
       {"nomap3.tif", kTiffNoColorMap},
