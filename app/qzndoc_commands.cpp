@@ -484,6 +484,19 @@ int CQznDoc::GetImageRectRgb(const RECT& rect, BYTE* buffer) const {
         if (img.photometric == kPhotometricMinIsWhite) v = static_cast<BYTE>(255 - v);
         *out++ = v, *out++ = v, *out++ = v;
       }
+  } else if (img.IsGrey16()) {
+    // The grey levels the view shows.
+    const std::vector<BYTE> levels = Grey16LevelTable(img);
+    for (int y = r.top; y < r.bottom; ++y) {
+      const BYTE* row = img.GetRow(y);
+      for (int x = r.left; x < r.right; ++x) {
+        std::uint16_t sample;
+        std::memcpy(&sample, row + 2 * std::int64_t{x}, 2);
+        BYTE v = levels[sample];
+        if (img.photometric == kPhotometricMinIsWhite) v = static_cast<BYTE>(255 - v);
+        *out++ = v, *out++ = v, *out++ = v;
+      }
+    }
   } else if (IsPaletteImage()) {
     for (int y = r.top; y < r.bottom; ++y)
       for (int x = r.left; x < r.right; ++x) {

@@ -361,6 +361,7 @@ int InterpolateRect(CRasterImage* image, int x, int y, int length, int count) {
     if (x >= 2 && x <= w - 2)
       for (int r = y0; r < y1; ++r) put(x, r, p, (get(x - 1, r, p) + get(x + 1, r, p)) / 2);
   }
+  image->PixelsChanged();
   return 1;
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "raster/rasterimage.h"
 
@@ -116,6 +117,16 @@ enum : int {
 // written, or -1 for bad arguments.
 std::int64_t GetDisplayBuffer(const CRasterImage* image, const CImageArea* area, BYTE* out, int outW, int outH,
                               BYTE* palette1024, BYTE* map256, std::int32_t* displayParam, int flags);
+// The display's grey level (0..255) of a 16-bit grey sample: the image's
+// sample range [low, high] stretched linearly over 0..255, rounded to
+// nearest, as viewers of survey rasters show them (a 12-bit scan in 16-bit
+// words fills the scale). A range without width (a constant image) shows
+// its samples at their high byte.
+BYTE Grey16Level(unsigned sample, unsigned low, unsigned high);
+// Grey16Level of every sample of a 16-bit grey image, by its SampleRange:
+// 65536 entries. Empty for other images.
+std::vector<BYTE> Grey16LevelTable(const CRasterImage& image);
+
 // The grey window a display parameter stands for: low | high << 8; 0, or a
 // window without width (high not above low), is the full range 0..255.
 void DecodeDisplayWindow(std::int32_t displayParam, int& low, int& high);

@@ -9,7 +9,11 @@
 // visible along its length. The cost is (block width + block height) per
 // display pixel rather than the block's area: for a 20000 x 15000 scan shown
 // 1000 x 750 it reads 30 million samples instead of 300 million.
+//
+// 16-bit grey samples are shown as grey levels stretched over the image's
+// own sample range (Grey16Level); from there on they go the 8-bit way.
 #include <algorithm>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -35,11 +39,27 @@ void DecodeDisplayWindow(std::int32_t displayParam, int& low, int& high) {
   }
 }
 
+BYTE Grey16Level(unsigned sample, unsigned low, unsigned high) {
+  if (high <= low) return static_cast<BYTE>(std::min(sample, 0xFFFFu) >> 8);
+  if (sample <= low) return 0;
+  if (sample >= high) return 255;
+  const std::uint64_t span = high - low;
+  return static_cast<BYTE>((std::uint64_t{sample - low} * 255 + span / 2) / span);
+}
+
+std::vector<BYTE> Grey16LevelTable(const CRasterImage& image) {
+  std::uint16_t low = 0, high = 0;
+  if (!image.SampleRange(low, high)) return {};
+  std::vector<BYTE> table(65536);
+  for (unsigned v = 0; v < 65536; ++v) table[v] = Grey16Level(v, low, high);
+  return table;
+}
+
 std::int64_t GetDisplayBuffer(const CRasterImage* image, const CImageArea* area, BYTE* out, int outW, int outH,
                               BYTE* palette1024, BYTE* map256, std::int32_t* displayParam, int flags) {
   if (!image || !image->pixels || !area || !out || outW <= 0 || outH <= 0) return -1;
   const int bits = image->bitsPerSample;
-  if (bits != 1 && bits != 8) return -1;
+  if (bits != 1 && bits != 8 && !image->IsGrey16()) return -1;
   const Span s = ClipArea(image, area);
   if (s.empty()) return -1;
   const bool rgbOut = (flags & kDisplayRGB) != 0;
@@ -60,7 +80,15 @@ std::int64_t GetDisplayBuffer(const CRasterImage* image, const CImageArea* area,
   // Value -> display index, and the display palette.
   BYTE map[256];
   BYTE pal[256][3] = {};
-  const bool grey = image->IsGrey();
+  const bool grey = image->IsGrey() || image->IsGrey16();
+  // 16-bit samples become grey levels first; the contrast window and the
+  // palette then work on the levels as on an 8-bit image's values.
+  const std::vector<BYTE> levels16 = bits == 16 ? Grey16LevelTable(*image) : std::vector<BYTE>{};
+  auto level16 = [&](const BYTE* row, std::int64_t x) {
+    std::uint16_t v;
+    std::memcpy(&v, row + 2 * x, 2);
+    return levels16[v];
+  };
   for (int v = 0; v < 256; ++v) {
     if (grey)
       map[v] = static_cast<BYTE>(std::clamp((v - low) * 255 / (high - low), 0, 255));
@@ -153,6 +181,14 @@ std::int64_t GetDisplayBuffer(const CRasterImage* image, const CImageArea* area,
                 bd = dark[row[x]];
                 bo = row[x];
               }
+          } else if (bits == 16) {
+            for (int x = cx0[o]; x < cx1[o]; ++x) {
+              const int v = level16(row, x);
+              if (dark[v] > bd) {
+                bd = dark[v];
+                bo = v;
+              }
+            }
           } else {
             for (int x = cx0[o]; x < cx1[o]; ++x) {
               const int v = Bit(row, x);
@@ -181,7 +217,7 @@ std::int64_t GetDisplayBuffer(const CRasterImage* image, const CImageArea* area,
               bestOff[o] = off;
             }
           } else {
-            const int v = bits == 8 ? row[x] : Bit(row, x);
+            const int v = bits == 8 ? row[x] : bits == 16 ? level16(row, x) : Bit(row, x);
             if (dark[v] > bestDark[o]) {
               bestDark[o] = dark[v];
               bestOff[o] = v;

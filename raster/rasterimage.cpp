@@ -39,6 +39,7 @@ void CRasterImage::Init() {
   pixelScaleValid = 0;
   modelTransformationValid = 0;
   geoRasterType = 0;
+  m_rangeKnown = false;
 }
 
 int CRasterImage::AllocPixels() {
@@ -65,11 +66,13 @@ int CRasterImage::AllocPixels() {
 void CRasterImage::SetPixelBlock(std::unique_ptr<BYTE[]> block) {
   pixelBlock = std::move(block);
   pixels = pixelBlock.get();
+  m_rangeKnown = false;
 }
 
 void CRasterImage::Free() {
   pixelBlock.reset();
   pixels = nullptr;
+  m_rangeKnown = false;
   FreePalette();
   FreeColorCache();
   FreeTiePoints();
@@ -144,6 +147,9 @@ void CRasterImage::MoveFrom(CRasterImage& src) {
   CopyHeaderFrom(src);
   pixelBlock = std::move(src.pixelBlock);
   pixels = src.pixels;
+  m_rangeKnown = src.m_rangeKnown;
+  m_rangeLow = src.m_rangeLow;
+  m_rangeHigh = src.m_rangeHigh;
   paletteBlock = std::move(src.paletteBlock);
   red = src.red;
   green = src.green;
@@ -223,6 +229,30 @@ bool CRasterImage::IsGrey() const {
 bool CRasterImage::IsPaletteColor() const { return pixels && bitsPerSample == 8 && photometric == kPhotometricPalette; }
 bool CRasterImage::IsSeparated() const { return pixels && bitsPerSample == 8 && photometric == kPhotometricSeparated; }
 bool CRasterImage::IsRGB() const { return pixels && bitsPerSample == 8 && planes == 3; }
+bool CRasterImage::IsGrey16() const {
+  return pixels && bitsPerSample == 16 && planes == 1 && IsGreyPhotometric(photometric);
+}
+
+bool CRasterImage::SampleRange(std::uint16_t& low, std::uint16_t& high) const {
+  if (!IsGrey16()) return false;
+  if (!m_rangeKnown) {
+    // One pass, the samples read as the host keeps them.
+    std::uint16_t lo = 0xFFFF, hi = 0;
+    const std::int64_t n = static_cast<std::int64_t>(width) * height;
+    for (std::int64_t i = 0; i < n; ++i) {
+      std::uint16_t v;
+      std::memcpy(&v, pixels + 2 * i, 2);
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+    }
+    m_rangeLow = lo;
+    m_rangeHigh = hi;
+    m_rangeKnown = true;
+  }
+  low = m_rangeLow;
+  high = m_rangeHigh;
+  return true;
+}
 
 void CRasterImage::GetRowBits(int y, BYTE* out) const {
   const BYTE* row = GetRow(y);

@@ -62,7 +62,7 @@ class CRasterImage {
   std::int32_t width;           // pixels a row
   std::int32_t height;          // rows
   std::int32_t planes;          // 1, or 3 for R, G, B planes
-  std::int32_t bitsPerSample;   // 1 or 8 (16 for the template search only)
+  std::int32_t bitsPerSample;   // 1, 8, or 16 (one grey plane: scans of 16-bit scanners, survey rasters)
   float xResolution;            // pixels per resolution unit across
   float yResolution;            // pixels per resolution unit down
   std::int32_t photometric;     // a Photometric code
@@ -146,6 +146,10 @@ class CRasterImage {
   bool IsPaletteColor() const;
   bool IsSeparated() const;
   bool IsRGB() const;
+  // One plane of 16-bit grey samples (host byte order), 0 white or black as
+  // photometric says. The display shows it through SampleRange; the pixel
+  // operations of 8-bit images do not take it.
+  bool IsGrey16() const;
   // The value of white: 0 when photometric is 0, else 255 (all bits set).
   BYTE WhiteValue() const { return photometric == kPhotometricMinIsWhite ? 0 : 255; }
 
@@ -171,6 +175,15 @@ class CRasterImage {
   void GetPlaneColumn(int x, int n, BYTE* out) const;
   void PutPlaneColumn(int x, int n, const BYTE* in);
   void GetPaletteColor(int i, BYTE* r, BYTE* g, BYTE* b) const;
+
+  // ---- the samples' range (16-bit grey) ----
+  // The smallest and largest sample of a 16-bit grey image, for the
+  // display's stretch. Counted once and kept until the pixels change:
+  // replacing the block (AllocPixels, SetPixelBlock, MoveFrom, CopyFrom,
+  // Free) forgets it by itself; code that writes 16-bit samples in place
+  // calls PixelsChanged. false for other images.
+  bool SampleRange(std::uint16_t& low, std::uint16_t& high) const;
+  void PixelsChanged() { m_rangeKnown = false; }
 
   // ---- rectangle transfers (one byte a pixel, 0/1 at 1 bit) ----
   // Each clips to the image and to the buffer it is given (rows and columns
@@ -214,6 +227,11 @@ class CRasterImage {
  private:
   // Every header field from width through the five int32 before the blocks.
   void CopyHeaderFrom(const CRasterImage& source);
+
+  // SampleRange's memory: the pixels it was counted for may only be those
+  // the record holds now.
+  mutable bool m_rangeKnown = false;
+  mutable std::uint16_t m_rangeLow = 0, m_rangeHigh = 0;
 };
 
 // The same as CRasterImage::Free.

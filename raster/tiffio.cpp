@@ -120,7 +120,7 @@ bool GetDoubles(TIFF* tif, ttag_t tag, std::uint32_t& count, double*& values) {
 // row y, from a scanline or a tile row.
 struct SampleCopier {
   CRasterImage& img;
-  int fileBits;  // 1, 4 or 8
+  int fileBits;  // 1, 4, 8 or 16 (16: grey only, samples in host order as libtiff gives them)
   int spp;       // samples a pixel in the data given (1 for one plane of planar data)
   bool rgb;      // three planes
 
@@ -153,6 +153,16 @@ struct SampleCopier {
       BYTE* out = img.GetRow(y) + x0;
       for (std::int64_t i = 0; i < count; ++i)
         out[i] = static_cast<BYTE>((i & 1) ? (in[i >> 1] & 0x0F) : (in[i >> 1] >> 4));
+      return;
+    }
+    if (fileBits == 16) {
+      BYTE* out = img.GetRow(y, std::max(plane, 0)) + 2 * x0;
+      if (plane >= 0 || spp == 1) {
+        std::memcpy(out, in, static_cast<std::size_t>(2 * count));
+      } else {
+        // Extra samples (alpha) are dropped: the first sample is the image.
+        for (std::int64_t i = 0; i < count; ++i, in += 2 * spp) std::memcpy(out + 2 * i, in, 2);
+      }
       return;
     }
     if (plane >= 0) {
@@ -530,8 +540,9 @@ int ReadTiffImage(const std::string& fileName, CRasterImage& image, int* orienta
   }
   std::uint16_t bps = 1, spp = 1, planarConfig = PLANARCONFIG_CONTIG, photometric = PHOTOMETRIC_MINISBLACK;
   std::uint16_t compression = COMPRESSION_NONE, unit = 0, orient = 1, inkSet = INKSET_CMYK;
+  std::uint16_t sampleFormat = SAMPLEFORMAT_UINT;
   TIFFGetField(t, TIFFTAG_BITSPERSAMPLE, &bps);
-  if (bps != 1 && bps != 4 && bps != 8) return kTiffBadBits;
+  if (bps != 1 && bps != 4 && bps != 8 && bps != 16) return kTiffBadBits;
   TIFFGetField(t, TIFFTAG_SAMPLESPERPIXEL, &spp);
   TIFFGetField(t, TIFFTAG_PLANARCONFIG, &planarConfig);
   TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric);
@@ -549,7 +560,12 @@ int ReadTiffImage(const std::string& fileName, CRasterImage& image, int* orienta
   // classes; with several samples it is print colour (CMYK and other inks),
   // which is refused as such rather than as a missing colour map.
   if (photometric == PHOTOMETRIC_SEPARATED && (spp > 1 || TIFFGetField(t, TIFFTAG_INKSET, &inkSet))) return kTiffCmyk;
-  if (spp == 0 || (bps != 8 && spp != 1)) return kTiffBadSamples;
+  // 16 bits: unsigned grey (scans of 16-bit scanners, survey rasters), as the
+  // record holds it; signed or floating samples, and 16-bit colour or
+  // palettes, are not.
+  TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
+  if (bps == 16 && (!IsGreyPhotometric(photometric) || sampleFormat != SAMPLEFORMAT_UINT)) return kTiffBadBits;
+  if (spp == 0 || (bps < 8 && spp != 1)) return kTiffBadSamples;
   if (photometric == PHOTOMETRIC_RGB && spp < 3) return kTiffBadPhotometric;
   // The samples a pixel holds: the colour's own (three for RGB, else one)
   // and the extra samples the file declares (alpha, masks; one undeclared
@@ -571,7 +587,8 @@ int ReadTiffImage(const std::string& fileName, CRasterImage& image, int* orienta
   const bool rgb = photometric == PHOTOMETRIC_RGB;
   const bool planar = planarConfig == PLANARCONFIG_SEPARATE && spp > 1;
   if (w == 0 || h == 0) return kTiffMissingSize;
-  if (!ImageGeometryFits(w, h, rgb ? 3 : 1, bps == 1 ? 1 : 8)) return refuse(kTiffBadSize, PixelSizeText(w, h));
+  const int recordBits = bps == 1 ? 1 : bps == 16 ? 16 : 8;
+  if (!ImageGeometryFits(w, h, rgb ? 3 : 1, recordBits)) return refuse(kTiffBadSize, PixelSizeText(w, h));
   if (TIFFIsTiled(t)) {
     std::uint32_t tw = 0, th = 0;
     TIFFGetField(t, TIFFTAG_TILEWIDTH, &tw);
@@ -585,7 +602,7 @@ int ReadTiffImage(const std::string& fileName, CRasterImage& image, int* orienta
   tmp.width = static_cast<std::int32_t>(w);
   tmp.height = static_cast<std::int32_t>(h);
   tmp.planes = rgb ? 3 : 1;
-  tmp.bitsPerSample = bps == 1 ? 1 : 8;
+  tmp.bitsPerSample = recordBits;
   tmp.photometric = photometric;
   tmp.xResolution = xres;
   tmp.yResolution = yres;

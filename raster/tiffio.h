@@ -1,7 +1,7 @@
 // TIFF and GeoTIFF files through libtiff and libgeotiff.
 //
-// Reading takes 1-, 4- and 8-bit images in strips or tiles, contiguous or
-// planar, any compression libtiff decodes (JPEG-compressed YCbCr comes out as
+// Reading takes 1-, 4- and 8-bit images and 16-bit unsigned grey in strips
+// or tiles, contiguous or planar, any compression libtiff decodes (JPEG-compressed YCbCr comes out as
 // RGB), with the GeoTIFF tie points, pixel scale and model transformation.
 // Writing makes a single-image TIFF with the record's georeference.
 #pragma once

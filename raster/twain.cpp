@@ -886,6 +886,7 @@ int CTwain::PutRowsDeep(int x, int y, int columns, int rows, const BYTE* buffer)
     const BYTE* src = buffer + (r - std::int64_t{y}) * stride + 2 * (c0 - std::int64_t{x});
     std::memcpy(t->GetRow(r) + 2 * std::int64_t{c0}, src, static_cast<std::size_t>(2 * (c1 - c0)));
   }
+  t->PixelsChanged();
   return 1;
 }
 

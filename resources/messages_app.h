@@ -113,6 +113,8 @@ inline constexpr const char kLogTimeNow[] = "\n当前时间是 ";
 inline constexpr const char kMissingArguments[] = "错误: 缺少参数。";
 inline constexpr const char kOutputIsInput[] = "输出文件不能是输入的图像: ";  // then the path
 inline constexpr const char kOnlyGreyOrBilevel[] = "只能转换 8 位灰度图像和 1 位单色图像。";
+// A window command whose pixel work takes 8-bit and 1-bit images only.
+inline constexpr const char kOnlyEightBitImages[] = "这个命令只能用于 8 位图像和 1 位单色图像, 不能用于 16 位灰度图像。";
 inline constexpr const char kAutoConvertError[] = "执行自动转换出错。";
 inline constexpr const char kSaveVectorError[] = "保存矢量数据出错: ";  // then the path
 inline constexpr const char kCommandLineUsage[] =

@@ -47,6 +47,7 @@ inline constexpr const char kContextHelpPrompt[] = "显示工具栏按钮的说�
 
 // Image information
 inline constexpr const char kTypeGrey[] = "8 位灰度";
+inline constexpr const char kTypeGrey16[] = "16 位灰度";
 inline constexpr const char kTypeRgb[] = "24 位真彩色";
 inline constexpr const char kTypePalette[] = "8 位调色板颜色";
 inline constexpr const char kTypeSeparated[] = "8 位分级颜色";

@@ -78,7 +78,8 @@ def mem_dataset(arr, ct=None):
     from osgeo import gdal
     if arr.ndim == 2:
         arr = arr[np.newaxis]
-    ds = gdal.GetDriverByName("MEM").Create("", arr.shape[2], arr.shape[1], arr.shape[0], gdal.GDT_Byte)
+    kind = gdal.GDT_UInt16 if arr.dtype == np.uint16 else gdal.GDT_Byte
+    ds = gdal.GetDriverByName("MEM").Create("", arr.shape[2], arr.shape[1], arr.shape[0], kind)
     for i in range(arr.shape[0]):
         ds.GetRasterBand(i + 1).WriteArray(arr[i])
     if ct is not None:
@@ -144,6 +145,23 @@ def group_tiff():
     expect_rgb("pal1.tif", 1, 1, 3)
     gdal_tiff("grey4.tif", noise(13, 11, levels=16), ["NBITS=4", "PHOTOMETRIC=MINISBLACK"])
     expect_raw("grey4.tif", 8, 1, 1)
+    # 16-bit grey as scanners and GIS programs write it: zero black or white,
+    # strips and tiles, each compression, both byte orders, full 16-bit
+    # samples and a 12-bit scan in 16-bit words.
+    g16 = rng.integers(0, 65536, size=(29, 37), dtype=np.uint16)
+    g12 = rng.integers(0, 4096, size=(29, 37), dtype=np.uint16)
+    for name, arr, options, photo in [
+        ("grey16_strips.tif", g16, ["BLOCKYSIZE=5"], 1),
+        ("grey16_lzw_predictor.tif", g16, ["COMPRESS=LZW", "PREDICTOR=2", "BLOCKYSIZE=7"], 1),
+        ("grey16_miniswhite_deflate.tif", g16, ["PHOTOMETRIC=MINISWHITE", "COMPRESS=DEFLATE"], 0),
+        ("grey16_packbits_big_endian.tif", g16, ["COMPRESS=PACKBITS", "ENDIANNESS=BIG", "BLOCKYSIZE=3"], 1),
+        ("grey16_tiled_big_endian.tif", g16, ["TILED=YES", "BLOCKXSIZE=16", "BLOCKYSIZE=16", "ENDIANNESS=BIG"], 1),
+        ("grey16_tiled_deflate_miniswhite.tif", g12, ["TILED=YES", "BLOCKXSIZE=16", "BLOCKYSIZE=16",
+                                                     "COMPRESS=DEFLATE", "PREDICTOR=2", "PHOTOMETRIC=MINISWHITE"], 0),
+        ("grey12_in_16_lzw.tif", g12, ["COMPRESS=LZW"], 1),
+    ]:
+        gdal_tiff(name, arr, options)
+        expect_raw(name, 16, 1, photo)
 
 
 def bmp_file(name, width, height, bits, table, rows, compression=0, header_size=40, top_down=False):

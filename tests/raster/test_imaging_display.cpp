@@ -2,7 +2,9 @@
 // the display bitmap.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <set>
 
 #include "raster/imaging.h"
@@ -239,4 +241,114 @@ TEST(ImagingDisplay, PaletteIndicesOfRGBAndFailures) {
   EXPECT_LT(GetDisplayBuffer(&g, &all, out.data(), 2, 2, nullptr, nullptr, nullptr, kDisplayRGB), 0);
   CRasterImage none;
   EXPECT_LT(GetDisplayBuffer(&none, &all, out.data(), 2, 2, nullptr, nullptr, nullptr, 0), 0);
+}
+
+namespace {
+
+// A 16-bit grey image of the samples, row by row, in host order.
+void Make16(CRasterImage& img, int w, int h, int photometric, const std::vector<std::uint16_t>& samples) {
+  img.Init();
+  img.width = w;
+  img.height = h;
+  img.planes = 1;
+  img.bitsPerSample = 16;
+  img.photometric = photometric;
+  ASSERT_EQ(img.AllocPixels(), 1);
+  ASSERT_EQ(samples.size(), static_cast<std::size_t>(w) * h);
+  std::memcpy(img.pixels, samples.data(), 2 * samples.size());
+}
+
+// The display indices of a 16-bit image shown at full size, top row first.
+std::vector<int> ShownLevels(const CRasterImage& img, std::int32_t param = 0, BYTE* pal = nullptr) {
+  const int w = img.width, h = img.height;
+  const std::int64_t stride = DisplayRowBytes(w, 0);
+  std::vector<BYTE> out(static_cast<std::size_t>(stride * h));
+  CImageArea a{0, 0, w, h, 0};
+  EXPECT_EQ(GetDisplayBuffer(&img, &a, out.data(), w, h, pal, nullptr, &param, param ? 0 : kDisplayReset),
+            stride * h);
+  std::vector<int> levels;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) levels.push_back(out[static_cast<std::size_t>(stride * (h - 1 - y) + x)]);
+  return levels;
+}
+
+// The stretch written independently of the library: the range low..high
+// over 0..255, to nearest; a constant image at its high byte.
+int Stretched(double v, double low, double high) {
+  if (high <= low) return static_cast<int>(v) >> 8;
+  return static_cast<int>(std::floor((v - low) * 255.0 / (high - low) + 0.5));
+}
+
+}  // namespace
+
+TEST(ImagingDisplay, SixteenBitGreyIsStretchedOverItsRange) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint16_t> samples;
+  };
+  std::vector<std::uint16_t> ramp, twelve, offset;
+  for (int i = 0; i < 256; ++i) ramp.push_back(static_cast<std::uint16_t>(i * 257));     // 0 .. 65535
+  for (int i = 0; i < 256; ++i) twelve.push_back(static_cast<std::uint16_t>((i * 4095 / 255) ^ (i & 1)));
+  for (int i = 0; i < 256; ++i) offset.push_back(static_cast<std::uint16_t>(1000 + i * 2000 / 255));
+  const Case cases[] = {
+      {"full ramp", ramp},
+      {"12-bit scan in 16-bit words", twelve},
+      {"narrow range away from zero", offset},
+      {"constant mid grey", std::vector<std::uint16_t>(256, 40000)},
+      {"constant black", std::vector<std::uint16_t>(256, 0)},
+      {"constant white", std::vector<std::uint16_t>(256, 65535)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CRasterImage img;
+    Make16(img, 16, 16, kPhotometricMinIsBlack, c.samples);
+    const auto [lo, hi] = std::minmax_element(c.samples.begin(), c.samples.end());
+    const std::vector<int> shown = ShownLevels(img);
+    for (std::size_t i = 0; i < c.samples.size(); ++i)
+      ASSERT_EQ(shown[i], Stretched(c.samples[i], *lo, *hi)) << "sample " << c.samples[i];
+    if (*hi > *lo) {
+      EXPECT_EQ(*std::min_element(shown.begin(), shown.end()), 0);
+      EXPECT_EQ(*std::max_element(shown.begin(), shown.end()), 255);  // a 12-bit scan fills the scale too
+    }
+  }
+}
+
+TEST(ImagingDisplay, SixteenBitGreyFollowsPaletteWindowAndChanges) {
+  std::vector<std::uint16_t> s(64 * 64, 3000);
+  for (int x = 0; x < 64; ++x) s[static_cast<std::size_t>(21 * 64 + x)] = 500;  // one dark row
+  s[0] = 4000;
+  CRasterImage img;
+  Make16(img, 64, 64, kPhotometricMinIsBlack, s);
+  BYTE pal[1024];
+  std::vector<int> shown = ShownLevels(img, 0, pal);
+  EXPECT_EQ(shown[21 * 64 + 5], 0);
+  EXPECT_EQ(shown[64 + 5], Stretched(3000, 500, 4000));
+  EXPECT_EQ(pal[4 * 200], 200);  // the grey ramp, black is zero
+
+  // A contrast window works on the levels.
+  const int level = Stretched(3000, 500, 4000);
+  shown = ShownLevels(img, (level - 10) | ((level + 10) << 8));
+  EXPECT_EQ(shown[64 + 5], 127);  // the middle of the window, as for 8-bit grey
+
+  // Reduction keeps the one-pixel dark row.
+  std::vector<BYTE> small(8 * 8);
+  CImageArea all{0, 0, 64, 64, 0};
+  ASSERT_GE(GetDisplayBuffer(&img, &all, small.data(), 8, 8, nullptr, nullptr, nullptr, 0), 0);
+  for (int ox = 0; ox < 8; ++ox) EXPECT_EQ(small[static_cast<std::size_t>((7 - 2) * 8 + ox)], 0) << ox;
+
+  // Pixels written in place: the range is counted again once told.
+  const std::uint16_t bright = 20000;
+  std::memcpy(img.pixels + 2 * 1, &bright, 2);
+  img.PixelsChanged();
+  EXPECT_EQ(ShownLevels(img)[64 + 5], Stretched(3000, 500, 20000));
+  // A new block (a reader, a crop) forgets the old range by itself.
+  CRasterImage other;
+  Make16(other, 64, 64, kPhotometricMinIsBlack, s);
+  img.MoveFrom(other);
+  EXPECT_EQ(ShownLevels(img)[64 + 5], Stretched(3000, 500, 4000));
+
+  // Zero is white: the same levels, an inverted palette.
+  img.photometric = kPhotometricMinIsWhite;
+  ShownLevels(img, 0, pal);
+  EXPECT_EQ(pal[4 * 200], 55);
 }

@@ -72,6 +72,7 @@ TEST(TiffWrite, OtherProgramsReadWhatWeWrite) {
       {"rgb", 8, 3, 2, 0, false},
       {"rgb_lzw", 8, 3, 2, 5, false},
       {"grey16", 16, 1, 1, 1, false},
+      {"grey16_white_is_zero_lzw", 16, 1, 0, 5, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -88,13 +89,11 @@ TEST(TiffWrite, OtherProgramsReadWhatWeWrite) {
     const std::string file = dir.file(std::string(c.name) + ".tif");
     ASSERT_EQ(WriteTiffImage(file, img, c.compression), 1);
 
-    if (c.bits != 16) {  // the reader takes 1, 4 and 8 bits
-      CRasterImage back;
-      int orientation = 0;
-      ASSERT_EQ(ReadTiffImage(file, back, &orientation), kTiffOk);
-      EXPECT_EQ(orientation, 1);
-      ExpectSameImage(img, back);
-    }
+    CRasterImage back;
+    int orientation = 0;
+    ASSERT_EQ(ReadTiffImage(file, back, &orientation), kTiffOk);
+    EXPECT_EQ(orientation, 1);
+    ExpectSameImage(img, back);
 
     const std::string view = GdalView(file);
     const Bytes gdal = qzntest::ReadFileBytes(file + ".gdal");
@@ -262,9 +261,10 @@ TEST(TiffRead, RefusesDamagedFilesAndKeepsTheRecord) {
   WriteRawTiff(dir.file("nomap3.tif"), 3, false, 0, 1);
   WriteRawTiff(dir.file("nomap5.tif"), 5, false, 0, 1);
   WriteRawTiff(dir.file("ycbcr.tif"), 6, false, 0, 1);
-  CRasterImage g16;
-  imgtest::MakeTestImage(g16, 4, 4, 16, 1, 1, 1);
-  ASSERT_EQ(WriteTiffImage(dir.file("g16.tif"), g16, 0), 1);
+  // 16-bit grey is read; 16-bit colour is not.
+  CRasterImage rgb16;
+  imgtest::MakeTestImage(rgb16, 4, 4, 16, 3, 2, 1);
+  ASSERT_EQ(WriteTiffImage(dir.file("rgb16.tif"), rgb16, 0), 1);
 
   struct Case {
     const char* file;
@@ -276,7 +276,7 @@ TEST(TiffRead, RefusesDamagedFilesAndKeepsTheRecord) {
       {"missing.tif", kTiffCannotOpen},
       {"nomap5.tif", kTiffNoColorMap},
       {"ycbcr.tif", -1},
-      {"g16.tif", kTiffBadBits},
+      {"rgb16.tif", kTiffBadBits},
       // Palette images whose map is missing or cut short (libtiff drops a
       // map it cannot read, and takes the image for grey).
       {"nomap3.tif", kTiffNoColorMap},

@@ -33,7 +33,8 @@ struct Source {
   const char* name;
   int bits, planes, photometric;
 };
-constexpr Source kSources[] = {{"grey", 8, 1, 1}, {"rgb", 8, 3, 2}, {"bilevel", 1, 1, 0}, {"palette", 8, 1, 3}};
+constexpr Source kSources[] = {
+    {"grey", 8, 1, 1}, {"rgb", 8, 3, 2}, {"bilevel", 1, 1, 0}, {"palette", 8, 1, 3}, {"grey16", 16, 1, 0}};
 
 // Writes the source picture, w x h, as an uncompressed TIFF of ours.
 std::string WriteSource(const qzntest::TempDir& dir, const Source& s, int w, int h) {
@@ -71,8 +72,9 @@ TEST(TiffThreads, EveryLayoutAndCompressionReadsAsOnOneThread) {
     for (const char* layout : layouts) {
       if (s.planes == 1 && std::strstr(layout, "separate")) continue;
       if (s.bits == 1 && std::strstr(layout, ":2")) continue;  // no predictor for bilevel
-      // JPEG holds grey and colour (RGB as YCbCr), not bilevel or palette.
-      if ((s.bits == 1 || s.photometric == 3) && std::strstr(layout, "jpeg")) continue;
+      // JPEG holds 8-bit grey and colour (RGB as YCbCr), not bilevel,
+      // palette or 16-bit samples.
+      if ((s.bits != 8 || s.photometric == 3) && std::strstr(layout, "jpeg")) continue;
       const std::string out = dir.file(std::string(s.name) + "-" + std::to_string(n++) + ".tif");
       ASSERT_EQ(qzntest::RunCommand("tiffcp " + std::string(layout) + " " + Quote(base) + " " + Quote(out) + " 2>&1"),
                 0)

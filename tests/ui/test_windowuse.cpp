@@ -7,6 +7,8 @@
 // the empty tabs' area once the last tab went, the overview over the tabs'
 // corner wherever the window goes, and each tab's floating windows shown only
 // with it.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -20,6 +22,7 @@
 
 #include "app/qzndoc.h"
 #include "platform/textfile.h"
+#include "raster/imagefile.h"
 #include "resources/commands.h"
 #include "resources/messages_app.h"
 #include "resources/messages_imagedlgs.h"
@@ -851,3 +854,68 @@ TEST_F(WindowUse, AShapefilesProjectionTextOpenedAsAProjectGivesOneMessage) {
 }
 
 }  // namespace
+
+// A 16-bit grey scan (PNG, raw, tiled big-endian TIFF) opens with no word:
+// the view and the overview show it stretched over its sample range, F5
+// shows it again, and saved as TIFF it opens again with the same samples.
+TEST_F(WindowUse, SixteenBitGreyScansShowWithoutAWord) {
+  const std::string saved = dir->file("grey16-saved.tif");
+  for (const std::string& path :
+       {qzntest::SourcePath("tests/fixtures/grey16/grey16-64x48.png"),
+        qzntest::SourcePath("tests/fixtures/grey16/raw16/s.hdr"),
+        qzntest::SourcePath("tests/fixtures/grey16/grey16-64x48-tiled-big-endian.tif"), saved}) {
+    SCOPED_TRACE(path);
+    CImageWindow* w = OpenFromDialog(path);
+    ASSERT_NE(w, nullptr);
+    Pump(5);
+    EXPECT_TRUE(host->messages.empty()) << host->messages.front();
+    CQznView& v = w->View();
+    const CRasterImage& img = v.Document()->m_image;
+    ASSERT_TRUE(img.IsGrey16());
+    ASSERT_TRUE(v.displayValid);
+    auto sample = [&](int x, int y) {
+      std::uint16_t s;
+      std::memcpy(&s, img.GetRow(y) + 2 * x, 2);
+      return static_cast<double>(s);
+    };
+    double lo = 65535, hi = 0;
+    for (int y = 0; y < img.height; ++y)
+      for (int x = 0; x < img.width; ++x) lo = std::min(lo, sample(x, y)), hi = std::max(hi, sample(x, y));
+    // The view enlarges the small scan: each display pixel is its nearest
+    // source pixel, at the level of the stretch.
+    auto expectStretched = [&] {
+      const RgbBitmap& shown = v.DisplayBitmap();
+      ASSERT_FALSE(shown.empty());
+      const CImageArea area = v.GetDisplayArea();
+      for (int oy = 0; oy < shown.height; oy += 7)
+        for (int ox = 0; ox < shown.width; ox += 5) {
+          const int x = area.left + ox * area.width / shown.width, y = area.top + oy * area.height / shown.height;
+          const int level = static_cast<int>(std::floor((sample(x, y) - lo) * 255.0 / (hi - lo) + 0.5));
+          ASSERT_EQ(shown.rgb[3 * (static_cast<std::size_t>(oy) * shown.width + ox)], level) << ox << "," << oy;
+        }
+    };
+    expectStretched();
+    ASSERT_NE(v.Overview(), nullptr);
+    const RgbBitmap& thumb = v.Overview()->Thumbnail();
+    ASSERT_FALSE(thumb.empty());
+    EXPECT_LE(*std::min_element(thumb.rgb.begin(), thumb.rgb.end()), 10);
+    EXPECT_GE(*std::max_element(thumb.rgb.begin(), thumb.rgb.end()), 245);
+    ASSERT_TRUE(Run(cmd::kViewFullView));  // F5
+    Pump(5);
+    expectStretched();
+    EXPECT_TRUE(host->messages.empty()) << host->messages.front();
+
+    if (path.find(".png") != std::string::npos) {
+      host->fileAnswers.push_back({saved});
+      ASSERT_TRUE(Run(cmd::kFileSaveImageAs));
+      Pump(5);
+      EXPECT_TRUE(host->messages.empty()) << host->messages.front();
+      CRasterImage back;
+      ASSERT_EQ(ReadImageFile(saved, back), 1);
+      ASSERT_EQ(back.GetImageBytes(), img.GetImageBytes());
+      EXPECT_EQ(std::memcmp(back.pixels, img.pixels, static_cast<std::size_t>(img.GetImageBytes())), 0);
+    }
+    Desktop()->manager->CloseDocuments(true);
+    Pump();
+  }
+}

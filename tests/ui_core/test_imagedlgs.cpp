@@ -103,7 +103,8 @@ TEST(ImageInfo, ShowsTheImageAndTakesTheResolutionOnlyWhenAsked) {
   } kinds[] = {{viewtest::Kind::kGrey, "8 位灰度"},
                {viewtest::Kind::kRgb, "24 位真彩色"},
                {viewtest::Kind::kPalette, "8 位调色板颜色"},
-               {viewtest::Kind::kBilevel, "1 位单色/单色"}};
+               {viewtest::Kind::kBilevel, "1 位单色/单色"},
+               {viewtest::Kind::kGrey16, "16 位灰度"}};
   for (const Kind& k : kinds) {
     auto doc = viewtest::MakeDoc(40, 30, k.kind);
     doc->m_image.xResolution = 300;
@@ -111,6 +112,7 @@ TEST(ImageInfo, ShowsTheImageAndTakesTheResolutionOnlyWhenAsked) {
     viewtest::FakeWindow window;
     CQznView view(doc.get(), &window);
     view.OnInitialUpdate();
+    EXPECT_TRUE(host.messages.empty()) << host.messages.front().text;
     ASSERT_TRUE(CanShowImageInfo(view));
     dialogs.scripts.push_back([&](CDialogModel& m, FakeControls& c) {
       EXPECT_EQ(c.text[CImageInfoDlg::kType], k.type);

@@ -2,7 +2,11 @@
 // its palettes, cursor coordinates, the overview.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+
 #include "platform/canvas.h"
+#include "ui/core/viewcommands.h"
 #include "ui/core/rectops.h"
 #include "view_test_util.h"
 
@@ -230,7 +234,7 @@ TEST_F(ViewFixture, APaletteChangeRemapsWithoutRendering) {
 }
 
 TEST_F(ViewFixture, EveryImageKindRendersAtEveryZoom) {
-  for (Kind kind : {Kind::kGrey, Kind::kBilevel, Kind::kRgb, Kind::kPalette}) {
+  for (Kind kind : {Kind::kGrey, Kind::kBilevel, Kind::kRgb, Kind::kPalette, Kind::kGrey16}) {
     Open(300, 200, kind, {333, 222});
     for (RECT r : {RECT{0, 0, 299, 199}, RECT{10, 10, 20, 17}, RECT{0, 0, 1, 1}}) {
       view->visibleRect = r;
@@ -340,4 +344,51 @@ TEST_F(ViewFixture, OverviewDragRecentresTheView) {
   // The outline's centre (80, 80) of 128 is image (799, 799).
   EXPECT_EQ((view->visibleRect.left + view->visibleRect.right) / 2, 799);
   EXPECT_TRUE(ov.Feedback().Shapes().empty());
+}
+
+// A 16-bit grey scan of 12-bit values is shown stretched over its own range
+// (not nearly black, as its high bytes would be), in the view, the overview
+// and the picture that capture and printing take, without a word.
+TEST_F(ViewFixture, SixteenBitGreyShowsItsRangeEverywhere) {
+  Open(64, 48, Kind::kGrey16, {64, 48});
+  EXPECT_TRUE(services.messages.empty()) << services.messages.front().text;
+  ASSERT_TRUE(view->displayValid);
+  const CRasterImage& img = doc->m_image;
+  auto sample = [&](int x, int y) {
+    std::uint16_t v;
+    std::memcpy(&v, img.GetRow(y) + 2 * x, 2);
+    return static_cast<double>(v);
+  };
+  double lo = 65535, hi = 0;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) lo = std::min(lo, sample(x, y)), hi = std::max(hi, sample(x, y));
+  ASSERT_LT(hi, 4096.0);  // the high bytes would all be below 16
+
+  const RgbBitmap& shown = view->DisplayBitmap();
+  ASSERT_EQ(shown.width, view->clientSize.cx);
+  ASSERT_EQ(shown.height, view->clientSize.cy);
+  const CImageArea area = view->GetDisplayArea();
+  int darkest = 255, brightest = 0;
+  for (int oy = 0; oy < shown.height; ++oy)
+    for (int ox = 0; ox < shown.width; ++ox) {
+      // Enlarging or at full size each display pixel is its nearest source pixel.
+      const int x = area.left + ox * area.width / shown.width, y = area.top + oy * area.height / shown.height;
+      const int level = static_cast<int>(std::floor((sample(x, y) - lo) * 255.0 / (hi - lo) + 0.5));
+      const std::size_t at = 3 * (static_cast<std::size_t>(oy) * shown.width + ox);
+      ASSERT_EQ(shown.rgb[at], level) << ox << "," << oy;
+      EXPECT_EQ(shown.rgb[at + 1], level);
+      darkest = std::min(darkest, level), brightest = std::max(brightest, level);
+    }
+  EXPECT_EQ(darkest, 0);
+  EXPECT_GE(brightest, 250);
+
+  ASSERT_NE(view->Overview(), nullptr);
+  const RgbBitmap& thumb = view->Overview()->Thumbnail();
+  ASSERT_FALSE(thumb.empty());
+  EXPECT_LE(*std::min_element(thumb.rgb.begin(), thumb.rgb.end()), 10);
+  EXPECT_GE(*std::max_element(thumb.rgb.begin(), thumb.rgb.end()), 240);
+
+  RgbBitmap picture;  // what the clipboard, the window save and printing take
+  ASSERT_TRUE(RenderViewPicture(*view, picture));
+  EXPECT_EQ(picture.rgb, shown.rgb);
 }

@@ -4,6 +4,7 @@
 // current tool lets go of the data first.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -14,14 +15,17 @@
 #include "formats/vectorimport.h"
 #include "raster/tiffio.h"
 #include "resources/commands.h"
+#include "resources/toolcommands.h"
 #include "resources/messages_exportdialogs.h"
 #include "resources/messages_formats.h"
 #include "resources/messages_viewcommands.h"
 #include "tests/support/testutil.h"
 #include "tests/ui_core/fake_dialogs.h"
 #include "ui/core/contrastdlgs.h"
+#include "ui/core/editcommands.h"
 #include "ui/core/exportdlgs.h"
 #include "ui/core/iddlgs.h"
+#include "ui/core/imagecmds.h"
 #include "ui/core/imagedlgs.h"
 #include "ui/core/smalldialogs.h"
 #include "ui/core/vectorizedlgs.h"
@@ -504,4 +508,53 @@ TEST_F(CommandRun, AutomaticIdsAndACancelledContrast) {
   });
   ASSERT_TRUE(RunViewCommand(*view, 32770));
   EXPECT_EQ(view->displayColor, before);
+}
+
+// A 16-bit grey image: the commands whose pixel work takes 8-bit and 1-bit
+// images say so before any dialog opens and leave the image as it was; the
+// vectoriser refuses it as the command line does; pixel editing and
+// pasting are greyed; what does take 16 bits (flipping, information) runs.
+TEST(SixteenBitGrey, EightBitCommandsRefuseInWords) {
+  CScriptedHost host;
+  CHostScope scope{&host};
+  ScriptedDialogs dialogs;
+  FakeWindow window;
+  std::unique_ptr<CQznDoc> doc = MakeDoc(64, 48, Kind::kGrey16);
+  CQznView view(doc.get(), &window);
+  view.OnInitialUpdate();
+  ASSERT_TRUE(host.messages.empty()) << host.messages.front().text;
+  const std::vector<BYTE> before(doc->m_image.pixels, doc->m_image.pixels + doc->m_image.GetImageBytes());
+  const std::string refusal = "这个命令只能用于 8 位图像和 1 位单色图像, 不能用于 16 位灰度图像。";
+  struct Case {
+    const char* name;
+    std::function<void()> run;
+  } cases[] = {
+      {"rotate", [&] { ASSERT_TRUE(RunViewCommand(view, cmd::kImageRotate)); }},
+      {"resize", [&] { ASSERT_TRUE(RunViewCommand(view, cmd::kImageResize)); }},
+      {"negate", [&] { ASSERT_TRUE(RunViewCommand(view, cmd::kImageNegate)); }},
+      {"despeckle", [&] { ASSERT_TRUE(RunViewCommand(view, cmd::kImageDespeckle)); }},
+      {"vectorise", [&] { OnVectorAutoVectorize(view); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.messages.clear();
+    dialogs.shown.clear();
+    c.run();
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, refusal);
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), doc->m_image.pixels));
+    EXPECT_EQ(doc->m_image.bitsPerSample, 16);
+    EXPECT_TRUE(doc->m_lines.IsEmpty());
+  }
+  EXPECT_FALSE(GetEditCommandState(view, cmd::kEditImageTool).enabled);
+  EXPECT_FALSE(GetEditCommandState(view, cmd::kMergeOpen).enabled);
+
+  host.messages.clear();
+  ASSERT_TRUE(RunViewCommand(view, cmd::kImageFlipHorizontal));
+  EXPECT_TRUE(host.messages.empty()) << host.messages.front().text;
+  std::uint16_t first, last;
+  std::memcpy(&first, doc->m_image.GetRow(0), 2);
+  std::memcpy(&last, before.data() + 2 * 63, 2);
+  EXPECT_EQ(first, last);
 }

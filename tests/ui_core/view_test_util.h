@@ -57,10 +57,12 @@ struct FakeWindow : qzn::IViewWindow {
   bool IsEscapeDown() const override { return escape; }
 };
 
-enum class Kind { kGrey, kBilevel, kRgb, kPalette };
+enum class Kind { kGrey, kBilevel, kRgb, kPalette, kGrey16 };
 
 // A document holding a generated scan: a grey ramp across, a 1-bit
-// checkerboard, an RGB gradient or a palette image; its extent is the image.
+// checkerboard, an RGB gradient, a palette image or a 16-bit grey ramp of
+// 12-bit values (as a 12-bit scanner writes them in 16-bit words); its
+// extent is the image.
 inline std::unique_ptr<CQznDoc> MakeDoc(int w, int h, Kind kind, int photometric = 1) {
   auto doc = std::make_unique<CQznDoc>();
   CRasterImage& img = doc->m_image;
@@ -68,7 +70,7 @@ inline std::unique_ptr<CQznDoc> MakeDoc(int w, int h, Kind kind, int photometric
   img.width = w;
   img.height = h;
   img.planes = kind == Kind::kRgb ? 3 : 1;
-  img.bitsPerSample = kind == Kind::kBilevel ? 1 : 8;
+  img.bitsPerSample = kind == Kind::kBilevel ? 1 : kind == Kind::kGrey16 ? 16 : 8;
   img.photometric = kind == Kind::kRgb ? 2 : kind == Kind::kPalette ? 3 : photometric;
   EXPECT_TRUE(img.AllocPixels());
   for (int p = 0; p < img.planes; ++p)
@@ -77,6 +79,11 @@ inline std::unique_ptr<CQznDoc> MakeDoc(int w, int h, Kind kind, int photometric
       if (kind == Kind::kBilevel) {
         for (int x = 0; x < w; ++x)
           if (((x / 8) + (y / 8)) % 2) row[x / 8] |= static_cast<BYTE>(0x80 >> (x % 8));
+      } else if (kind == Kind::kGrey16) {
+        for (int x = 0; x < w; ++x) {
+          const auto v = static_cast<std::uint16_t>((x * 4000 / std::max(w - 1, 1) + y) & 0xFFF);
+          std::memcpy(row + 2 * x, &v, 2);
+        }
       } else {
         for (int x = 0; x < w; ++x) row[x] = static_cast<BYTE>((x * 255 / std::max(w - 1, 1) + p * 60 + y) & 0xFF);
       }

@@ -24,8 +24,10 @@ int CreateImagePalette(const CRasterImage& image, ViewPalette& palette) {
     set(1, second, second, second, kPaletteReserved);
     return 2;
   }
-  if (image.bitsPerSample == 8 && image.planes == 1 &&
-      (image.photometric == kPhotometricMinIsWhite || image.photometric == kPhotometricMinIsBlack)) {
+  // 16-bit grey is shown through its grey levels (GetDisplayBuffer), with
+  // the same ramp as 8-bit grey.
+  if ((image.bitsPerSample == 8 || image.bitsPerSample == 16) && image.planes == 1 &&
+      IsGreyPhotometric(image.photometric)) {
     for (int i = 0; i < 256; ++i) {
       const int v = image.photometric == kPhotometricMinIsBlack ? i : 255 - i;
       set(i, v, v, v, kPaletteReserved);

@@ -26,7 +26,8 @@ using ViewPalette = std::array<PaletteEntry, 256>;
 // The image's display palette (entries beyond `count` are black):
 //  1 bit, photometric 0: 2 entries, (200,200,200) and (50,50,50);
 //  1 bit, other:         2 entries, (50,50,50) and (200,200,200);
-//  8 bit, photometric 1: grey ramp; photometric 0: inverted ramp;
+//  8 or 16 bit grey (16-bit samples are shown as grey levels), photometric
+//  1: grey ramp; photometric 0: inverted ramp;
 //  other with a colour map: the map; without: the 3-3-2 colour cube.
 // Returns the number of entries (2 or 256).
 int CreateImagePalette(const CRasterImage& image, ViewPalette& palette);

@@ -63,6 +63,9 @@ bool HasImage(const CQznView& v) {
   const CQznDoc* d = v.Document();
   return d && d->m_image.HasPixels();
 }
+// Pixel editing and pasting work on 8-bit and 1-bit images: greyed for a
+// 16-bit one, as the value commands are greyed by image kind.
+bool HasEditableImage(const CQznView& v) { return HasImage(v) && !v.Document()->m_image.IsGrey16(); }
 
 // The checked state a tool gives its own command.
 bool ToolChecks(const CQznView& v, EditMode mode, int id) { return Is(v, mode) && v.Tool()->IsChecked(id); }
@@ -137,9 +140,9 @@ EditCommandState GetEditCommandState(const CQznView& v, int id) {
     case kCpSelect: return {true, v.editMode == EditMode::kControlPoint};
     case kEditTextBlockTool: return {d && !d->m_lines.IsEmpty(), v.editMode == EditMode::kTextBlock};
     case kEditNoteTool: return {true, v.editMode == EditMode::kAnnotation};
-    case kEditImageTool: return {HasImage(v), v.editMode == EditMode::kImageEdit};
+    case kEditImageTool: return {HasEditableImage(v), v.editMode == EditMode::kImageEdit};
     case kAngleCheck: return {true, v.editMode == EditMode::kAngle};
-    case kMergeOpen: return {HasImage(v), false};
+    case kMergeOpen: return {HasEditableImage(v), false};
     case kMergePaste:
     case kMergeMerge:
     case kMergeCancel: return {IsMergeTool(t), false};
@@ -220,7 +223,7 @@ void PasteFloatingImage(CQznView& v, int replace) {
 
 void RegisterEditTools() {
   RegisterToolFactory(EditMode::kImageEdit, [](IToolHost& h, CQznDoc* d) -> std::unique_ptr<CEditTool> {
-    if (!d || !d->m_image.HasPixels()) return nullptr;
+    if (!d || !d->m_image.HasPixels() || d->m_image.IsGrey16()) return nullptr;
     return std::make_unique<CImageEditTool>(h, d);
   });
   RegisterToolFactory(EditMode::kLineEdit, [](IToolHost& h, CQznDoc* d) -> std::unique_ptr<CEditTool> {

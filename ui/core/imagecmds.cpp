@@ -9,6 +9,7 @@
 #include "ui/core/qznview.h"
 #include "ui/core/rectops.h"
 #include "ui/core/vectorizedlgs.h"
+#include "ui/core/viewcommands.h"
 
 namespace qzn {
 
@@ -26,6 +27,9 @@ bool CanAutoVectorize(const CQznView& view) { return HasImage(view) && view.edit
 
 void OnVectorAutoVectorize(CQznView& view) {
   if (!CanAutoVectorize(view)) return;
+  // As on the command line: a 16-bit image is not traced (its grey levels
+  // would need a threshold of their own), and the user is told at once.
+  if (RefusedAsSixteenBit(view)) return;
   CQznDoc& doc = *view.Document();
   if (!doc.m_lines.IsLayerEmpty(doc.m_layers.GetCurrentLayerID()) &&
       AfxMessageBox(res::text::kAskLinesOnCurrentLayer, kQuestion) != IDYES)

@@ -99,6 +99,7 @@ void CImageInfoDlg::DoDataExchange(CDataExchange& dx) {
 
 std::string ImageTypeText(const CRasterImage& image) {
   if (image.IsGrey()) return res::text::kTypeGrey;
+  if (image.IsGrey16()) return res::text::kTypeGrey16;
   if (image.IsRGB()) return res::text::kTypeRgb;
   if (image.IsPaletteColor()) return res::text::kTypePalette;
   if (image.IsSeparated()) return res::text::kTypeSeparated;

@@ -8,6 +8,7 @@
 #include "platform/host.h"
 #include "resources/commands.h"
 #include "resources/images.h"
+#include "resources/messages_app.h"
 #include "resources/messages_tools.h"
 #include "resources/toolcommands.h"
 #include "ui/core/linetool_internal.h"
@@ -209,6 +210,8 @@ bool CLineEditTool::ToggleAutoTrace(bool checkImage) {
   if (checkImage && !ImageSuitsTracing(*m_doc)) {
     if (m_doc->IsGreyImage() && m_doc->m_image.HasPixels())
       host.MessageBox(kTraceNeedsThreshold, MB_OK | MB_ICONINFORMATION);
+    else if (m_doc->m_image.IsGrey16())
+      host.MessageBox(kOnlyEightBitImages, MB_OK | MB_ICONSTOP);
     else
       host.MessageBox(kTraceUnsupportedImage, MB_OK | MB_ICONSTOP);
     return false;

@@ -7,6 +7,7 @@
 #include "model/helpers.h"
 #include "platform/canvas.h"
 #include "platform/textfile.h"
+#include "resources/messages_app.h"
 #include "ui/core/displaybitmap.h"
 #include "ui/core/viewcommands_common.h"
 
@@ -79,6 +80,13 @@ bool RenderViewPicture(CQznView& view, RgbBitmap& out) {
   out.width = w;
   out.height = h;
   out.rgb = dc->Pixels();
+  return true;
+}
+
+bool RefusedAsSixteenBit(const CQznView& view) {
+  const CQznDoc* doc = view.Document();
+  if (!doc || !doc->m_image.IsGrey16()) return false;
+  AfxMessageBox(res::text::kOnlyEightBitImages, MB_OK | MB_ICONSTOP);
   return true;
 }
 

@@ -104,4 +104,8 @@ void PrintViewPage(CQznView& view, IPrintPage& page, const RECT& area, const std
 // software canvas (text as its box). What the services give headless.
 bool RenderViewPicture(CQznView& view, RgbBitmap& out);
 
+// For the commands whose pixel work takes 8-bit and 1-bit images only: on a
+// 16-bit grey image it says so, before anything starts, and gives true.
+bool RefusedAsSixteenBit(const CQznView& view);
+
 }  // namespace qzn

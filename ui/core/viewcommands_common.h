@@ -42,6 +42,13 @@ bool InMode(const CQznView& v, EditMode mode);
 // object it holds.
 void SettleTools(CQznView& v);
 
+// A command whose pixel work takes 8-bit and 1-bit images only (enabled
+// for any image): on a 16-bit grey image it says so and does not start.
+template <void (*run)(CQznView&)>
+void EightBitOnly(CQznView& v) {
+  if (!RefusedAsSixteenBit(v)) run(v);
+}
+
 // ---- refresh sequences after an image operation ------------------------------------
 // Render (`reset`: the display window starts again from the image), paint,
 // repaint; the overview first when asked.

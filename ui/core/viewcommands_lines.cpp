@@ -171,7 +171,7 @@ constexpr ViewCommand kCommands[] = {
     {cmd::kVectorRemoveCrossMarks, CrossMarksNotEditing, nullptr, RemoveCrossMarks},
     {cmd::kVectorSplitLayerAtCrossings, LinesNotEditing, nullptr, SplitLayerAtCrossings},
     {cmd::kVectorDetectTextBlocks, LinesNotEditing, nullptr, DetectTextBlocks},
-    {cmd::kVectorRecognizeText, CanRecognizeText, nullptr, RecognizeText},
+    {cmd::kVectorRecognizeText, CanRecognizeText, nullptr, EightBitOnly<RecognizeText>},
     {cmd::kVectorSplitTextLines, CanSplitTextLines, nullptr, SplitTextLines},
     {cmd::kVectorNotesToLines, CanApplyNotesToLines, nullptr, ApplyNotesToLines},
     {cmd::kVectorNotesToPoints, CanApplyNotesToPoints, nullptr, ApplyNotesToPoints},
