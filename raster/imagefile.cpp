@@ -159,7 +159,11 @@ int ReadImageByType(const std::string& fileName, CRasterImage& image, CImageRead
     case kImageTypeTiff: {
       const int code = ReadTiffImage(fileName, image, &outcome.orientation, &problem.detail);
       if (code == 0) return 1;
-      problem.reason = TiffErrorText(code);
+      // A compression no decoder here takes: the reader's text names it.
+      if (code == kTiffNoCodec)
+        problem.reason.swap(problem.detail);
+      else
+        problem.reason = TiffErrorText(code);
       return result(0, "TIFF");
     }
     case kImageTypeBmp: {

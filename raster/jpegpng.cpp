@@ -1,10 +1,12 @@
 // JPEG and PNG reading and writing.
 #include "raster/jpegpng.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <vector>
@@ -15,6 +17,7 @@
 
 #include "platform/atomicfile.h"
 #include "platform/host.h"
+#include "platform/textfile.h"
 #include "raster/imagefile.h"
 #include "raster/rasterimage.h"
 #include "resources/messages_raster.h"
@@ -111,6 +114,17 @@ bool IsJpegDamage(int code) {
   }
 }
 
+// Data coded in a way this libjpeg does not read: a sample precision other
+// than its own (12-bit JPEG), a process it does not have (lossless, SOF3,
+// and the hierarchical ones), arithmetic coding or a colour conversion it was
+// built without. The file may be sound; it is not damaged data.
+constexpr int kJpegUnsupported[] = {JERR_BAD_PRECISION, JERR_SOF_UNSUPPORTED, JERR_ARITH_NOTIMPL, JERR_NOT_COMPILED,
+                                    JERR_CONVERSION_NOTIMPL};
+
+bool IsJpegUnsupported(int code) {
+  return std::find(std::begin(kJpegUnsupported), std::end(kJpegUnsupported), code) != std::end(kJpegUnsupported);
+}
+
 void JpegEmitMessage(j_common_ptr cinfo, int level) {
   if (level < 0 && IsJpegDamage(cinfo->err->msg_code)) JpegErrorExit(cinfo);
 }
@@ -174,6 +188,18 @@ void PngFlush(png_structp) {}
 // ---------------------------------------------------------------------------
 // JPEG
 
+bool JpegWordsSayUnsupported(const std::string& words) {
+  // The words begin with the fixed part of the message's text in the
+  // library's own table.
+  jpeg_error_mgr mgr;
+  jpeg_std_error(&mgr);
+  for (int code : kJpegUnsupported) {
+    const char* format = mgr.jpeg_message_table[code];
+    if (words.compare(0, std::strcspn(format, "%"), format, std::strcspn(format, "%")) == 0) return true;
+  }
+  return false;
+}
+
 int ReadJpegFile(const std::string& fileName, CRasterImage& image, CImageReadProblem* problem) {
   const CReadRefusal refuse(problem);
   CFilePtr file(std::fopen(fileName.c_str(), "rb"));
@@ -190,13 +216,32 @@ int ReadJpegFile(const std::string& fileName, CRasterImage& image, CImageReadPro
   jpeg_create_decompress(&cinfo);
   if (setjmp(err.jump)) {
     jpeg_destroy_decompress(&cinfo);
-    return refuse(kReadDamaged, err.message);
+    return refuse(IsJpegUnsupported(err.mgr.msg_code) ? kReadUnsupported : kReadDamaged, err.message);
   }
   jpeg_stdio_src(&cinfo, file.get());
   jpeg_read_header(&cinfo, TRUE);
   if (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK) {
     jpeg_destroy_decompress(&cinfo);
     return refuse(kReadCmyk);
+  }
+  // With Huffman coding every block of every component codes its DC
+  // coefficient in one bit at the least, whatever else the file holds: a
+  // file of fewer bits than blocks is cut or damaged, and is refused before
+  // the pixel block its size asks for (a few bytes declaring 65500 x 65500).
+  // Arithmetic coding can code a block in less and sets no such bound.
+  if (!cinfo.arith_code) {
+    std::uint64_t blocks = 0;
+    for (int i = 0; i < cinfo.num_components; ++i)
+      blocks += static_cast<std::uint64_t>(cinfo.comp_info[i].width_in_blocks) * cinfo.comp_info[i].height_in_blocks;
+    const std::uint64_t least = (blocks + 7) / 8;
+    const std::int64_t fileBytes = StreamSize(file.get());
+    if (fileBytes >= 0 && static_cast<std::uint64_t>(fileBytes) < least) {
+      jpeg_destroy_decompress(&cinfo);
+      return refuse(
+          kReadDamaged,
+          FormatC(res::text::kJpegDataTooShortFormat, PixelSizeText(cinfo.image_width, cinfo.image_height).c_str(),
+                  static_cast<unsigned long long>(least), static_cast<unsigned long long>(fileBytes)));
+    }
   }
   cinfo.out_color_space = cinfo.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
   cinfo.scale_num = cinfo.scale_denom = 1;

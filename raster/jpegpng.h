@@ -19,7 +19,13 @@ struct CImageReadProblem;
 // photometric 2. 1 or 0: damaged data (a scan cut short, bad codes, bytes
 // the decoder must skip) and CMYK files are refused; problem (may be null)
 // then says why.
+// Data coded in a way libjpeg does not read (12-bit or lossless JPEG) is
+// refused as an image of a type not supported, in libjpeg's words.
 int ReadJpegFile(const std::string& fileName, CRasterImage& image, CImageReadProblem* problem = nullptr);
+// Whether libjpeg's words for the error it stopped on (as libtiff's JPEG
+// codec passes them on) say the data is coded in a way it does not read,
+// rather than damaged.
+bool JpegWordsSayUnsupported(const std::string& words);
 // Only grey (8 bits, photometric 0 or 1) and RGB (8 bits, 3 planes) images;
 // others return 0 at once and create no file.
 int WriteJpegFile(const std::string& fileName, int quality, const CRasterImage& image);

@@ -23,6 +23,7 @@
 #include "platform/parallel.h"
 #include "platform/textfile.h"
 #include "raster/imagefile.h"
+#include "raster/jpegpng.h"
 #include "raster/rasterimage.h"
 #include "resources/messages_raster.h"
 
@@ -50,7 +51,8 @@ void SilenceTiff() {
 // reader needs can be had.
 struct TiffReport {
   bool decoding = false;
-  std::string damage;  // the first report of damaged pixel data
+  std::string damage;        // the first report of damaged pixel data
+  bool unsupported = false;  // that report says the data is coded in a way the decoder does not read
 
   static bool DamageWarning(const char* module, const std::string& text) {
     const std::string m = module ? module : "";
@@ -68,8 +70,14 @@ struct TiffReport {
     char buffer[512];
     std::vsnprintf(buffer, sizeof buffer, fmt, ap);
     const std::string text = buffer;
-    if (error || DamageWarning(module, text)) damage = (module && *module ? std::string(module) + ": " : "") + text;
+    if (!error && !DamageWarning(module, text)) return;
+    damage = (module && *module ? std::string(module) + ": " : "") + text;
+    // libjpeg stops on data it does not read (12-bit or lossless JPEG) as on
+    // damage; the JPEG codec passes its words on.
+    unsupported = error && module && std::string(module) == "JPEGLib" && JpegWordsSayUnsupported(text);
   }
+  // The reader's code for a read the reports stopped.
+  int Failure() const { return unsupported ? kTiffUnsupportedCoding : kTiffReadError; }
 };
 
 int TiffReportError(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
@@ -205,8 +213,23 @@ struct PieceLayout {
   bool rowsDirect = false;                       // scanlines decode straight into the record's rows
   bool packBits = false;
   bool reverseBits = false;  // FillOrder 2: libtiff reverses the bits of the raw data before decoding
+  // Deflate: libtiff decodes a piece it is asked for whole (a tile, a strip
+  // of one row) in one call through libdeflate, and takes data that would
+  // make more than the piece without a word: it stops at the piece's end,
+  // where the last match may not fit, and leaves those bytes (up to 257) as
+  // they were. Such a piece starts cleared, so what it holds is the file's
+  // or zero, never the bytes of a piece decoded before it on that thread.
+  // Other decoders fill what they are asked for or report. The bound of
+  // Deflate data (PieceDataBound) keeps the clearing within what the
+  // file's data could fill.
+  bool deflate = false;
 
   std::int64_t Pieces() const { return across * down * planes; }
+  // The first row of the piece and its rows in an image of height rows.
+  std::int64_t FirstRow(std::int64_t piece) const { return (piece % (across * down)) / across * pieceHeight; }
+  std::int64_t RowsOf(std::int64_t piece, std::int64_t height) const {
+    return std::min<std::int64_t>(pieceHeight, height - FirstRow(piece));
+  }
 };
 
 bool LayoutPieces(TIFF* tif, const SampleCopier& c, bool planar, int samplesToRead, PieceLayout& l) {
@@ -218,6 +241,7 @@ bool LayoutPieces(TIFF* tif, const SampleCopier& c, bool planar, int samplesToRe
   TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &fillOrder);
   l.packBits = compression == COMPRESSION_PACKBITS;
   l.reverseBits = fillOrder == FILLORDER_LSB2MSB;
+  l.deflate = compression == COMPRESSION_ADOBE_DEFLATE || compression == COMPRESSION_DEFLATE;
   if (l.tiled) {
     std::uint32_t tw = 0, th = 0;
     if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw) || !TIFFGetField(tif, TIFFTAG_TILELENGTH, &th) || tw == 0 || th == 0)
@@ -271,26 +295,27 @@ std::int64_t PackBitsRunAcrossRow(const BYTE* data, std::size_t size, std::int64
 // Decodes the pieces [from, to) through the handle into the record. Strips
 // are read row by row: libtiff then holds the data of every row to that row,
 // and a strip whose data ends before its last row fails at the first row it
-// cannot give. A tile's short decode shows in the decoder's report, which
-// fails the read as any damage does. On failure, failed is the piece.
+// cannot give. A tile's short decode shows in the decoder's report, or in
+// the count libtiff gives, which fails the read as any damage does. buf is
+// the layout's decoding buffer. On failure, failed is the piece.
 int DecodePieces(TIFF* tif, const PieceLayout& l, const SampleCopier& c, bool planar, std::int64_t from,
-                 std::int64_t to, std::vector<BYTE>& buf, TiffReport& report, std::int64_t& failed) {
+                 std::int64_t to, BYTE* buf, TiffReport& report, std::int64_t& failed) {
   CRasterImage& img = c.img;
   const std::int64_t perPlane = l.across * l.down;
   std::vector<BYTE> raw;
   for (std::int64_t piece = from; piece < to; ++piece) {
     failed = piece;
     const int plane = static_cast<int>(piece / perPlane);
-    const std::int64_t inPlane = piece % perPlane;
-    const std::int64_t y0 = (inPlane / l.across) * l.pieceHeight;
-    const std::int64_t x0 = (inPlane % l.across) * l.pieceWidth;
-    const std::int64_t rows = std::min<std::int64_t>(l.pieceHeight, img.height - y0);
+    const std::int64_t y0 = l.FirstRow(piece);
+    const std::int64_t x0 = (piece % perPlane % l.across) * l.pieceWidth;
+    const std::int64_t rows = l.RowsOf(piece, img.height);
     if (!l.tiled) {
       for (std::int64_t y = y0; y < y0 + rows; ++y) {
-        BYTE* row = l.rowsDirect ? img.GetRow(static_cast<int>(y), planar ? plane : 0) : buf.data();
+        BYTE* row = l.rowsDirect ? img.GetRow(static_cast<int>(y), planar ? plane : 0) : buf;
+        if (l.deflate && rows == 1) std::memset(row, 0, static_cast<std::size_t>(l.rowBytes));
         if (TIFFReadScanline(tif, row, static_cast<std::uint32_t>(y), static_cast<std::uint16_t>(plane)) < 0 ||
             !report.damage.empty())
-          return kTiffReadError;
+          return report.Failure();
         if (!l.rowsDirect)
           c.Copy(row, static_cast<int>(y), 0, img.width, -1);
         else if (c.fileBits == 1 && (img.width & 7))
@@ -311,7 +336,7 @@ int DecodePieces(TIFF* tif, const PieceLayout& l, const SampleCopier& c, bool pl
           return kTiffNoMemory;
         }
         const tmsize_t got = TIFFReadRawTile(tif, index, raw.data(), static_cast<tmsize_t>(raw.size()));
-        if (got < 0 || !report.damage.empty()) return kTiffReadError;
+        if (got < 0 || !report.damage.empty()) return report.Failure();
         if (l.reverseBits) TIFFReverseBits(raw.data(), got);
         const std::int64_t across =
             PackBitsRunAcrossRow(raw.data(), static_cast<std::size_t>(got), l.rowBytes, l.pieceHeight);
@@ -322,23 +347,28 @@ int DecodePieces(TIFF* tif, const PieceLayout& l, const SampleCopier& c, bool pl
         }
       }
     }
-    if (TIFFReadEncodedTile(tif, index, buf.data(), static_cast<tmsize_t>(buf.size())) < 0 || !report.damage.empty())
+    if (l.deflate) std::memset(buf, 0, static_cast<std::size_t>(l.bufferBytes));
+    const tmsize_t got = TIFFReadEncodedTile(tif, index, buf, static_cast<tmsize_t>(l.bufferBytes));
+    if (got < 0 || !report.damage.empty()) return report.Failure();
+    if (got < l.bufferBytes) {
+      report.damage = FormatC(res::text::kTileShortFormat, static_cast<unsigned long>(index),
+                              static_cast<long long>(got), static_cast<long long>(l.bufferBytes));
       return kTiffReadError;
+    }
     const std::int64_t cols = std::min<std::int64_t>(l.pieceWidth, img.width - x0);
     for (std::int64_t r = 0; r < rows; ++r)
-      c.Copy(buf.data() + r * l.rowBytes, static_cast<int>(y0 + r), x0, cols, planar ? plane : -1);
+      c.Copy(buf + r * l.rowBytes, static_cast<int>(y0 + r), x0, cols, planar ? plane : -1);
   }
   return kTiffOk;
 }
 
-// A buffer of the layout's decoding size; false when memory is short.
-bool AllocDecodingBuffer(const PieceLayout& l, std::vector<BYTE>& buf) {
-  try {
-    buf.resize(static_cast<std::size_t>(l.bufferBytes));
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return true;
+// A buffer of the layout's decoding size, or none when memory is short (or
+// the layout needs none). It is not cleared: the decoder writes it.
+using DecodingBuffer = std::unique_ptr<BYTE[]>;
+bool AllocDecodingBuffer(const PieceLayout& l, DecodingBuffer& buf) {
+  if (l.bufferBytes == 0) return true;
+  buf.reset(new (std::nothrow) BYTE[static_cast<std::size_t>(l.bufferBytes)]);
+  return buf != nullptr;
 }
 
 // Decoding pieces side by side. A libtiff handle keeps its codec's state, so
@@ -361,7 +391,7 @@ int ReadPiecesSideBySide(const std::string& fileName, const PieceLayout& l, cons
     const std::int64_t from = BandStart(task, tasks, pieces), to = BandStart(task + 1, tasks, pieces);
     TiffReport report;
     TiffPtr tif(OpenTiffForReading(fileName, report));
-    std::vector<BYTE> buf;
+    DecodingBuffer buf;
     std::int64_t failed = from;
     if (!tif) {
       out.code = kTiffReadError;
@@ -370,7 +400,7 @@ int ReadPiecesSideBySide(const std::string& fileName, const PieceLayout& l, cons
     } else {
       if (jpegToRgb) TIFFSetField(tif.get(), TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
       report.decoding = true;
-      out.code = DecodePieces(tif.get(), l, c, planar, from, to, buf, report, failed);
+      out.code = DecodePieces(tif.get(), l, c, planar, from, to, buf.get(), report, failed);
     }
     if (out.code != kTiffOk) {
       out.firstBad = failed;
@@ -385,11 +415,117 @@ int ReadPiecesSideBySide(const std::string& fileName, const PieceLayout& l, cons
   return kTiffOk;
 }
 
+// The refusal of a compression no decoder here takes, naming it: the names
+// of the ones libtiff may be built without, else libtiff's own.
+std::string CompressionNotSupportedText(std::uint16_t compression) {
+  const char* name = nullptr;
+  switch (compression) {
+    case 33003:  // JPEG 2000 as Aperio writes it
+    case 33005:
+    case 34712: name = "JPEG 2000"; break;
+    case 50002:
+    case 52546: name = "JPEG XL"; break;
+    case COMPRESSION_LERC: name = "LERC"; break;
+    case COMPRESSION_WEBP: name = "WebP"; break;
+    case COMPRESSION_ZSTD: name = "ZSTD"; break;
+    case COMPRESSION_LZMA: name = "LZMA"; break;
+    case COMPRESSION_T85:
+    case COMPRESSION_T43:
+    case COMPRESSION_JBIG: name = "JBIG"; break;
+    default:
+      if (const TIFFCodec* codec = TIFFFindCODEC(compression)) name = codec->name;
+  }
+  return name ? FormatC(res::text::kTiffCompressionNotSupportedFormat, name, static_cast<unsigned>(compression))
+              : FormatC(res::text::kTiffCompressionNumberNotSupportedFormat, static_cast<unsigned>(compression));
+}
+
+// The most bytes n bytes of a piece's data can decode to, where the coding
+// sets a bound that holds for every sound file, or -1 where it sets none
+// (JPEG and the rest). Uncompressed data is its own size. A PackBits run
+// gives at most 128 bytes for 2. An LZW code takes 9 bits at the least and
+// gives at most the 4096 bytes of the longest string its table can hold. A
+// Deflate match gives at most 258 bytes for two codes of one bit. CCITT data
+// takes one bit a row at the least (a blank row in two dimensions), however
+// wide the row. rowBytes is a decoded row of the piece.
+std::int64_t PieceDataBound(std::uint16_t compression, std::uint64_t n, std::int64_t rowBytes) {
+  std::uint64_t factor = 0;
+  switch (compression) {
+    case COMPRESSION_NONE: return static_cast<std::int64_t>(std::min<std::uint64_t>(n, INT64_MAX));
+    case COMPRESSION_PACKBITS: factor = 64; break;
+    case COMPRESSION_LZW: factor = 4096; break;  // fewer codes than bytes
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE: factor = 1032; break;
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTRLEW:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4: factor = 8 * static_cast<std::uint64_t>(rowBytes); break;
+    default: return -1;
+  }
+  std::uint64_t bound = 0;
+  if (__builtin_mul_overflow(n, factor, &bound) || bound > INT64_MAX) return INT64_MAX;
+  return static_cast<std::int64_t>(bound);
+}
+
+// Refuses a file whose data cannot hold the pixels its layout declares,
+// before any memory is taken for them: a few bytes declaring gigabytes are a
+// damaged file, not a want of memory. For each piece read, the bytes the
+// file holds for it (its byte count, cut at the file's end) against the
+// bytes of its decoded rows, through the bound of its coding; compressed
+// data with no sure bound is left to its decoder (a blank G4 page or a
+// Deflate tile of one colour is tiny and sound).
+bool PiecesHoldTheirPixels(TIFF* t, const PieceLayout& l, std::uint16_t compression, std::int64_t height,
+                           std::string& problem) {
+  if (PieceDataBound(compression, 0, l.rowBytes) < 0) return true;
+  const std::uint64_t fileSize = TIFFGetSizeProc(t)(TIFFClientdata(t));
+  for (std::int64_t piece = 0; piece < l.Pieces(); ++piece) {
+    const auto index = static_cast<std::uint32_t>(piece);
+    const std::int64_t rows = l.tiled ? l.pieceHeight : l.RowsOf(piece, height);
+    const std::int64_t needed = rows * l.rowBytes;
+    const std::uint64_t offset = TIFFGetStrileOffset(t, index);
+    const std::uint64_t held =
+        offset < fileSize ? std::min<std::uint64_t>(TIFFGetStrileByteCount(t, index), fileSize - offset) : 0;
+    if (PieceDataBound(compression, held, l.rowBytes) < needed) {
+      problem = FormatC(res::text::kPieceDataTooShortFormat, l.tiled ? res::text::kTileWord : res::text::kStripWord,
+                        static_cast<unsigned long>(index), static_cast<unsigned long long>(held),
+                        static_cast<unsigned long long>(needed));
+      return false;
+    }
+  }
+  return true;
+}
+
+// Asks the codec whether it decodes the file's layout, before any memory is
+// taken for the pixels: libtiff sets its codec up for the layout at the first
+// piece read, and a codec that does not take the layout says so there
+// (CCITT data of 8 bits, a predictor for samples it does not work on), so a
+// few bytes must not first cost the gigabytes the layout declares. The first
+// piece is started on a handle of its own and decoded for no bytes: that
+// runs the set-up and the start of the piece (JPEG reads its header) on the
+// path the reading takes, so a refusal here is the one the reading gives at
+// its first piece. Old-style JPEG writes a row whatever it is asked for, and
+// JBIG decodes a piece whole and takes no other size: those are left to the
+// reading.
+int AskTheCodec(const std::string& fileName, bool tiled, std::uint16_t compression, bool jpegToRgb,
+                std::string& damage) {
+  if (compression == COMPRESSION_OJPEG || compression == COMPRESSION_JBIG) return kTiffOk;
+  TiffReport report;
+  TiffPtr tif(OpenTiffForReading(fileName, report));
+  if (!tif) return kTiffReadError;
+  if (jpegToRgb) TIFFSetField(tif.get(), TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+  report.decoding = true;
+  BYTE none[1];
+  const tmsize_t got = tiled ? TIFFReadEncodedTile(tif.get(), 0, none, 0) : TIFFReadEncodedStrip(tif.get(), 0, none, 0);
+  if (got >= 0 && report.damage.empty()) return kTiffOk;
+  damage = report.damage;
+  return report.Failure();
+}
+
 }  // namespace
 
 const char* TiffErrorText(int code) {
   if (code == kTiffBadSize) return res::text::kImageSizeInvalid;
   if (code == kTiffCmyk) return res::text::kCmykNotSupported;
+  if (code == kTiffNoCodec || code == kTiffUnsupportedCoding) return res::text::kTiffErrorTexts[kTiffBadPhotometric];
   if (code < 0 || code >= static_cast<int>(std::size(res::text::kTiffErrorTexts))) return res::text::kTiffReadError;
   return res::text::kTiffErrorTexts[code];
 }
@@ -533,20 +669,24 @@ int ReadTiffImage(const std::string& fileName, CRasterImage& image, int* orienta
 
   std::uint32_t w = 0, h = 0;
   if (!TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h)) return kTiffMissingSize;
+  // libtiff opens a file of any compression; one it has no decoder for is
+  // refused by name before anything else is asked of it.
+  std::uint16_t compression = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &compression);
+  if (!TIFFIsCODECConfigured(compression)) return refuse(kTiffNoCodec, CompressionNotSupportedText(compression));
   {
     std::uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
     if (StoredPhotometric(t) == kPhotometricPalette && !TIFFGetField(t, TIFFTAG_COLORMAP, &r, &g, &b))
       return kTiffNoColorMap;
   }
   std::uint16_t bps = 1, spp = 1, planarConfig = PLANARCONFIG_CONTIG, photometric = PHOTOMETRIC_MINISBLACK;
-  std::uint16_t compression = COMPRESSION_NONE, unit = 0, orient = 1, inkSet = INKSET_CMYK;
+  std::uint16_t unit = 0, orient = 1, inkSet = INKSET_CMYK;
   std::uint16_t sampleFormat = SAMPLEFORMAT_UINT;
   TIFFGetField(t, TIFFTAG_BITSPERSAMPLE, &bps);
   if (bps != 1 && bps != 4 && bps != 8 && bps != 16) return kTiffBadBits;
   TIFFGetField(t, TIFFTAG_SAMPLESPERPIXEL, &spp);
   TIFFGetField(t, TIFFTAG_PLANARCONFIG, &planarConfig);
   TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric);
-  TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &compression);
   const bool jpegToRgb = photometric == PHOTOMETRIC_YCBCR && compression == COMPRESSION_JPEG;
   if (jpegToRgb) {
     // The JPEG codec converts to RGB itself, subsampling included.
@@ -621,18 +761,27 @@ int ReadTiffImage(const std::string& fileName, CRasterImage& image, int* orienta
       tmp.blue[i] = static_cast<BYTE>(b[i] >> 8);
     }
   }
-  if (!tmp.AllocPixels()) return kTiffNoMemory;
-
   const SampleCopier copier{tmp, bps, planar ? 1 : static_cast<int>(spp), rgb};
   const int samplesToRead = rgb ? 3 : 1;
+  PieceLayout layout;
+  if (!LayoutPieces(t, copier, planar, samplesToRead, layout)) return kTiffReadError;
+  // Before memory is taken for the pixels: the file's data must be able to
+  // hold them, and the codec must take the layout.
+  {
+    std::string why;
+    if (!PiecesHoldTheirPixels(t, layout, compression, tmp.height, why)) return refuse(kTiffReadError, why);
+    const int rc = AskTheCodec(fileName, layout.tiled, compression, jpegToRgb, why);
+    if (rc != kTiffOk) return refuse(rc, why);
+  }
+
+  if (!tmp.AllocPixels()) return kTiffNoMemory;
+
   // A file of several strips or tiles is decoded on the worker threads;
   // old-style JPEG keeps state from one strip to the next, so it is read in
   // order through the one handle.
   // Tiles whose width ends inside a byte of the image (1-bit tiles not a
   // multiple of 8 wide) share that byte with the next tile of the row, so
   // they are decoded in order too.
-  PieceLayout layout;
-  if (!LayoutPieces(t, copier, planar, samplesToRead, layout)) return kTiffReadError;
   const bool sideBySide = WorkerThreads() > 1 && compression != COMPRESSION_OJPEG && layout.Pieces() > 1 &&
                           (layout.across == 1 || layout.pieceWidth * tmp.bitsPerSample % 8 == 0);
   if (sideBySide) {
@@ -640,11 +789,11 @@ int ReadTiffImage(const std::string& fileName, CRasterImage& image, int* orienta
     const int rc = ReadPiecesSideBySide(fileName, layout, copier, planar, jpegToRgb, damage);
     if (rc != kTiffOk) return refuse(rc, damage);
   } else {
-    std::vector<BYTE> buf;
+    DecodingBuffer buf;
     if (!AllocDecodingBuffer(layout, buf)) return kTiffNoMemory;
     std::int64_t failed = 0;
     report.decoding = true;
-    const int rc = DecodePieces(t, layout, copier, planar, 0, layout.Pieces(), buf, report, failed);
+    const int rc = DecodePieces(t, layout, copier, planar, 0, layout.Pieces(), buf.get(), report, failed);
     report.decoding = false;
     if (rc != kTiffOk) return refuse(rc, report.damage);
   }

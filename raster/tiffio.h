@@ -24,16 +24,19 @@ enum : int {
   kTiffBadSamples = 5,
   kTiffBadPhotometric = 6,
   kTiffNoColorMap = 7,
-  kTiffReadError = 8,  // damaged or truncated pixel data
-  kTiffBadSize = 9,    // sizes no image of this file can have
-  kTiffCmyk = 10,      // print colour (CMYK), which is not read
+  kTiffReadError = 8,           // damaged or truncated pixel data
+  kTiffBadSize = 9,             // sizes no image of this file can have
+  kTiffCmyk = 10,               // print colour (CMYK), which is not read
+  kTiffNoCodec = 11,            // a compression no decoder here takes
+  kTiffUnsupportedCoding = 12,  // data coded in a way the decoder does not read (12-bit or lossless JPEG)
 };
 
 // Reads the first image of the file. 0 on success, else a code above; the
 // record is changed only on success. orientation (may be null) receives the
 // Orientation tag, 1 when absent. problem (may be null) receives, on
 // failure, what exactly was wrong when there is more to say than the code's
-// text: the decoder's own report of damaged data, or the sizes refused.
+// text: the decoder's own report of damaged data, or the sizes refused; for
+// kTiffNoCodec the whole reason, naming the compression.
 int ReadTiffImage(const std::string& fileName, CRasterImage& image, int* orientation, std::string* problem = nullptr);
 
 // The user's text for a reader code.

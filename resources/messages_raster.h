@@ -32,6 +32,21 @@ inline constexpr const char kTileSizeFormat[] = "图块 %lu x %lu 像素";
 // A PackBits run of a tile that runs on past the end of its row: the tile
 // and its row (both counted from 0, as libtiff counts them).
 inline constexpr const char kPackBitsRunAcrossRowFormat[] = "PackBits 游程越过图块 %lu 第 %lld 行的行尾";
+// A TIFF compression no decoder here takes: its name and number, or the
+// number alone when it has no name.
+inline constexpr const char kTiffCompressionNotSupportedFormat[] = "不支持 %s 压缩 (压缩方式 %u)。";
+inline constexpr const char kTiffCompressionNumberNotSupportedFormat[] = "不支持压缩方式 %u。";
+// A strip or tile whose data cannot hold its pixels: the piece's kind and
+// number (from 0, as libtiff counts them), the bytes of data the file holds
+// for it and the bytes of pixels it declares.
+inline constexpr const char kPieceDataTooShortFormat[] = "%s %lu 的数据只有 %llu 字节, 容不下它的 %llu 字节像素";
+inline constexpr const char kStripWord[] = "条带";
+inline constexpr const char kTileWord[] = "图块";
+// A tile of which the decoder gave fewer bytes than the tile holds.
+inline constexpr const char kTileShortFormat[] = "图块 %lu 只解出 %lld 字节, 应有 %lld 字节";
+// A JPEG whose file is too short for the blocks its size needs: the size,
+// the bytes its blocks need at the least and the bytes of the file.
+inline constexpr const char kJpegDataTooShortFormat[] = "%s至少需要 %llu 字节数据, 文件只有 %llu 字节";
 // A missing file, said before any reader is tried; then the path.
 inline constexpr const char kFileMissing[] = "文件不存在: ";
 

@@ -5,6 +5,8 @@
 // file checked with gdaltransform; refusals and their exit statuses.
 #include <gtest/gtest.h>
 
+#include <tiffio.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -30,10 +32,12 @@ const std::string kQzn = std::string(QZN_BINARY_DIR) + "/qzn";
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
 // Runs qzn with the arguments (each quoted); the exit status, stderr in err.
-// env: variables to set for the run ("NAME=value ...").
+// env: variables to set for the run ("NAME=value ..."); addressSpaceKb: the
+// run's address space limit (ulimit -v), 0 for none.
 int RunQzn(const std::vector<std::string>& args, std::string* err = nullptr, const TempDir* dir = nullptr,
-           const std::string& env = "") {
-  std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY " + env + " " + Quote(kQzn);
+           const std::string& env = "", long addressSpaceKb = 0) {
+  std::string cmd = (addressSpaceKb > 0 ? "ulimit -v " + std::to_string(addressSpaceKb) + " && " : std::string()) +
+                    "env -u DISPLAY -u WAYLAND_DISPLAY " + env + " " + Quote(kQzn);
   for (const auto& a : args) cmd += " " + Quote(a);
   TempDir local;
   const std::string errFile = (dir ? *dir : local).file("stderr.txt");
@@ -551,7 +555,7 @@ TEST(CommandLine, AGeoreferenceThatCannotBeAppliedIsNotConverted) {
 
 // Every damaged or hostile file fails cleanly: exit status 1, a message
 // that names the problem, no output; in the same words on one worker thread
-// and on several.
+// and on several, within an address space far below what the files declare.
 TEST(CommandLine, DamagedFilesFailCleanlyAndSayWhy) {
   const std::string fixtures = qzntest::SourcePath("tests/fixtures/damaged/");
   const struct {
@@ -561,7 +565,7 @@ TEST(CommandLine, DamagedFilesFailCleanlyAndSayWhy) {
       {"ubsan-project-extent-int-min.prj", "错误: 方案的工作区范围无效。"},
       {"tiff-tiled-65281-samples-17GB-tile-buffer.tif", "打开 TIFF 文件: 图像尺寸无效。 (每像素 65281 个取样)"},
       {"bmp-rle8-100000x100000-touches-10GB.bmp", "读取这个 BMP 图像文件时出错。"},
-      {"jpeg-65500x65500-cut-scan.jpg", "打开 JPEG 文件: 图像数据已损坏。 (Corrupt JPEG data"},
+      {"jpeg-65500x65500-cut-scan.jpg", "打开 JPEG 文件: 图像数据已损坏。 (65500 x 65500 像素至少需要"},
       {"jpeg-cut-scan-with-eoi-exit0.jpg", "打开 JPEG 文件: 图像数据已损坏。 (Corrupt JPEG data"},
       {"jpeg-bad-huffman-code-exit0.jpg", "打开 JPEG 文件: 图像数据已损坏。 (Corrupt JPEG data: bad Huffman code"},
       {"tiff-g4-bad-code-words-exit0.tif", "打开 TIFF 文件: 读取 TIFF 文件出错。 (Fax4Decode:"},
@@ -598,6 +602,10 @@ TEST(CommandLine, DamagedFilesFailCleanlyAndSayWhy) {
       {"readers/prj/inf-point.prj", "错误: 无效的方案文件。"},
       {"readers/prj/layer-width-zero.prj", "错误: 无效的方案文件。"},
       {"readers/prj/layer-width-negative.prj", "错误: 无效的方案文件。"},
+      {"readers/tif/wide-scanline-rle-8bit-2-samples.tif",
+       "打开 TIFF 文件: 读取 TIFF 文件出错。 (Fax3SetupState: Bits/sample must be 1"},
+      {"readers/tif/uncompressed-2048x1073741824-122-bytes.tif",
+       "打开 TIFF 文件: 读取 TIFF 文件出错。 (条带 0 的数据只有 16 字节, 容不下它的 536870912 字节像素)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -605,8 +613,10 @@ TEST(CommandLine, DamagedFilesFailCleanlyAndSayWhy) {
     std::string one;
     for (const char* threads : {"1", "8"}) {
       std::string err;
+      // Each file is refused for what it is before memory is taken for what
+      // it declares: the run has 1 GB of address space.
       EXPECT_EQ(RunQzn({"-i", fixtures + c.file, "-o", dir.file("out.gen")}, &err, &dir,
-                       std::string("QZN_THREADS=") + threads),
+                       std::string("QZN_THREADS=") + threads, 1024 * 1024),
                 1)
           << threads << " threads";
       EXPECT_NE(err.find(c.says), std::string::npos) << err;
@@ -621,6 +631,36 @@ TEST(CommandLine, DamagedFilesFailCleanlyAndSayWhy) {
   }
 }
 
+// A sound file the memory cannot hold is a want of memory, not damage: a
+// blank bilevel page of 80000 x 80000 pixels (800 MB) in some 10 KB of G4,
+// one bit a row, as far as G4 goes, read in 400 MB of address space.
+TEST(CommandLine, ASoundFileBeyondTheMemoryIsAWantOfMemory) {
+  TempDir dir;
+  const std::string page = dir.file("blank.tif");
+  TIFF* t = TIFFOpen(page.c_str(), "w");
+  ASSERT_NE(t, nullptr);
+  const std::uint32_t side = 80000;
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, side);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, side);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, side);
+  std::vector<std::uint8_t> row(side / 8, 0);
+  for (std::uint32_t y = 0; y < side; ++y) ASSERT_EQ(TIFFWriteScanline(t, row.data(), y, 0), 1);
+  TIFFClose(t);
+  EXPECT_LT(std::filesystem::file_size(page), 20000u);
+  for (const char* threads : {"1", "8"}) {
+    std::string err;
+    EXPECT_EQ(
+        RunQzn({"-i", page, "-o", dir.file("out.gen")}, &err, &dir, std::string("QZN_THREADS=") + threads, 400 * 1024),
+        1);
+    EXPECT_NE(err.find("打开 TIFF 文件: 没有足够的内存。添加更多的内存或增大交换文件的尺寸。"), std::string::npos)
+        << err;
+  }
+}
+
 // The conversion's file is the same byte for byte whatever the number of
 // threads the steps run on, for generated scans of both depths and the
 // scan fixtures, by centre line and by outline.
@@ -629,7 +669,10 @@ TEST(CommandLine, SameFileOnEveryThreadCount) {
   TempDir dir;
   ASSERT_EQ(RunCommand(qzntest::Python() + " " + Quote(Script()) + " make " + Quote(dir.path().string())), 0);
   std::vector<std::string> scans = {dir.file("grey.tif"), dir.file("bilevel.tif"), dir.file("grey.png")};
-  for (const char* fixture : {"diagonal-stroke-end.tif", "tiff/g4.tif", "tiff/packbits.tif", "tiff/g3_2d.tif"})
+  // A Deflate tile whose data runs over its end without a word from the
+  // decoder (the first piece of a run on another thread once read it apart).
+  for (const char* fixture : {"diagonal-stroke-end.tif", "tiff/g4.tif", "tiff/packbits.tif", "tiff/g3_2d.tif",
+                              "damaged/readers/tif/tiff-deflate-tile-one-bit-flipped-threads-disagree.tif"})
     scans.push_back(qzntest::SourcePath(std::string("tests/fixtures/") + fixture));
   int compared = 0;
   for (const std::string& scan : scans)
@@ -650,5 +693,5 @@ TEST(CommandLine, SameFileOnEveryThreadCount) {
         }
       }
     }
-  EXPECT_EQ(compared, 28);
+  EXPECT_EQ(compared, 32);
 }

@@ -52,6 +52,24 @@ inline void MakeTestImage(CRasterImage& img, int w, int h, int bits, int planes,
       img.GetRow(y)[img.GetRowBytes() - 1] &= static_cast<std::uint8_t>(0xFF << (8 - (w & 7)));
 }
 
+// A JPEG file's bytes (or a JPEG-compressed TIFF's) with every frame header
+// (SOF0) changed: its marker to sof, its sample precision to precision. An
+// 8-bit file made 12-bit or lossless (0xC3) this way is a file of a kind
+// libjpeg does not read.
+inline void RewriteJpegFrames(const std::string& from, const std::string& to, std::uint8_t sof,
+                              std::uint8_t precision) {
+  std::vector<std::uint8_t> b = qzntest::ReadFileBytes(from);
+  int frames = 0;
+  for (std::size_t i = 0; i + 4 < b.size(); ++i)
+    if (b[i] == 0xFF && b[i + 1] == 0xC0) {
+      b[i + 1] = sof;
+      b[i + 4] = precision;
+      ++frames;
+    }
+  EXPECT_GT(frames, 0) << from;
+  qzntest::WriteFileBytes(to, b);
+}
+
 // The record as 3 bytes a pixel: palettes applied, white-is-zero grey and
 // bilevel images turned the right way round.
 inline std::vector<std::uint8_t> RenderRgb(const CRasterImage& img) {

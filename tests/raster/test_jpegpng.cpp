@@ -187,22 +187,36 @@ TEST(JpegPngRead, DamagedFilesAreRefusedAndKeepTheRecord) {
 // Huffman code, and a 65500 x 65500 header over 1.5 KB of data, which is
 // refused at once rather than decoded as 4 G padding pixels. CMYK files are
 // refused as print colour.
-TEST(JpegRead, CorruptDataAndCmykAreRefusedWithTheReason) {
+// Damaged data is refused as damaged, in libjpeg's words; data coded in a
+// way libjpeg does not read (12-bit samples, the lossless process) as an
+// image of a type not supported, in its words too; a file too short for the
+// blocks its size needs before its pixels are asked for; CMYK as such.
+TEST(JpegRead, DamagedUnsupportedAndCmykAreRefusedWithTheReason) {
+  qzntest::TempDir dir;
+  CRasterImage src;
+  imgtest::MakeTestImage(src, 40, 24, 8, 1, 1, 3);
+  ASSERT_EQ(WriteJpegFile(dir.file("sound.jpg"), 90, src), 1);
+  imgtest::RewriteJpegFrames(dir.file("sound.jpg"), dir.file("precision12.jpg"), 0xC0, 12);
+  imgtest::RewriteJpegFrames(dir.file("sound.jpg"), dir.file("lossless.jpg"), 0xC3, 8);
   const struct {
-    const char* file;
+    std::string file;
     const char* reason;
     const char* detail;
   } cases[] = {
       {"damaged/jpeg-cut-scan-with-eoi-exit0.jpg", kReadDamaged, "Corrupt JPEG data"},
       {"damaged/jpeg-bad-huffman-code-exit0.jpg", kReadDamaged, "Corrupt JPEG data: bad Huffman code"},
-      {"damaged/jpeg-65500x65500-cut-scan.jpg", kReadDamaged, "Corrupt JPEG data"},
+      {"damaged/jpeg-65500x65500-cut-scan.jpg", kReadDamaged,
+       "65500 x 65500 像素至少需要 8380418 字节数据, 文件只有 1560 字节"},
       {"cmyk.jpg", kReadCmyk, ""},
+      {dir.file("precision12.jpg"), kReadUnsupported, "Unsupported JPEG data precision 12"},
+      {dir.file("lossless.jpg"), kReadUnsupported, "Unsupported JPEG process: SOF type 0xc3"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     CRasterImage img;
     CImageReadProblem problem;
-    EXPECT_EQ(ReadJpegFile(qzntest::SourcePath(std::string("tests/fixtures/") + c.file), img, &problem), 0);
+    const std::string path = c.file[0] == '/' ? c.file : qzntest::SourcePath("tests/fixtures/" + c.file);
+    EXPECT_EQ(ReadJpegFile(path, img, &problem), 0);
     EXPECT_EQ(problem.reason, c.reason);
     EXPECT_EQ(problem.detail.rfind(c.detail, 0), 0u) << problem.detail;
     EXPECT_FALSE(img.HasPixels());
@@ -221,6 +235,10 @@ TEST(ImageReadByType, RefusalsSayWhy) {
   qzntest::WriteFileBytes(dir.file("short.png"), Bytes(png.begin(), png.begin() + static_cast<long>(png.size() / 2)));
   qzntest::WriteFileText(dir.file("cut.gif"), std::string("GIF89a\x04\x00\x04\x00\x00\x00\x00,", 14));
   qzntest::WriteFileBytes(dir.file("cut.rlc"), Bytes{0x00, 0x10, 0x00, 0x08, 0x00});
+  CRasterImage grey;
+  imgtest::MakeTestImage(grey, 16, 16, 8, 1, 1, 2);
+  ASSERT_EQ(WriteJpegFile(dir.file("sound.jpg"), 90, grey), 1);
+  imgtest::RewriteJpegFrames(dir.file("sound.jpg"), dir.file("lossless.jpg"), 0xC3, 8);
   const struct {
     std::string file;
     std::string message;
@@ -231,6 +249,7 @@ TEST(ImageReadByType, RefusalsSayWhy) {
       {qzntest::SourcePath("tests/fixtures/damaged/jpeg-bad-huffman-code-exit0.jpg"),
        "打开 JPEG 文件: 图像数据已损坏。 (Corrupt JPEG data: bad Huffman code)"},
       {qzntest::SourcePath("tests/fixtures/cmyk.jpg"), "打开 JPEG 文件: 不支持 CMYK 彩色图像。"},
+      {dir.file("lossless.jpg"), "打开 JPEG 文件: 不支持的图像类型。 (Unsupported JPEG process: SOF type 0xc3)"},
       {qzntest::SourcePath("tests/fixtures/damaged/tiff-g4-bad-code-words-exit0.tif"),
        "打开 TIFF 文件: 读取 TIFF 文件出错。 (Fax4Decode: "},
       {dir.file("missing.jpg"), "文件不存在: " + dir.file("missing.jpg")},

@@ -539,3 +539,90 @@ TEST(TiffRead, HostileSizesAndPrintColourAreRefused) {
   EXPECT_EQ(ReadTiffImage(qzntest::SourcePath("tests/fixtures/cmyk.tif"), img, nullptr), kTiffCmyk);
   EXPECT_STREQ(TiffErrorText(kTiffCmyk), "不支持 CMYK 彩色图像。");
 }
+
+// A refusal names its cause, the same on every thread count. Data that
+// cannot hold the pixels its layout declares is damage, said before memory
+// is asked for them (16 bytes declaring 2 TB were once a want of memory);
+// sound files that compress as far as their coding allows still read. A
+// compression this libtiff has no decoder for is named. JPEG data of 12
+// bits or lossless JPEG inside a TIFF is a type not supported, in libjpeg's
+// words; a 12-bit JPEG TIFF is refused by its depth.
+TEST(TiffRead, RefusalsNameTheCause) {
+  QZN_REQUIRE_PROGRAM("tiffcp");
+  QZN_REQUIRE_PROGRAM("tiffset");
+  qzntest::TempDir dir;
+  auto run = [](const std::string& command) {
+    ASSERT_EQ(qzntest::RunCommand(command + " >/dev/null 2>&1"), 0) << command;
+  };
+  const std::string q = "'" + dir.path().string() + "/";
+  CRasterImage grey;
+  imgtest::MakeTestImage(grey, 64, 32, 8, 1, 1, 5);
+  ASSERT_EQ(WriteTiffImage(dir.file("grey.tif"), grey, 1), 1);
+  // One LZW strip of 32 rows declared as 1,000,000 rows of 64 bytes: an LZW
+  // code (9 bits at the least) gives 4096 bytes at the most.
+  run("tiffcp -c lzw -r 1000000 " + q + "grey.tif' " + q + "lzw-tall.tif'");
+  run("tiffset -s 257 1000000 " + q + "lzw-tall.tif'");
+  for (const char* compression : {"34712", "50002", "34999"}) {
+    std::filesystem::copy_file(dir.file("grey.tif"), dir.file(std::string("c") + compression + ".tif"));
+    run("tiffset -s 259 " + std::string(compression) + " " + q + "c" + compression + ".tif'");
+  }
+  const std::string jpeg = qzntest::SourcePath("tests/fixtures/tiff/jpeg.tif");
+  imgtest::RewriteJpegFrames(jpeg, dir.file("jpeg12.tif"), 0xC0, 12);
+  imgtest::RewriteJpegFrames(jpeg, dir.file("jpeg-lossless.tif"), 0xC3, 8);
+  std::filesystem::copy_file(dir.file("jpeg12.tif"), dir.file("jpeg12-bits12.tif"));
+  run("tiffset -s 258 12 " + q + "jpeg12-bits12.tif'");
+
+  const struct {
+    std::string file;
+    std::string says;  // the whole message, or its beginning when it ends in "..."
+  } cases[] = {
+      {qzntest::SourcePath("tests/fixtures/damaged/readers/tif/uncompressed-2048x1073741824-122-bytes.tif"),
+       "打开 TIFF 文件: 读取 TIFF 文件出错。 (条带 0 的数据只有 16 字节, 容不下它的 536870912 字节像素)"},
+      {dir.file("lzw-tall.tif"), "打开 TIFF 文件: 读取 TIFF 文件出错。 (条带 0 的数据只有 ..."},
+      {dir.file("c34712.tif"), "打开 TIFF 文件: 不支持 JPEG 2000 压缩 (压缩方式 34712)。"},
+      {dir.file("c50002.tif"), "打开 TIFF 文件: 不支持 JPEG XL 压缩 (压缩方式 50002)。"},
+      {dir.file("c34999.tif"), "打开 TIFF 文件: 不支持压缩方式 34999。"},
+      {dir.file("jpeg12.tif"), "打开 TIFF 文件: 不支持的图像类型。 (JPEGLib: Unsupported JPEG data precision 12)"},
+      {dir.file("jpeg-lossless.tif"),
+       "打开 TIFF 文件: 不支持的图像类型。 (JPEGLib: Unsupported JPEG process: SOF type 0xc3)"},
+      {dir.file("jpeg12-bits12.tif"), "打开 TIFF 文件: 不支持像素位..."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const imgtest::ThreadedRead one = imgtest::ExpectSameOnEveryThreadCount(c.file);
+    EXPECT_EQ(one.result, 0);
+    const bool prefix = c.says.size() > 3 && c.says.compare(c.says.size() - 3, 3, "...") == 0;
+    if (prefix)
+      EXPECT_EQ(one.message.rfind(c.says.substr(0, c.says.size() - 3), 0), 0u) << one.message;
+    else
+      EXPECT_EQ(one.message, c.says);
+  }
+
+  // Sound files at the ratios their coding allows at the most read: one
+  // strip of 2000 x 2000 of one grey (Deflate makes 258 bytes of two 1-bit
+  // codes, PackBits 128 of 2 bytes), a blank bilevel page in G4 (one bit a
+  // row).
+  CRasterImage flat;
+  flat.width = flat.height = 2000;
+  ASSERT_TRUE(flat.AllocPixels());
+  std::memset(flat.pixels, 200, static_cast<std::size_t>(flat.GetImageBytes()));
+  ASSERT_EQ(WriteTiffImage(dir.file("flat.tif"), flat, 1), 1);
+  CRasterImage blank;
+  blank.width = blank.height = 4000;
+  blank.bitsPerSample = 1;
+  blank.photometric = kPhotometricMinIsWhite;
+  ASSERT_TRUE(blank.AllocPixels());
+  std::memset(blank.pixels, 0, static_cast<std::size_t>(blank.GetImageBytes()));
+  ASSERT_EQ(WriteTiffImage(dir.file("blank.tif"), blank, 1), 1);
+  for (const char* compression : {"zip", "lzw", "packbits", "g4"}) {
+    SCOPED_TRACE(compression);
+    const bool bilevel = std::strcmp(compression, "g4") == 0;
+    const std::string out = dir.file(std::string("small-") + compression + ".tif");
+    run("tiffcp -c " + std::string(compression) + " -r 4000 " + q + (bilevel ? "blank" : "flat") + ".tif' '" + out +
+        "'");
+    CRasterImage back;
+    std::string problem;
+    ASSERT_EQ(ReadTiffImage(out, back, nullptr, &problem), kTiffOk) << problem;
+    ExpectSameImage(back, bilevel ? blank : flat);
+  }
+}

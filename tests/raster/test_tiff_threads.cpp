@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <tiffio.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <filesystem>
@@ -168,28 +169,46 @@ TEST(TiffThreads, PiecesHoldingLessThanTheyDeclareAreRefused) {
 
 namespace {
 
+// Writes a TIFF of 8-bit samples (three are RGB) through libtiff with the
+// pieces' data as given, already coded: tiles of tile x tile pixels when tile
+// is not 0, else strips of rowsPerStrip rows.
+void WriteCodedPieces(const std::string& path, std::uint32_t width, std::uint32_t height, int spp, bool planar,
+                      int compression, std::uint32_t tile, std::uint32_t rowsPerStrip,
+                      const std::vector<std::vector<BYTE>>& pieces) {
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  ASSERT_NE(t, nullptr);
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, height);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, spp);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, spp == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, planar ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
+  if (tile) {
+    TIFFSetField(t, TIFFTAG_TILEWIDTH, tile);
+    TIFFSetField(t, TIFFTAG_TILELENGTH, tile);
+  } else {
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+  }
+  for (std::size_t piece = 0; piece < pieces.size(); ++piece) {
+    const auto index = static_cast<std::uint32_t>(piece);
+    std::vector<BYTE> data = pieces[piece];
+    const auto size = static_cast<tmsize_t>(data.size());
+    ASSERT_EQ(tile ? TIFFWriteRawTile(t, index, data.data(), size) : TIFFWriteRawStrip(t, index, data.data(), size),
+              size);
+  }
+  TIFFClose(t);
+}
+
 // A 32 x 32 grey PackBits TIFF whose row y is all y * 7, in strips of 8 rows
 // or tiles of 16 x 16, each row coded as one run. With crossing, the first
 // two rows of the third piece are one run.
 void WritePackBitsTiff(const std::string& path, bool tiled, bool crossing) {
-  TIFF* t = TIFFOpen(path.c_str(), "w");
-  ASSERT_NE(t, nullptr);
-  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 32u);
-  TIFFSetField(t, TIFFTAG_IMAGELENGTH, 32u);
-  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS);
   const int width = tiled ? 16 : 32, height = tiled ? 16 : 8;
-  if (tiled) {
-    TIFFSetField(t, TIFFTAG_TILEWIDTH, 16u);
-    TIFFSetField(t, TIFFTAG_TILELENGTH, 16u);
-  } else {
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 8u);
-  }
+  std::vector<std::vector<BYTE>> pieces(4);
   for (int piece = 0; piece < 4; ++piece) {
     const int y0 = tiled ? (piece / 2) * 16 : piece * 8;
-    std::vector<BYTE> data;
+    std::vector<BYTE>& data = pieces[piece];
     for (int r = 0; r < height; ++r) {
       if (crossing && piece == 2 && r == 0) {
         data.push_back(static_cast<BYTE>(1 - 2 * width));  // two rows in one run
@@ -200,11 +219,8 @@ void WritePackBitsTiff(const std::string& path, bool tiled, bool crossing) {
       data.push_back(static_cast<BYTE>(1 - width));
       data.push_back(static_cast<BYTE>((y0 + r) * 7));
     }
-    const tmsize_t size = static_cast<tmsize_t>(data.size());
-    ASSERT_EQ(tiled ? TIFFWriteRawTile(t, piece, data.data(), size) : TIFFWriteRawStrip(t, piece, data.data(), size),
-              size);
   }
-  TIFFClose(t);
+  WriteCodedPieces(path, 32, 32, 1, false, COMPRESSION_PACKBITS, tiled ? 16 : 0, 8, pieces);
 }
 
 }  // namespace
@@ -237,4 +253,58 @@ TEST(TiffThreads, PackBitsRunsEndInTheirRows) {
       qzntest::SourcePath("tests/fixtures/damaged/readers/tif/packbits-run-across-rows-threads-disagree.tif"));
   EXPECT_EQ(fixture.result, 0);
   EXPECT_NE(fixture.message.find("PackBitsDecode: Discarding"), std::string::npos) << fixture.message;
+}
+
+namespace {
+
+// A 32 x 32 RGB Deflate TIFF of pseudo-random pixels, planar in tiles of
+// 16 x 16 or contiguous in strips of one row. The data of every other piece
+// runs over: the piece's bytes but for the last four, then a run of one
+// value that goes on past the piece, coded (as zlib codes a run) as the
+// value and a match of 258 bytes that does not fit. libtiff decodes such a
+// piece without a word and leaves its last three bytes as the buffer held
+// them.
+void WriteDeflateRunningOver(const std::string& path, bool tiledPlanar) {
+  const int count = tiledPlanar ? 12 : 32;
+  const std::size_t bytes = tiledPlanar ? 256 : 96;
+  std::vector<std::vector<BYTE>> pieces(count);
+  unsigned s = 7;
+  for (int piece = 0; piece < count; ++piece) {
+    std::vector<BYTE> plain(bytes);
+    for (BYTE& b : plain) b = static_cast<BYTE>((s = s * 1103515245u + 12345u) >> 16);
+    if (piece % 2 == 1) {
+      plain.resize(bytes - 4);
+      plain.resize(bytes - 4 + 300, 0xA5);
+    }
+    std::vector<BYTE>& coded = pieces[piece];
+    coded.resize(compressBound(plain.size()));
+    uLongf size = coded.size();
+    ASSERT_EQ(compress2(coded.data(), &size, plain.data(), plain.size(), 9), Z_OK);
+    coded.resize(size);
+  }
+  WriteCodedPieces(path, 32, 32, 3, tiledPlanar, COMPRESSION_ADOBE_DEFLATE, tiledPlanar ? 16 : 0, 1, pieces);
+}
+
+}  // namespace
+
+// A piece no decoder says is damaged reads the same on every thread count:
+// Deflate data that would make more than the piece leaves its last bytes
+// unwritten without a word, and they must not be those of the piece decoded
+// before it into the same buffer (one thread) or of none (the first piece of
+// a run on another thread). Planar tiles and contiguous strips of one row,
+// through the read the document makes; the fixture is a tile whose data a
+// flipped bit made run over.
+TEST(TiffThreads, PiecesThatRunOverReadAlikeOnEveryThreadCount) {
+  qzntest::TempDir dir;
+  for (bool tiledPlanar : {true, false}) {
+    SCOPED_TRACE(tiledPlanar ? "planar tiles" : "strips of one row");
+    const std::string path = dir.file(tiledPlanar ? "planar-tiles.tif" : "row-strips.tif");
+    WriteDeflateRunningOver(path, tiledPlanar);
+    const imgtest::ThreadedRead one = ExpectSameOnEveryThreadCount(path);
+    EXPECT_EQ(one.result, 1) << one.message;
+    EXPECT_EQ(one.planes, 3);
+  }
+  const imgtest::ThreadedRead fixture = ExpectSameOnEveryThreadCount(
+      qzntest::SourcePath("tests/fixtures/damaged/readers/tif/tiff-deflate-tile-one-bit-flipped-threads-disagree.tif"));
+  EXPECT_EQ(fixture.result, 1) << fixture.message;
 }

@@ -75,7 +75,10 @@ TEST(DamagedFiles, GridsAndDemsAreRefused) {
 }
 
 // Palette TIFFs without their map; JPEG strips of fewer rows than the strip
-// and PackBits runs across rows, read on one thread and side by side.
+// and PackBits runs across rows; a scanline of 4 GB in CCITT data of 8 bits
+// and 16 bytes declaring 2 TB, refused before their memory is taken, read on
+// one thread and side by side. A Deflate tile whose data runs over without
+// a word from the decoder reads, the same on both.
 TEST(DamagedFiles, DamagedTiffsAreRefused) {
   const struct {
     const char* name;
@@ -85,20 +88,28 @@ TEST(DamagedFiles, DamagedTiffsAreRefused) {
       {"tif/palette-colormap-cut-photometric-long.tif", kTiffNoColorMap},
       {"tif/jpeg-tiff-rowsperstrip-16-of-8.tif", kTiffReadError},
       {"tif/packbits-run-across-rows-threads-disagree.tif", kTiffReadError},
+      {"tif/wide-scanline-rle-8bit-2-samples.tif", kTiffReadError},
+      {"tif/uncompressed-2048x1073741824-122-bytes.tif", kTiffReadError},
+      {"tif/tiff-deflate-tile-one-bit-flipped-threads-disagree.tif", kTiffOk},
   };
   for (const auto& c : cases) {
     std::string first;
+    std::vector<BYTE> firstPixels;
     for (int threads : {1, 4}) {
       SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(threads) + " threads");
       CWorkerThreadsScope scope(threads);
       CRasterImage img;
       std::string problem;
       EXPECT_EQ(ReadTiffImage(Fixture(c.name), img, nullptr, &problem), c.code);
-      EXPECT_FALSE(img.HasPixels());
-      if (threads == 1)
+      EXPECT_EQ(img.HasPixels(), c.code == kTiffOk);
+      const std::vector<BYTE> pixels(img.pixels, img.pixels + (img.HasPixels() ? img.GetImageBytes() : 0));
+      if (threads == 1) {
         first = problem;
-      else
+        firstPixels = pixels;
+      } else {
         EXPECT_EQ(problem, first);
+        EXPECT_TRUE(pixels == firstPixels);
+      }
     }
   }
 }
