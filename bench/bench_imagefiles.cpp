@@ -1,5 +1,7 @@
 // Reading and writing a full sheet (20000 x 15000) as an LZW grey TIFF, a G4
-// bilevel TIFF and a PNG, in MB/s of pixel data. For comparison the same run
+// bilevel TIFF, a PNG, and as the two-colour palette files other programs
+// write for a 1-bit scan (a G4 TIFF and a 1-bit PNG, colour 0 white), in MB/s
+// of pixel data. For comparison the same run
 // times gdal_translate copying each file to an uncompressed TIFF (when GDAL
 // is installed): reading should stay within 1.5 times of it.
 
@@ -23,8 +25,9 @@ namespace {
 constexpr int kWidth = 20000;
 constexpr int kHeight = 15000;
 
-enum Kind { kLzw = 0, kG4 = 1, kPng = 2 };
-const char* const kNames[] = {"grey_lzw.tif", "bilevel_g4.tif", "grey.png"};
+enum Kind { kLzw = 0, kG4 = 1, kPng = 2, kPaletteG4 = 3, kPalettePng = 4 };
+const char* const kNames[] = {"grey_lzw.tif", "bilevel_g4.tif", "grey.png", "bilevel_palette_g4.tif",
+                              "bilevel_palette.png"};
 
 std::string Dir() {
   static const std::string dir = [] {
@@ -36,9 +39,10 @@ std::string Dir() {
 }
 std::string PathOf(int kind) { return Dir() + "/" + kNames[kind]; }
 
-// The synthetic sheet as the grey record and as its bilevel threshold.
+// The synthetic sheet as the grey record, as its bilevel threshold, and as
+// that threshold with the two-entry palette (0 white, 1 black).
 const CRasterImage& Sheet(int kind) {
-  static CRasterImage grey, bilevel;
+  static CRasterImage grey, bilevel, palette;
   static bool made = false;
   if (!made) {
     scangen::Options opt;
@@ -58,8 +62,13 @@ const CRasterImage& Sheet(int kind) {
     for (int y = 0; y < kHeight; ++y)
       for (int x = 0; x < kWidth; ++x)
         if (g.at(x, y) < 128) bilevel.SetBit(x, y, 1);
+    palette.CopyFrom(bilevel, 1, 1);
+    palette.photometric = 3;
+    palette.AllocPalette();
+    palette.red[0] = palette.green[0] = palette.blue[0] = 255;
     made = true;
   }
+  if (kind == kPaletteG4 || kind == kPalettePng) return palette;
   return kind == kG4 ? bilevel : grey;
 }
 
@@ -67,13 +76,14 @@ bool Write(int kind) {
   const CRasterImage& img = Sheet(kind);
   switch (kind) {
     case kLzw: return WriteTiffImage(PathOf(kind), img, 5) == 1;
-    case kG4: return WriteTiffImage(PathOf(kind), img, 4) == 1;
+    case kG4:
+    case kPaletteG4: return WriteTiffImage(PathOf(kind), img, 4) == 1;
     default: return WritePngFile(PathOf(kind), img) == 1;
   }
 }
 
 bool Read(int kind, CRasterImage& img) {
-  if (kind == kPng) return ReadPngFile(PathOf(kind), img) == 1;
+  if (kind == kPng || kind == kPalettePng) return ReadPngFile(PathOf(kind), img) == 1;
   return ReadTiffImage(PathOf(kind), img, nullptr) == 0;
 }
 
@@ -96,7 +106,7 @@ void BM_Write(benchmark::State& state) {
     if (!Write(kind)) state.SkipWithError("write failed");
   SetRate(state, kind);
 }
-BENCHMARK(BM_Write)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_Write)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 void BM_Read(benchmark::State& state) {
   const int kind = static_cast<int>(state.range(0));
@@ -108,7 +118,7 @@ void BM_Read(benchmark::State& state) {
   }
   SetRate(state, kind);
 }
-BENCHMARK(BM_Read)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Read)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // gdal_translate reading the same file and writing it uncompressed.
 void BM_GdalTranslate(benchmark::State& state) {
@@ -125,6 +135,6 @@ void BM_GdalTranslate(benchmark::State& state) {
   std::filesystem::remove(out);
   SetRate(state, kind);
 }
-BENCHMARK(BM_GdalTranslate)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_GdalTranslate)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace

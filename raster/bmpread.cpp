@@ -127,9 +127,18 @@ int ReadBmpIntoImage(const std::string& fileName, CRasterImage& image) {
   tmp.bitsPerSample = recordBits;
   if (!tmp.AllocPixels()) return -2;
   if (bits == 1) {
-    tmp.photometric =
-        entries >= 2 ? BilevelPhotometric(table[0][2], table[0][1], table[0][0], table[1][2], table[1][1], table[1][0])
-                     : kPhotometricMinIsBlack;
+    // The table's colours of values 0 and 1 stay with the image; without a
+    // table clear bits are black.
+    tmp.photometric = kPhotometricMinIsBlack;
+    if (entries > 0) {
+      if (!tmp.AllocPalette()) return -2;
+      for (int i = 0; i < std::min<std::int64_t>(entries, 2); ++i) {
+        tmp.red[i] = table[i][2];
+        tmp.green[i] = table[i][1];
+        tmp.blue[i] = table[i][0];
+      }
+      SetBilevelInkFromPalette(tmp);
+    }
   } else if (bits == 24) {
     tmp.photometric = kPhotometricRgb;
   } else {

@@ -57,6 +57,7 @@ int BilevelToGrey(CRasterImage* image) {
     for (std::int64_t x = 0; x < w; ++x) out[x] = Bit(in, x) == fgBit ? 0 : 255;
   }
   Install(image, std::move(block), 8, 1, kPhotometricMinIsBlack);
+  image->FreePalette();  // the colours of the two bit values mean nothing to grey levels
   return 1;
 }
 
@@ -267,11 +268,17 @@ int ConvertTo(CRasterImage* im, Kind to) {
   return 1;
 }
 
-// Inverts a grey or bilevel image in place and flips its photometric code.
+// Inverts a grey or bilevel image in place and flips its photometric code;
+// a bilevel image's colours follow their values.
 void InvertStorage(CRasterImage* im) {
   const std::int64_t n = im->GetImageBytes();
   for (std::int64_t i = 0; i < n; ++i) im->pixels[i] = static_cast<BYTE>(~im->pixels[i]);
   im->photometric = im->photometric == kPhotometricMinIsWhite ? kPhotometricMinIsBlack : kPhotometricMinIsWhite;
+  if (im->IsBilevel() && im->HasPalette()) {
+    std::swap(im->red[0], im->red[1]);
+    std::swap(im->green[0], im->green[1]);
+    std::swap(im->blue[0], im->blue[1]);
+  }
 }
 
 }  // namespace

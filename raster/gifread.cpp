@@ -218,9 +218,7 @@ int ReadGIF(const std::string& fileName, CRasterImage& image, CImageReadProblem*
   tmp.height = height;
   tmp.planes = 1;
   if (table.count == 2) {
-    tmp.bitsPerSample = 1;
-    tmp.photometric = BilevelPhotometric(table.rgb[0][0], table.rgb[0][1], table.rgb[0][2], table.rgb[1][0],
-                                         table.rgb[1][1], table.rgb[1][2]);
+    tmp.bitsPerSample = 1;  // the ink follows the two colours, set below
   } else {
     tmp.bitsPerSample = 8;
     tmp.photometric = table.count ? kPhotometricPalette : kPhotometricMinIsBlack;
@@ -233,6 +231,7 @@ int ReadGIF(const std::string& fileName, CRasterImage& image, CImageReadProblem*
       tmp.green[i] = table.rgb[i][1];
       tmp.blue[i] = table.rgb[i][2];
     }
+    if (tmp.bitsPerSample == 1) SetBilevelInkFromPalette(tmp);
   }
 
   auto decoder = std::make_unique<CLzwDecoder>(f, minCodeSize);

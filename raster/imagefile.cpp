@@ -58,7 +58,15 @@ std::string PixelSizeText(std::int64_t width, std::int64_t height) {
 std::string MissingFileMessage(const std::string& path) { return res::text::kFileMissing + path; }
 
 Photometric BilevelPhotometric(int r0, int g0, int b0, int r1, int g1, int b1) {
-  return (r1 < r0 && g1 < g0 && b1 < b0) ? kPhotometricMinIsWhite : kPhotometricMinIsBlack;
+  const int luma0 = 299 * r0 + 587 * g0 + 114 * b0;
+  const int luma1 = 299 * r1 + 587 * g1 + 114 * b1;
+  return luma1 < luma0 ? kPhotometricMinIsWhite : kPhotometricMinIsBlack;
+}
+
+void SetBilevelInkFromPalette(CRasterImage& image) {
+  if (!image.HasPalette()) return;
+  image.photometric =
+      BilevelPhotometric(image.red[0], image.green[0], image.blue[0], image.red[1], image.green[1], image.blue[1]);
 }
 
 void PackBits(const BYTE* in, std::int64_t count, BYTE* out) {

@@ -155,10 +155,21 @@ using CFilePtr = std::unique_ptr<std::FILE, CFileCloser>;
 // The length of an open stream in bytes (its position is kept), or -1.
 std::int64_t StreamSize(std::FILE* f);
 
-// Photometric code of a bilevel image from its two colours: 0 (white is
-// zero) when colour 1 is darker than colour 0 in all of red, green and blue,
-// else 1.
+// Which value of a two-colour image is ink: the darker colour, by its luma
+// (0.299 red + 0.587 green + 0.114 blue, compared exactly in integers).
+// 0 (white is zero: set bits are ink) when colour 1 is darker than colour 0,
+// else 1 (clear bits are ink); two colours equally dark keep 1, the meaning
+// a bilevel image without colours has.
 Photometric BilevelPhotometric(int r0, int g0, int b0, int r1, int g1, int b1);
+
+// A 1-bit image read with a colour table becomes bilevel: the caller has put
+// the table's colours of values 0 and 1 in the record's palette (a colour
+// the table does not give stays black, as libpng and Pillow show it); the
+// palette is kept, so the image is saved with its own colours, and the
+// photometric code says which value is ink (BilevelPhotometric). Every
+// reader of 1-bit files with colours calls this, so ink means the same
+// whatever the file's format.
+void SetBilevelInkFromPalette(CRasterImage& image);
 
 // Packs count bytes of 0/1 (only bit 0 counts) into a row, most significant
 // bit first; padding bits of the last byte are cleared.

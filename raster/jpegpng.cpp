@@ -409,6 +409,7 @@ int ReadPngFile(const std::string& fileName, CRasterImage& image, CImageReadProb
         tmp.blue[i] = entries[i].blue;
       }
     }
+    if (bits == 1) SetBilevelInkFromPalette(tmp);
   }
   if (!tmp.AllocPixels()) {
     stopped = kReadNoMemory;
@@ -449,8 +450,10 @@ int WritePngFile(const std::string& fileName, const CRasterImage& image) {
   const int bits = image.bitsPerSample;
   const bool rgb = image.planes == 3;
   if (rgb ? bits != 8 : (image.planes != 1 || (bits != 1 && bits != 8 && bits != 16))) return 0;
-  // volatile: read again after the library may have jumped back
-  const volatile bool palette = !rgb && image.photometric == kPhotometricPalette && image.HasPalette() && bits <= 8;
+  // A bilevel image with a palette goes out with its two colours.
+  // (volatile: read again after the library may have jumped back)
+  const volatile bool palette =
+      !rgb && image.HasPalette() && bits <= 8 && (bits == 1 || image.photometric == kPhotometricPalette);
 
   CAtomicFile out;
   if (!out.Open(fileName)) return 0;

@@ -37,7 +37,11 @@ struct CPixelPoint {
 
 inline constexpr std::int32_t kGeoKeysDamaged = -1;
 
-// What the pixel values of an image mean, with the codes TIFF stores.
+// What the pixel values of an image mean, with the codes TIFF stores. A
+// 1-bit image is always 0 or 1, which every consumer of 1-bit pixels asks
+// for the ink; when it has a palette, its entries 0 and 1 are the colours
+// its file gave the two values, and the code names the darker as ink
+// (SetBilevelInkFromPalette).
 enum Photometric : std::int32_t {
   kPhotometricMinIsWhite = 0,  // grey or bilevel: 0 is white
   kPhotometricMinIsBlack = 1,  // grey or bilevel: 0 is black

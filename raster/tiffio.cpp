@@ -760,6 +760,7 @@ int ReadTiffImage(const std::string& fileName, CRasterImage& image, int* orienta
       tmp.green[i] = static_cast<BYTE>(g[i] >> 8);
       tmp.blue[i] = static_cast<BYTE>(b[i] >> 8);
     }
+    if (bps == 1) SetBilevelInkFromPalette(tmp);
   }
   const SampleCopier copier{tmp, bps, planar ? 1 : static_cast<int>(spp), rgb};
   const int samplesToRead = rgb ? 3 : 1;
@@ -909,19 +910,22 @@ int WriteTiffImage(const std::string& fileName, const CRasterImage& img, int com
   }
   if (georeferenced && keys) SetGeoKeys(keys, img.geoRasterType);
 
+  // A bilevel image with a palette keeps its colours: it goes out as a
+  // palette image, whose reader finds the ink from them again.
+  const int grey = img.photometric == kPhotometricMinIsWhite ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK;
   int photometric;
   std::vector<std::uint16_t> map;
   if (planes == 3) {
     photometric = PHOTOMETRIC_RGB;
-  } else if (img.HasPalette() && (img.photometric == kPhotometricPalette || img.photometric == kPhotometricSeparated) &&
-             bits <= 8) {
+  } else if (img.HasPalette() && bits <= 8 &&
+             (bits == 1 || img.photometric == kPhotometricPalette || img.photometric == kPhotometricSeparated)) {
     const int colors = 1 << bits;
     try {
       map.resize(3 * static_cast<std::size_t>(colors));
     } catch (const std::bad_alloc&) {
     }
     if (map.empty()) {
-      photometric = PHOTOMETRIC_MINISBLACK;
+      photometric = bits == 1 ? grey : PHOTOMETRIC_MINISBLACK;
     } else {
       // v * 257 spreads the byte over 16 bits; its high byte is the byte.
       for (int i = 0; i < colors; ++i) {
@@ -930,10 +934,10 @@ int WriteTiffImage(const std::string& fileName, const CRasterImage& img, int com
         map[2 * colors + i] = static_cast<std::uint16_t>(img.blue[i] * 257);
       }
       TIFFSetField(t, TIFFTAG_COLORMAP, map.data(), map.data() + colors, map.data() + 2 * colors);
-      photometric = img.photometric;
+      photometric = bits == 1 ? PHOTOMETRIC_PALETTE : img.photometric;
     }
   } else {
-    photometric = img.photometric == kPhotometricMinIsWhite ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK;
+    photometric = grey;
   }
   TIFFSetField(t, TIFFTAG_PHOTOMETRIC, static_cast<std::uint16_t>(photometric));
 

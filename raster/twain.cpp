@@ -18,6 +18,7 @@
 #include "platform/textfile.h"
 #include "platform/textfile.h"
 #include "platform/twain/twaincontainer.h"
+#include "raster/imagefile.h"
 #include "resources/messages_scan.h"
 
 namespace qzn {
@@ -680,9 +681,8 @@ int CTwain::NativeTransfer() {
   if (!BeginImage(static_cast<int>(width), static_cast<int>(rows), bits, bits == 24 ? 3 : 1, m_quirk)) return 0;
   // The colour table says which value is black for 1-bit and grey images.
   const BYTE* table = p + headerSize;
-  auto luminance = [&](std::int64_t i) { return table[4 * i] * 114 + table[4 * i + 1] * 587 + table[4 * i + 2] * 299; };
   if (m_target && bits == 1 && colours >= 2) {
-    m_target->photometric = luminance(0) > luminance(1) ? kPhotometricMinIsWhite : kPhotometricMinIsBlack;
+    m_target->photometric = BilevelPhotometric(table[2], table[1], table[0], table[6], table[5], table[4]);
   } else if (m_target && bits == 8 && colours > 0) {
     bool grey = true, rising = true, falling = true;
     for (std::int64_t i = 0; i < colours; ++i) {

@@ -1,7 +1,8 @@
 // The workspace document: opening images by content and by their own
 // extension, the side files offered beside an image, the GeoTIFF
-// georeference, saving the image, the questions before unsaved work is
-// lost, image kinds and units, layer visibility and the batch line export.
+// georeference, saving the image (a palette scan's palette kept), the
+// questions before unsaved work is lost, image kinds and units, a palette
+// scan to the image commands, layer visibility and the batch line export.
 #include <gtest/gtest.h>
 
 #include <tiffio.h>
@@ -13,6 +14,7 @@
 #include "app/qzndoc.h"
 #include "platform/host.h"
 #include "raster/imagefile.h"
+#include "raster/imaging.h"
 #include "raster/tiffio.h"
 #include "tests/app/qzndoc_test_util.h"
 #include "tests/support/testutil.h"
@@ -630,6 +632,57 @@ TEST(QznDocSave, ImageByItsOwnExtension) {
   EXPECT_EQ(ui.messages.back().text, "只有灰度和 24 位 RGB 图像可以保存为 JPEG。");
 }
 
+namespace {
+
+std::string BilevelFixture(const char* name) {
+  return qzntest::SourcePath(std::string("tests/fixtures/bilevel-palette/") + name);
+}
+
+// Which pixels of the document's image are ink (what line tracking and
+// character recognition ask).
+std::vector<int> InkMap(const CQznDoc& doc) {
+  std::vector<int> ink;
+  for (int y = 0; y < doc.m_image.height; ++y)
+    for (int x = 0; x < doc.m_image.width; ++x) ink.push_back(doc.m_image.IsForeground(x, y, 0));
+  return ink;
+}
+
+}  // namespace
+
+// Saved by the document as TIFF and as PNG, a 1-bit scan kept as a
+// two-colour palette (colour 0 white, as GDAL writes it) keeps that palette,
+// as GDAL reads the saved file, and opens again with the ink of its
+// zero-is-white twin.
+TEST(QznDocSave, PaletteScanKeepsItsPaletteAndInk) {
+  QZN_REQUIRE_ORACLE(qzntest::HavePythonModules({"osgeo.gdal"}), "GDAL's Python bindings");
+  TempDir dir;
+  CScriptedHost ui;
+  CHostScope scope(&ui);
+  CQznDoc twin;
+  ASSERT_EQ(twin.OnOpenDocument(BilevelFixture("bilevel-miniswhite.tif")), 1);
+  for (const char* name : {"bilevel-palette-white0.tif", "bilevel-palette-white0.png"})
+    for (const char* saved : {"saved.tif", "saved.png"}) {
+      SCOPED_TRACE(std::string(name) + " saved as " + saved);
+      CQznDoc doc;
+      ASSERT_EQ(doc.OnOpenDocument(BilevelFixture(name)), 1);
+      ASSERT_EQ(doc.OnSaveDocument(dir.file(saved)), 1);
+      std::string table;
+      ASSERT_EQ(qzntest::RunCommand(qzntest::Python() +
+                                        " -c \"import sys; from osgeo import gdal; "
+                                        "ds = gdal.Open(sys.argv[1]); b = ds.GetRasterBand(1); ct = b.GetColorTable(); "
+                                        "print(b.GetMetadataItem('NBITS', 'IMAGE_STRUCTURE'), "
+                                        "[ct.GetColorEntry(i) for i in range(ct.GetCount())])\" '" +
+                                        dir.file(saved) + "'",
+                                    &table),
+                0);
+      EXPECT_EQ(table, "1 [(255, 255, 255, 255), (0, 0, 0, 255)]\n");
+      CQznDoc again;
+      ASSERT_EQ(again.OnOpenDocument(dir.file(saved)), 1);
+      EXPECT_TRUE(InkMap(again) == InkMap(twin));
+    }
+  EXPECT_TRUE(ui.messages.empty());
+}
+
 TEST(QznDocSave, QuestionsBeforeUnsavedWorkIsLost) {
   TempDir dir;
   {
@@ -743,6 +796,60 @@ TEST(QznDoc, KindsThresholdsUnitsAndPixels) {
   doc.GetLayerName(0, name, sizeof name);
   EXPECT_STREQ(name, "0");
   doc.GetLayerName(0, nullptr, 10);  // nothing for no buffer
+}
+
+// A 1-bit scan kept as a two-colour palette whose colour 0 is white (as GDAL
+// writes it, TIFF and PNG) is to the image commands the same scan as its
+// zero-is-white twin: the same ink pixels (line tracking and character
+// recognition ask them), the same picture for the 3D view, and, turned
+// into a grey image, the same grey levels, histogram and threshold.
+TEST(QznDoc, PaletteScanIsItsZeroIsWhiteTwinToTheImageCommands) {
+  CScriptedHost ui;
+  CHostScope scope(&ui);
+  CQznDoc twin;
+  ASSERT_EQ(twin.OnOpenDocument(BilevelFixture("bilevel-miniswhite.tif")), 1);
+  const int w = twin.m_image.width, h = twin.m_image.height;
+  auto picture = [&](const CQznDoc& doc) {
+    std::vector<BYTE> rgb(static_cast<std::size_t>(w) * h * 3);
+    EXPECT_EQ(doc.GetImageRectRgb(RECT{0, 0, w, h}, rgb.data()), 1);
+    return rgb;
+  };
+  struct Grey {
+    std::vector<BYTE> pixels;
+    std::vector<int> histogram;
+    int low = -1, high = -1;
+  };
+  auto grey = [&](CQznDoc& doc) {
+    Grey g;
+    EXPECT_EQ(doc.ConvertBilevelToGrey(), 1);
+    EXPECT_TRUE(doc.IsGreyImage());
+    g.pixels.assign(doc.m_image.pixels, doc.m_image.pixels + doc.m_image.GetImageBytes());
+    g.histogram.resize(256);
+    CImageArea area{0, 0, w, h, 0};
+    EXPECT_EQ(GenHistogram(&doc.m_image, &area, g.histogram.data()), 1);
+    EXPECT_EQ(doc.GetThreshold(g.low, g.high), 1);
+    return g;
+  };
+  const std::vector<int> ink = InkMap(twin);
+  ASSERT_GT(std::count(ink.begin(), ink.end(), 1), 0);
+  ASSERT_GT(std::count(ink.begin(), ink.end(), 0), 0);
+  EXPECT_EQ(ink[0], 0);  // the corner is paper
+  const std::vector<BYTE> shown = picture(twin);
+  const Grey twinGrey = grey(twin);
+  for (const char* name : {"bilevel-palette-white0.tif", "bilevel-palette-white0.png"}) {
+    SCOPED_TRACE(name);
+    CQznDoc doc;
+    ASSERT_EQ(doc.OnOpenDocument(BilevelFixture(name)), 1);
+    ASSERT_TRUE(doc.IsBilevelImage());
+    EXPECT_TRUE(InkMap(doc) == ink);
+    EXPECT_TRUE(picture(doc) == shown);
+    const Grey g = grey(doc);
+    EXPECT_TRUE(g.pixels == twinGrey.pixels);
+    EXPECT_EQ(g.histogram, twinGrey.histogram);
+    EXPECT_EQ(g.low, twinGrey.low);
+    EXPECT_EQ(g.high, twinGrey.high);
+  }
+  EXPECT_TRUE(ui.messages.empty());
 }
 
 TEST(QznDoc, LayerVisibilityMovesLinesPointsAndNotes) {

@@ -2,7 +2,8 @@
 // `qzn` program: generated scans of known lines in 8-bit grey and 1-bit,
 // TIFF, BMP and PNG, converted by centre line and by outline; the ARC
 // generate text read by OGR; map coordinates of a GeoTIFF and of a world
-// file checked with gdaltransform; refusals and their exit statuses.
+// file checked with gdaltransform; refusals and their exit statuses; 1-bit
+// palette scans as their zero-is-white twin.
 #include <gtest/gtest.h>
 
 #include <tiffio.h>
@@ -455,6 +456,41 @@ TEST(CommandLine, ZeroIsWhiteRawImageConvertsAsItsTiffTwin) {
         EXPECT_EQ(ReadGenerate(text[0]).size(), 4u);
       }
     }
+}
+
+// A 1-bit scan as GDAL writes it, a two-colour palette whose colour 0 is
+// white, in a TIFF and in a PNG, converts byte for byte as the same scan kept
+// as a zero-is-white TIFF, by centre line and by outline. Pillow, the oracle,
+// says which colour each index is and that the three files show one picture.
+TEST(CommandLine, PaletteScansConvertAsTheirZeroIsWhiteTwin) {
+  QZN_REQUIRE_ORACLE(HaveOracle(), "numpy and Pillow");
+  TempDir dir;
+  const std::string fixtures = qzntest::SourcePath("tests/fixtures/bilevel-palette/");
+  const std::string twin = fixtures + "bilevel-miniswhite.tif";
+  for (const char* name : {"bilevel-palette-white0.tif", "bilevel-palette-white0.png"}) {
+    SCOPED_TRACE(name);
+    const std::string scan = fixtures + name;
+    std::string oracle;
+    ASSERT_EQ(RunCommand(qzntest::Python() + " -c \"import sys, numpy as np; from PIL import Image; "
+                                             "p, t = Image.open(sys.argv[1]), Image.open(sys.argv[2]); "
+                                             "print(p.mode, p.getpalette()[:6], "
+                                             "np.array_equal(np.asarray(p.convert('L')), np.asarray(t.convert('L'))))\" " +
+                             Quote(scan) + " " + Quote(twin),
+                         &oracle),
+              0);
+    ASSERT_EQ(oracle, "P [255, 255, 255, 0, 0, 0] True\n");
+    for (const char* mode : {"-c", "-b"}) {
+      std::string text[2];
+      for (int i : {0, 1}) {
+        const std::string out = dir.file(std::to_string(i) + ".gen");
+        ASSERT_EQ(RunQzn({"-i", i ? twin : scan, mode, "-o", out}), 0) << mode;
+        text[i] = qzntest::ReadFileText(out);
+      }
+      EXPECT_TRUE(text[0] == text[1]) << mode << ": the palette scan gives " << ReadGenerate(text[0]).size()
+                                      << " lines, its twin " << ReadGenerate(text[1]).size();
+      EXPECT_FALSE(ReadGenerate(text[1]).empty());
+    }
+  }
 }
 
 namespace {

@@ -15,6 +15,7 @@ bits/planes/photometric are what the reader must report ('-' for any).
 import os
 import struct
 import sys
+import zlib
 
 import numpy as np
 from PIL import Image
@@ -100,6 +101,17 @@ def color_table(n):
     return ct
 
 
+def ink_photometric(colours):
+    """The photometric code a bilevel image with these two colours must get:
+    0 (set bits are ink) when colour 1 is the darker as Pillow's grey
+    conversion sees it, else 1; two colours equally dark keep 1."""
+    im = Image.new("P", (2, 1))
+    im.putpalette([v for c in colours[:2] for v in c])
+    im.putdata([0, 1])
+    l0, l1 = im.convert("L").getdata()
+    return 0 if l1 < l0 else 1
+
+
 def group_tiff():
     grey = Image.fromarray(noise(29, 37), "L")
     rgb = Image.fromarray(noise(23, 31, 3), "RGB")
@@ -141,8 +153,9 @@ def group_tiff():
     expect_rgb("miniswhite.tif", 8, 1, 0)
     gdal_tiff("pal4.tif", noise(13, 11, levels=16), ["NBITS=4"], color_table(16))
     expect_rgb("pal4.tif", 8, 1, 3)
-    gdal_tiff("pal1.tif", noise(13, 19, levels=2), ["NBITS=1"], color_table(2))
-    expect_rgb("pal1.tif", 1, 1, 3)
+    ct = color_table(2)
+    gdal_tiff("pal1.tif", noise(13, 19, levels=2), ["NBITS=1"], ct)
+    expect_rgb("pal1.tif", 1, 1, ink_photometric([ct.GetColorEntry(i)[:3] for i in range(2)]))
     gdal_tiff("grey4.tif", noise(13, 11, levels=16), ["NBITS=4", "PHOTOMETRIC=MINISBLACK"])
     expect_raw("grey4.tif", 8, 1, 1)
     # 16-bit grey as scanners and GIS programs write it: zero black or white,
@@ -345,6 +358,66 @@ def group_png():
     expect_rgb("grey_interlaced.png", 8, 1, 1)
 
 
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+
+def png_1bit(name, px, plte):
+    """A 1-bit palette PNG with a PLTE of any length (libpng would refuse to
+    write one longer than the depth can index)."""
+    h, w = px.shape
+    raw = b"".join(b"\0" + bytes(np.packbits(px[y]).tolist()) for y in range(h))
+    ihdr = struct.pack(">IIBBBBB", w, h, 1, 3, 0, 0, 0)
+    with open(path(name), "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", ihdr) + png_chunk(b"PLTE", bytes(v for c in plte for v in c))
+                + png_chunk(b"IDAT", zlib.compress(raw)) + png_chunk(b"IEND", b""))
+
+
+def bmp_1bit(name, px, table):
+    h, w = px.shape
+    stride = (w + 31) // 32 * 4
+    rows = [bytes(np.packbits(px[y]).tolist()).ljust(stride, b"\0") for y in range(h - 1, -1, -1)]
+    bmp_file(name, w, h, 1, table, rows)
+
+
+def group_bilevel():
+    """Two-colour images at 1 bit in every format that holds them, as other
+    programs write them (GDAL for TIFF and PNG): the ink is the darker colour
+    whichever index holds it, and the colours stay with the image."""
+    from osgeo import gdal
+    palettes = {
+        "white0": [(255, 255, 255), (0, 0, 0)],
+        "black0": [(0, 0, 0), (255, 255, 255)],
+        "yellow_blue": [(255, 255, 0), (0, 0, 255)],  # blue is darker, yet not in every channel
+        "blue_yellow": [(0, 0, 255), (255, 255, 0)],
+        "equal": [(90, 90, 90), (90, 90, 90)],
+    }
+    px = noise(13, 21, levels=2)
+    for key, colours in palettes.items():
+        photo = ink_photometric(colours)
+        ct = gdal.ColorTable()
+        for i, c in enumerate(colours):
+            ct.SetColorEntry(i, tuple(c) + (255,))
+        gdal_tiff(f"{key}.tif", px, ["NBITS=1", "COMPRESS=PACKBITS"], ct)
+        gdal.GetDriverByName("PNG").CreateCopy(path(f"{key}.png"), mem_dataset(px, ct), options=["NBITS=1"])
+        gif_file(f"{key}.gif", 21, 13, px, global_table=colours, min_code=2)
+        bmp_1bit(f"{key}.bmp", px, colours)
+        for ext in ("tif", "png", "gif", "bmp"):
+            expect_rgb(f"{key}.{ext}", 1, 1, photo)
+    # Tables of one entry and of more than two. A 1-bit image indexes only 0
+    # and 1: entries past the second are not used, and a colour the table
+    # lacks is black (as libpng gives it). One white entry over a blank
+    # sheet: paper, not ink.
+    blank = np.zeros((13, 21), np.uint8)
+    png_1bit("one_entry.png", blank, [(255, 255, 255)])
+    bmp_1bit("one_entry.bmp", blank, [(255, 255, 255)])
+    png_1bit("four_entries.png", px, [(255, 255, 255), (0, 0, 0), (255, 0, 0), (0, 255, 0)])
+    bmp_1bit("three_entries.bmp", px, [(0, 0, 0), (255, 255, 255), (255, 0, 0)])
+    for name, photo in (("one_entry.png", 0), ("one_entry.bmp", 0), ("four_entries.png", 0),
+                        ("three_entries.bmp", 1)):
+        expect_rgb(name, 1, 1, photo)
+
+
 def group_jpeg():
     Image.fromarray(smooth(32, 40), "L").save(path("grey.jpg"), quality=90)
     expect_rgb("grey.jpg", 8, 1, 1)
@@ -354,6 +427,7 @@ def group_jpeg():
     expect_rgb("rgb_progressive.jpg", 8, 3, 2)
 
 
-{"tiff": group_tiff, "bmp": group_bmp, "gif": group_gif, "png": group_png, "jpeg": group_jpeg}[sys.argv[1]]()
+{"tiff": group_tiff, "bmp": group_bmp, "gif": group_gif, "png": group_png, "jpeg": group_jpeg,
+ "bilevel": group_bilevel}[sys.argv[1]]()
 with open(path("manifest.txt"), "w") as f:
     f.write("\n".join(manifest) + "\n")

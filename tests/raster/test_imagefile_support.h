@@ -70,8 +70,8 @@ inline void RewriteJpegFrames(const std::string& from, const std::string& to, st
   qzntest::WriteFileBytes(to, b);
 }
 
-// The record as 3 bytes a pixel: palettes applied, white-is-zero grey and
-// bilevel images turned the right way round.
+// The record as 3 bytes a pixel: palettes applied (a bilevel image's too),
+// white-is-zero grey and bilevel images turned the right way round.
 inline std::vector<std::uint8_t> RenderRgb(const CRasterImage& img) {
   std::vector<std::uint8_t> out;
   out.reserve(static_cast<std::size_t>(img.width) * img.height * 3);
@@ -84,7 +84,8 @@ inline std::vector<std::uint8_t> RenderRgb(const CRasterImage& img) {
         b = img.GetPlaneByte(x, y, 2);
       } else {
         const int v = img.bitsPerSample == 1 ? img.GetBit(x, y) : img.GetByte(x, y);
-        if ((img.photometric == 3 || img.photometric == 5) && img.HasPalette()) {
+        // A bilevel image read with colours shows them.
+        if ((img.photometric == 3 || img.photometric == 5 || img.bitsPerSample == 1) && img.HasPalette()) {
           r = img.red[v];
           g = img.green[v];
           b = img.blue[v];

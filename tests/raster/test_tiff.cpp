@@ -85,6 +85,8 @@ TEST(TiffWrite, OtherProgramsReadWhatWeWrite) {
         img.green[i] = static_cast<std::uint8_t>(255 - i);
         img.blue[i] = static_cast<std::uint8_t>(i ^ 0x5A);
       }
+      // A 1-bit image with colours is held as bilevel, its ink the darker.
+      if (c.bits == 1) SetBilevelInkFromPalette(img);
     }
     const std::string file = dir.file(std::string(c.name) + ".tif");
     ASSERT_EQ(WriteTiffImage(file, img, c.compression), 1);

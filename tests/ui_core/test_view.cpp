@@ -1,5 +1,6 @@
 // The image view headless: zoom and scroll steps, the display pipeline and
-// its palettes, cursor coordinates, the overview.
+// its palettes (two-colour 1-bit scans among them), cursor coordinates, the
+// overview.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +9,7 @@
 #include "platform/canvas.h"
 #include "ui/core/viewcommands.h"
 #include "ui/core/rectops.h"
+#include "tests/support/testutil.h"
 #include "view_test_util.h"
 
 using namespace qzn;
@@ -214,6 +216,44 @@ TEST_F(ViewFixture, PalettesOfEveryImageKind) {
   EXPECT_EQ(pal[255].red, 224);
   EXPECT_EQ(pal[255].green, 224);
   EXPECT_EQ(pal[255].blue, 192);
+}
+
+// A 1-bit scan kept as a two-colour palette whose colour 0 is white (as GDAL
+// writes it, TIFF and PNG) shows as the same scan kept as a zero-is-white
+// TIFF: the view, at full size and reduced, and the overview.
+TEST_F(ViewFixture, PaletteScansShowAsTheirZeroIsWhiteTwin) {
+  const std::string fixtures = qzntest::SourcePath("tests/fixtures/bilevel-palette/");
+  struct Shown {
+    RgbBitmap full, reduced, overview;
+  };
+  auto show = [&](const std::string& file) {
+    Shown s;
+    doc = std::make_unique<CQznDoc>();
+    EXPECT_EQ(doc->OnOpenDocument(fixtures + file), 1) << file;
+    window.client = SIZE{200, 100};
+    view = std::make_unique<CQznView>(doc.get(), &window);
+    view->OnInitialUpdate();
+    s.full = view->DisplayBitmap();
+    window.client = SIZE{67, 33};
+    view->OnSize(67, 33);
+    s.reduced = view->DisplayBitmap();
+    view->RefreshOverview();
+    EXPECT_TRUE(view->Overview()->Render());
+    s.overview = view->Overview()->Thumbnail();
+    return s;
+  };
+  const Shown twin = show("bilevel-miniswhite.tif");
+  ASSERT_FALSE(twin.full.empty());
+  EXPECT_GT(twin.full.rgb[0], 128);  // the corner is paper
+  EXPECT_LT(twin.reduced.width, twin.full.width);
+  for (const char* file : {"bilevel-palette-white0.tif", "bilevel-palette-white0.png"}) {
+    SCOPED_TRACE(file);
+    const Shown palette = show(file);
+    EXPECT_TRUE(palette.full.rgb == twin.full.rgb);
+    EXPECT_TRUE(palette.reduced.rgb == twin.reduced.rgb);
+    EXPECT_TRUE(palette.overview.rgb == twin.overview.rgb);
+  }
+  EXPECT_TRUE(services.messages.empty());
 }
 
 TEST_F(ViewFixture, APaletteChangeRemapsWithoutRendering) {
