@@ -32,10 +32,13 @@
 // names leads to one place, since the viewer asks the user to choose
 // among the places of a name that leads to several, listing each by its
 // page: where a name belongs to several places, the page of that title
-// keeps the name alone and every other place is named with what it lies
-// in, "阈值 (设置图像阈值)" (a "###" heading by its "##" heading, other
-// places by their page's title, an index word by its heading), and two
-// places still named alike stop the build. An index word that is also a
+// keeps the name alone, else the index word of that name (a term a page
+// explains, which may be a menu command's label or a dialog's title that
+// other pages have as headings), and every other place is named with what
+// it lies in, "阈值 (设置图像阈值)" (a "###" heading by its "##" heading,
+// other places by their page's title, an index word by its heading). An
+// index word given for two places, and two places still named alike, stop
+// the build. An index word that is also a
 // heading of the same page leads to that heading only, and a word under a
 // page's title that a section of the page has too leads to that section.
 // LIST receives the names of the files, which the build zips into the book.
@@ -473,12 +476,26 @@ std::vector<Entry> IndexEntries(const std::vector<Page>& pages) {
 std::string Index(const std::vector<Page>& pages) {
   std::vector<Entry> entries = IndexEntries(pages);
   std::map<std::string, int> uses;
-  for (const Entry& e : entries) ++uses[e.name];
+  std::set<std::string> titles;
+  std::map<std::string, const Entry*> words;
+  for (const Entry& e : entries) {
+    ++uses[e.name];
+    if (e.kind == Entry::title) titles.insert(e.name);
+    if (e.kind != Entry::word) continue;
+    // An index word is the one place a term is looked up at.
+    const auto [was, added] = words.insert({e.name, &e});
+    if (!added)
+      throw Broken{"the index word \"" + e.name + "\" leads to two places (" + was->second->target + " and " +
+                   e.target + "): keep it where the term is explained best"};
+  }
   std::map<std::string, const Entry*> names;
   std::string out = "<html><head></head><body>\n<ul>\n";
   for (const Entry& e : entries) {
-    const std::string name =
-        uses[e.name] == 1 || e.kind == Entry::title ? e.name : e.name + " (" + e.context + ")";
+    // A page's title keeps its name alone, else the index word of that
+    // name: a term a page explains may be a menu command's label or a
+    // dialog's title too, which the pages must use as headings.
+    const bool alone = uses[e.name] == 1 || e.kind == Entry::title || (e.kind == Entry::word && !titles.count(e.name));
+    const std::string name = alone ? e.name : e.name + " (" + e.context + ")";
     const auto [was, added] = names.insert({name, &e});
     if (!added)
       throw Broken{"the index names two places \"" + name + "\" (" + was->second->target + " and " + e.target +

@@ -191,7 +191,8 @@ TEST(HelpSources, HeadingsNameOnlyCommandsAndDialogsThatExist) {
 
 // The book maker on pages of its own: the index names every place once,
 // a name several places share being named with what each lies in (the page
-// of that title keeping it alone), and a word the page also has as a
+// of that title keeping it alone, else the index word of that name, which
+// may be given for one place only), and a word the page also has as a
 // heading leading to the heading only; links to a page's heading lead to its
 // anchor; Chinese text gets its line breaks and its searchable copy; and a
 // source that breaks the rules stops the build.
@@ -212,9 +213,9 @@ TEST(HelpBookMaker, NamesEveryIndexPlaceOnceAndStopsOnBrokenSources) {
   };
   const std::map<std::string, std::string> good = {
       {"a.md",
-       "# 阈值\n<!-- 索引: 编辑点；草图 -->\n\n## 编辑点\n\n### 新建\n\n## 控制点编辑\n\n### 新建\n\n"
+       "# 阈值\n<!-- 索引: 编辑点；草图 -->\n\n## 编辑点\n\n### 新建\n\n## 控制点编辑\n<!-- 索引: 控制点 -->\n\n### 新建\n\n"
        "先设置阈值，再矢量化。\n见[乙页的阈值](<b.md#阈值 设置>)和[本页](#编辑点)。\n"},
-      {"b.md", "# 乙\n\n## 阈值 设置\n\n<!-- 索引: 阈值；门限 -->\n\n正文 \"引号\" a > b\n"},
+      {"b.md", "# 乙\n\n## 阈值 设置\n\n<!-- 索引: 阈值；门限 -->\n\n正文 \"引号\" a > b\n\n## 控制点\n"},
   };
   ASSERT_EQ(make(good, "a.md\nb.md\n"), 0);
   const std::string stage = (dir.path() / "stage").string();
@@ -227,7 +228,7 @@ TEST(HelpBookMaker, NamesEveryIndexPlaceOnceAndStopsOnBrokenSources) {
       {"阈值", "a.html"},          {"编辑点", "a.html#s1"},        {"新建 (编辑点)", "a.html#s2"},
       {"控制点编辑", "a.html#s3"}, {"新建 (控制点编辑)", "a.html#s4"}, {"乙", "b.html"},
       {"阈值 设置", "b.html#s1"},  {"阈值 (阈值 设置)", "b.html#s1"}, {"门限", "b.html#s1"},
-      {"草图", "a.html"},
+      {"草图", "a.html"},          {"控制点", "a.html#s3"},        {"控制点 (乙)", "b.html#s2"},
   };
   EXPECT_EQ(index, want);
   const std::string a = qzntest::ReadFileText(stage + "/a.html"), b = qzntest::ReadFileText(stage + "/b.html");
@@ -250,6 +251,9 @@ TEST(HelpBookMaker, NamesEveryIndexPlaceOnceAndStopsOnBrokenSources) {
       {"a link to no heading", {{"a.md", "# 甲\n[x](a.md#乙)\n"}}, "a.md\n"},
       {"a heading with markup", {{"a.md", "# 甲\n## *乙*\n"}}, "a.md\n"},
       {"two places named alike", {{"a.md", "# 甲\n## 乙\n### 丙\n### 丙\n"}}, "a.md\n"},
+      {"one index word for two places",
+       {{"a.md", "# 甲\n<!-- 索引: 词 -->\n"}, {"b.md", "# 乙\n## 丙\n<!-- 索引: 词 -->\n"}},
+       "a.md\nb.md\n"},
       {"two pages of one title", {{"a.md", "# 甲\n"}, {"b.md", "# 甲\n"}}, "a.md\nb.md\n"},
   };
   for (const auto& c : broken) {
