@@ -23,6 +23,9 @@
 //   reads. Lines of the source wrapped between two Chinese characters are
 //   joined first, so no space appears between them; quotes and '>' stay
 //   characters, so a menu path or a label with them is found as typed;
+//   and bold or italic text between Latin punctuation and a Chinese
+//   character is marked so that it opens and closes (the converter counts
+//   Chinese characters as letters);
 // - tables get rules between their cells and every cell's text at its top
 //   (the viewer draws tables without either).
 // Then come the contents (the pages in order, each with its "##"
@@ -32,10 +35,13 @@
 // names leads to one place, since the viewer asks the user to choose
 // among the places of a name that leads to several, listing each by its
 // page: where a name belongs to several places, the page of that title
-// keeps the name alone and every other place is named with what it lies
-// in, "阈值 (设置图像阈值)" (a "###" heading by its "##" heading, other
-// places by their page's title, an index word by its heading), and two
-// places still named alike stop the build. An index word that is also a
+// keeps the name alone, else the index word of that name (a term a page
+// explains, which may be a menu command's label or a dialog's title that
+// other pages have as headings), and every other place is named with what
+// it lies in, "阈值 (设置图像阈值)" (a "###" heading by its "##" heading,
+// other places by their page's title, an index word by its heading). An
+// index word given for two places, and two places still named alike, stop
+// the build. An index word that is also a
 // heading of the same page leads to that heading only, and a word under a
 // page's title that a section of the page has too leads to that section.
 // LIST receives the names of the files, which the build zips into the book.
@@ -187,6 +193,73 @@ std::string JoinChineseLines(const std::string& markdown) {
     out += '\n';
   }
   return out;
+}
+
+// Emphasis beside Chinese text. The converter counts a Chinese character
+// as a letter, so "**" between one and Latin punctuation neither opens nor
+// closes: "**文件 > 输出矢量(E)...**把" stayed as written, asterisks and all.
+// A mark the converter takes for punctuation, put between the asterisks
+// and the character, lets them open and close; the mark is taken out of
+// the HTML again (DropEmphasisMarks). Code spans and fenced code are left
+// as they are.
+constexpr char kEmphasisMark[] = "\u2E31";  // WORD SEPARATOR MIDDLE DOT
+
+bool Ideograph(char32_t c) {
+  return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
+         (c >= 0x20000 && c <= 0x3FFFF);
+}
+
+// Punctuation as the converter sees it: Latin punctuation and the marks of
+// Chinese text (the full-width forms' punctuation, quotes, brackets).
+bool Punctuation(char32_t c) {
+  if (c < 0x80) return std::ispunct(static_cast<int>(c)) != 0;
+  return (c >= 0x2010 && c <= 0x2027) || (c >= 0x3000 && c <= 0x303F) || (c >= 0xFF01 && c <= 0xFF0F) ||
+         (c >= 0xFF1A && c <= 0xFF20) || (c >= 0xFF3B && c <= 0xFF40) || (c >= 0xFF5B && c <= 0xFF65);
+}
+
+std::string MarkEmphasisBesideChinese(const std::string& markdown) {
+  std::string out;
+  std::istringstream in(markdown);
+  bool fenced = false;
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t first = line.find_first_not_of(' ');
+    if (first != std::string::npos && first < 4 &&
+        (line.compare(first, 3, "```") == 0 || line.compare(first, 3, "~~~") == 0))
+      fenced = !fenced;
+    if (fenced || line.find('*') == std::string::npos) {
+      out += line + '\n';
+      continue;
+    }
+    bool code = false;
+    char32_t previous = 0;
+    for (std::size_t i = 0; i < line.size();) {
+      if (line[i] == '`') code = !code;
+      if (code || line[i] != '*') {
+        std::size_t n = 1;
+        previous = CodePoint(line, i, n);
+        out.append(line, i, n);
+        i += n;
+        continue;
+      }
+      std::size_t end = i;
+      while (end < line.size() && line[end] == '*') ++end;
+      std::size_t n = 1;
+      const char32_t next = end < line.size() ? CodePoint(line, end, n) : 0;
+      if (Ideograph(previous) && Punctuation(next)) out += kEmphasisMark;
+      out.append(line, i, end - i);
+      if (Punctuation(previous) && Ideograph(next)) out += kEmphasisMark;
+      previous = '*';
+      i = end;
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+std::string DropEmphasisMarks(std::string html) {
+  const std::string mark = kEmphasisMark;
+  for (std::size_t at = html.find(mark); at != std::string::npos; at = html.find(mark, at)) html.erase(at, mark.size());
+  return html;
 }
 
 // The converter's HTML of a Markdown text; false when it could not run or
@@ -473,12 +546,26 @@ std::vector<Entry> IndexEntries(const std::vector<Page>& pages) {
 std::string Index(const std::vector<Page>& pages) {
   std::vector<Entry> entries = IndexEntries(pages);
   std::map<std::string, int> uses;
-  for (const Entry& e : entries) ++uses[e.name];
+  std::set<std::string> titles;
+  std::map<std::string, const Entry*> words;
+  for (const Entry& e : entries) {
+    ++uses[e.name];
+    if (e.kind == Entry::title) titles.insert(e.name);
+    if (e.kind != Entry::word) continue;
+    // An index word is the one place a term is looked up at.
+    const auto [was, added] = words.insert({e.name, &e});
+    if (!added)
+      throw Broken{"the index word \"" + e.name + "\" leads to two places (" + was->second->target + " and " +
+                   e.target + "): keep it where the term is explained best"};
+  }
   std::map<std::string, const Entry*> names;
   std::string out = "<html><head></head><body>\n<ul>\n";
   for (const Entry& e : entries) {
-    const std::string name =
-        uses[e.name] == 1 || e.kind == Entry::title ? e.name : e.name + " (" + e.context + ")";
+    // A page's title keeps its name alone, else the index word of that
+    // name: a term a page explains may be a menu command's label or a
+    // dialog's title too, which the pages must use as headings.
+    const bool alone = uses[e.name] == 1 || e.kind == Entry::title || (e.kind == Entry::word && !titles.count(e.name));
+    const std::string name = alone ? e.name : e.name + " (" + e.context + ")";
     const auto [was, added] = names.insert({name, &e});
     if (!added)
       throw Broken{"the index names two places \"" + name + "\" (" + was->second->target + " and " + e.target +
@@ -547,8 +634,9 @@ int main(int argc, char** argv) {
       page.outline = qzn::res::ReadHelpPageOutline(markdown);
       if (!page.outline.error.empty()) throw Broken{page.outline.error};
       if (!titles.insert(page.outline.title).second) throw Broken{"another page has the title " + page.outline.title};
-      if (!Convert(converter, stage, JoinChineseLines(markdown), page.body))
+      if (!Convert(converter, stage, MarkEmphasisBesideChinese(JoinChineseLines(markdown)), page.body))
         throw Broken{"could not be converted with " + converter};
+      page.body = DropEmphasisMarks(page.body);
       // The index comments, which the converter leaves as a note of raw
       // HTML left out.
       page.body = std::regex_replace(page.body, std::regex("<!-- raw HTML omitted -->\n?"), "");

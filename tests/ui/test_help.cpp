@@ -308,9 +308,24 @@ TEST_F(Help, TheBooksContentsIndexLinksAndSearchWork) {
     const auto [was, added] = index.emplace(FromWx(item.name), FromWx(item.page));
     EXPECT_TRUE(added) << was->first << ": " << was->second << " and " << FromWx(item.page);
   }
-  // The index holds the pages' titles and the words of the trade.
-  for (const char* name : {"主窗口", "矢量化", "阈值", "控制点", "世界文件", "DXF"})
-    EXPECT_TRUE(index.count(name)) << name;
+  // The index holds the pages' titles and the words of the trade, each
+  // leading to the page that explains it; a dialog's title leads to the
+  // dialog's description.
+  const struct {
+    const char* name;
+    const char* page;
+  } terms[] = {
+      {"主窗口", "window.html"},      {"矢量化", "vectorize.html"},     {"阈值", "threshold.html"},
+      {"控制点", "georeference.html"}, {"世界文件", "georeference.html"}, {"坐标系", "georeference.html"},
+      {"投影", "georeference.html"},   {"DXF", "export.html"},           {"MIF", "export.html"},
+      {"Shapefile", "export.html"},    {"等高线", "terrain-3d.html"},    {"高程", "terrain-3d.html"},
+      {"DEM", "terrain-3d.html"},      {"3D", "terrain-3d.html"},        {"图层", "edit-lines.html"},
+      {"ID", "edit-lines.html"},       {"DXF 输出选项", "dialogs-export.html"},
+  };
+  for (const auto& t : terms) {
+    ASSERT_TRUE(index.count(t.name)) << t.name;
+    EXPECT_EQ(index[t.name].substr(0, index[t.name].find('#')), t.page) << t.name;
+  }
 
   // Every page wraps its Chinese text to the window's width (the viewer
   // breaks lines only at spaces, so a paragraph stood on one line), and
@@ -353,7 +368,7 @@ TEST_F(Help, TheBooksContentsIndexLinksAndSearchWork) {
 
 // Every command of the main window's menus and of the 3D window's is found
 // by the search for its words, on a page that names it in a heading.
-TEST_F(Help, DISABLED_TheSearchFindsEveryMenuCommandOnAPageThatNamesIt) {
+TEST_F(Help, TheSearchFindsEveryMenuCommandOnAPageThatNamesIt) {
   ASSERT_TRUE(MainFrame()->Dispatch(cmd::kHelpTopics));
   ASSERT_NE(HelpWindow(), nullptr);
   wxHtmlHelpData& data = *HelpWindow()->GetHelpWindow()->GetData();

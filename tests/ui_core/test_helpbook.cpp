@@ -191,9 +191,11 @@ TEST(HelpSources, HeadingsNameOnlyCommandsAndDialogsThatExist) {
 
 // The book maker on pages of its own: the index names every place once,
 // a name several places share being named with what each lies in (the page
-// of that title keeping it alone), and a word the page also has as a
+// of that title keeping it alone, else the index word of that name, which
+// may be given for one place only), and a word the page also has as a
 // heading leading to the heading only; links to a page's heading lead to its
-// anchor; Chinese text gets its line breaks and its searchable copy; and a
+// anchor; Chinese text gets its line breaks, its emphasis and its
+// searchable copy; and a
 // source that breaks the rules stops the build.
 TEST(HelpBookMaker, NamesEveryIndexPlaceOnceAndStopsOnBrokenSources) {
   QZN_REQUIRE_PROGRAM("cmark-gfm");
@@ -212,9 +214,9 @@ TEST(HelpBookMaker, NamesEveryIndexPlaceOnceAndStopsOnBrokenSources) {
   };
   const std::map<std::string, std::string> good = {
       {"a.md",
-       "# 阈值\n<!-- 索引: 编辑点；草图 -->\n\n## 编辑点\n\n### 新建\n\n## 控制点编辑\n\n### 新建\n\n"
+       "# 阈值\n<!-- 索引: 编辑点；草图 -->\n\n## 编辑点\n\n### 新建\n\n## 控制点编辑\n<!-- 索引: 控制点 -->\n\n### 新建\n\n"
        "先设置阈值，再矢量化。\n见[乙页的阈值](<b.md#阈值 设置>)和[本页](#编辑点)。\n"},
-      {"b.md", "# 乙\n\n## 阈值 设置\n\n<!-- 索引: 阈值；门限 -->\n\n正文 \"引号\" a > b\n"},
+      {"b.md", "# 乙\n\n## 阈值 设置\n\n<!-- 索引: 阈值；门限 -->\n\n正文 \"引号\" a > b\n\n## 控制点\n\n选择**文件 > 输出(E)...**把数据写出，*“斜体”*也是。\n"},
   };
   ASSERT_EQ(make(good, "a.md\nb.md\n"), 0);
   const std::string stage = (dir.path() / "stage").string();
@@ -227,7 +229,7 @@ TEST(HelpBookMaker, NamesEveryIndexPlaceOnceAndStopsOnBrokenSources) {
       {"阈值", "a.html"},          {"编辑点", "a.html#s1"},        {"新建 (编辑点)", "a.html#s2"},
       {"控制点编辑", "a.html#s3"}, {"新建 (控制点编辑)", "a.html#s4"}, {"乙", "b.html"},
       {"阈值 设置", "b.html#s1"},  {"阈值 (阈值 设置)", "b.html#s1"}, {"门限", "b.html#s1"},
-      {"草图", "a.html"},
+      {"草图", "a.html"},          {"控制点", "a.html#s3"},        {"控制点 (乙)", "b.html#s2"},
   };
   EXPECT_EQ(index, want);
   const std::string a = qzntest::ReadFileText(stage + "/a.html"), b = qzntest::ReadFileText(stage + "/b.html");
@@ -238,6 +240,12 @@ TEST(HelpBookMaker, NamesEveryIndexPlaceOnceAndStopsOnBrokenSources) {
   EXPECT_NE(a.find("先<wbr>设<wbr>置<wbr>阈<wbr>值，<wbr>再<wbr>矢<wbr>量<wbr>化。<wbr>见"), std::string::npos) << a;
   EXPECT_NE(a.find("先设置阈值，再矢量化。见乙页的阈值和本页。"), std::string::npos) << a;
   EXPECT_NE(b.find("正<wbr>文 \"引<wbr>号\" a > b"), std::string::npos) << b;
+  // Bold and italic text between Latin punctuation and Chinese characters
+  // opens and closes, with nothing left of the marks that let it.
+  EXPECT_NE(b.find("<strong>文<wbr>件 > 输<wbr>出(E)...</strong>"), std::string::npos) << b;
+  EXPECT_NE(b.find("<em>“斜<wbr>体”</em>"), std::string::npos) << b;
+  EXPECT_EQ(b.find('*'), std::string::npos) << b;
+  EXPECT_EQ(b.find("\u2E31"), std::string::npos) << b;
 
   const struct {
     const char* what;
@@ -250,6 +258,9 @@ TEST(HelpBookMaker, NamesEveryIndexPlaceOnceAndStopsOnBrokenSources) {
       {"a link to no heading", {{"a.md", "# 甲\n[x](a.md#乙)\n"}}, "a.md\n"},
       {"a heading with markup", {{"a.md", "# 甲\n## *乙*\n"}}, "a.md\n"},
       {"two places named alike", {{"a.md", "# 甲\n## 乙\n### 丙\n### 丙\n"}}, "a.md\n"},
+      {"one index word for two places",
+       {{"a.md", "# 甲\n<!-- 索引: 词 -->\n"}, {"b.md", "# 乙\n## 丙\n<!-- 索引: 词 -->\n"}},
+       "a.md\nb.md\n"},
       {"two pages of one title", {{"a.md", "# 甲\n"}, {"b.md", "# 甲\n"}}, "a.md\nb.md\n"},
   };
   for (const auto& c : broken) {
