@@ -266,15 +266,40 @@ std::string FindSideFile(const std::string& path, const char* extension) {
   return std::string();
 }
 
-std::string FindWorldFile(const std::string& imagePath) {
-  std::string ext = Lower(CFilePath(imagePath).GetExtPart());
-  if (!ext.empty()) ext.erase(0, 1);
+namespace {
+
+// The world-file extensions GDAL gives an image of extension ext (without
+// its dot, in lower case), in the order it looks for them.
+std::vector<std::string> WorldFileExtensions(const std::string& ext) {
   std::vector<std::string> names = {".tfw"};
   if (ext.size() >= 2) {
     names.push_back(std::string(".") + ext.front() + ext.back() + "w");
     names.push_back("." + ext + "w");
   }
   names.push_back(".wld");
+  return names;
+}
+
+std::string LowerExtension(const std::string& path) {
+  std::string ext = Lower(CFilePath(path).GetExtPart());
+  if (!ext.empty()) ext.erase(0, 1);
+  return ext;
+}
+
+}  // namespace
+
+bool IsWorldFileName(const std::string& path) {
+  const std::string ext = "." + LowerExtension(path);
+  // The extensions of the images the program opens.
+  for (const char* image : {"tif", "tiff", "bmp", "jpg", "jpeg", "png", "gif", "rlc", "hdr", "raw"}) {
+    const std::vector<std::string> names = WorldFileExtensions(image);
+    if (std::find(names.begin(), names.end(), ext) != names.end()) return true;
+  }
+  return false;
+}
+
+std::string FindWorldFile(const std::string& imagePath) {
+  const std::vector<std::string> names = WorldFileExtensions(LowerExtension(imagePath));
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (std::find(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(i), names[i]) !=
         names.begin() + static_cast<std::ptrdiff_t>(i))

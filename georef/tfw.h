@@ -109,4 +109,10 @@ std::string FindSideFile(const std::string& path, const char* extension);
 // a damaged one is not passed over for the next (the caller refuses it).
 std::string FindWorldFile(const std::string& imagePath);
 
+// Whether path is named as a world file: ".wld", or one of the names
+// FindWorldFile looks for beside an image of a kind the program opens
+// ("scan.pgw", "scan.jpgw", "scan.TFW"), so that a world file picked by
+// hand is read as one whatever the image it was written for.
+bool IsWorldFileName(const std::string& path);
+
 }  // namespace qzn

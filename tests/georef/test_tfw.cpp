@@ -331,3 +331,13 @@ TEST(WorldFile, FoundByTheNamesGdalGivesIt) {
 }
 
 }  // namespace
+
+// A world file picked by hand is known by its name as the images' own
+// lookup names it; control-point files, tables and images are not.
+TEST(WorldFile, KnownByItsName) {
+  for (const char* name : {"a.tfw", "a.TFW", "a.pgw", "a.jgw", "a.gfw", "a.bpw", "a.pngw", "a.JPGW", "a.tifw",
+                           "a.wld", "dir.v2/a.Wld"})
+    EXPECT_TRUE(IsWorldFileName(name)) << name;
+  for (const char* name : {"a.cpt", "a.tab", "a.tif", "a.png", "a.raw", "a.txt", "a", "w.cpt"})
+    EXPECT_FALSE(IsWorldFileName(name)) << name;
+}

@@ -335,6 +335,22 @@ TEST_F(CommandRun, LoadingGeoreferenceFilesRefusesWhatCannotServe) {
   EXPECT_NEAR(doc->m_tfw.m_C, 1001, 1e-9);
   EXPECT_NEAR(doc->m_tfw.m_F, 4999, 1e-9);
   EXPECT_TRUE(doc->IsGeoreferenced());
+
+  // World files named for other images than TIFFs are read as world files,
+  // not as control-point files.
+  for (const char* name : {"grey_scan.pgw", "grey_scan.jgw"}) {
+    SCOPED_TRACE(name);
+    host.messages.clear();
+    doc->m_tfw.Reset();
+    host.fileAnswers.push_back({qzntest::SourcePath("tests/fixtures/other-programs/worldfile-names/") + name});
+    ASSERT_TRUE(RunViewCommand(*view, cmd::kFileLoadControlPoints));
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(doc->m_controlPts.GetCount(), 0);
+    EXPECT_EQ(doc->m_tfw.m_nTerms, 3);
+    EXPECT_EQ(doc->m_tfw.m_A, 2.0);
+    EXPECT_EQ(doc->m_tfw.m_C, 500001.0);
+    EXPECT_EQ(doc->m_tfw.m_F, 4200001.0);
+  }
 }
 
 // The world file and the MapInfo table the georeference commands write, as

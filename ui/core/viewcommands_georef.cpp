@@ -4,6 +4,7 @@
 
 #include "model/helpers.h"
 #include "model/writerlinks.h"
+#include "georef/tfw.h"
 #include "resources/commands.h"
 #include "resources/messages_viewcommands.h"
 #include "ui/core/controlptdlg.h"
@@ -92,7 +93,7 @@ void LoadControlPoints(CQznView& v) {
   if (path.empty()) return;
   SettleTools(v);
   const std::string ext = UpperExtension(path);
-  if (ext == "TFW") {
+  if (IsWorldFileName(path)) {
     if (!d.LoadWorldFile(path)) {
       AfxMessageBox(text::kReadTfwFailed, MB_OK | MB_ICONEXCLAMATION);
       return;
