@@ -344,7 +344,14 @@ CMainFrame::~CMainFrame() {
 }
 
 void CMainFrame::OnClose(wxCloseEvent& e) {
-  // Views close first so their overviews go with them.
+  // Each workspace with unsaved work is asked about with its own tab in
+  // front; 取消 keeps the window, its tabs and the tab worked in. The
+  // document manager then closes the rest (views first, so their overviews
+  // go with them), which ask nothing.
+  if (e.CanVeto() && !CloseTabsThatAsk(this)) {
+    e.Veto();
+    return;
+  }
   e.Skip();
 }
 
