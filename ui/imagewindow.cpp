@@ -373,7 +373,8 @@ void CImageWindow::OnMouse(wxMouseEvent& e) {
     m_view->OnLButtonDblClk(f, p);
   } else if (t == wxEVT_MOTION) {
     m_view->OnMouseMove(f, p);
-    if (CMainFrame* frame = MainFrame()) frame->SetCoordinateText(FormatCoordinates(g_cursorX, g_cursorY));
+    m_pointer = FormatCoordinates(g_cursorX, g_cursorY);
+    if (CMainFrame* frame = MainFrame()) frame->SetCoordinateText(m_pointer);
   } else if (t == wxEVT_RIGHT_DOWN) {
     m_view->OnRButtonDown(f, p);
   }

@@ -549,9 +549,10 @@ void CMainFrame::OnActivate(wxActivateEvent& e) {
   e.Skip();
 }
 
-void CMainFrame::OnTabShown(CImageWindow* window) {
+void CMainFrame::OnTabShown(CImageWindow* window, const std::string& coordinates) {
   ShowTabWindowsOf(window);
   SetMessageText(res::text::kReady);
+  SetCoordinateText(coordinates);
 }
 
 wxRect GetDialogCornerRect(wxWindow* dialog) {
