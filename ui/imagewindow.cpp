@@ -505,7 +505,9 @@ void CImageWindow::RaiseTabWindows() {
 }
 
 void CImageWindow::AdoptTabWindow(wxTopLevelWindow* window) {
-  if (window) m_tabWindows.push_back(TabWindow{window, false});
+  if (!window) return;
+  KeepShownMarkTrue(window);
+  m_tabWindows.push_back(TabWindow{window, false});
 }
 
 void CImageWindow::OverviewChanged() {
@@ -530,6 +532,8 @@ COverviewFrame::COverviewFrame(wxWindow* parent, CImageWindow& owner, const wxSt
   PassMenuKeysToMainWindow(this, [&owner] { owner.TakeFocus(); });
   Bind(wxEVT_CLOSE_WINDOW, &COverviewFrame::OnClose, this);
   Bind(wxEVT_SIZE, &COverviewFrame::OnFrameSize, this);
+  // Shown and hidden again as tabs come and go, within one event too.
+  KeepShownMarkTrue(this);
 }
 
 void COverviewFrame::OnClose(wxCloseEvent& e) {

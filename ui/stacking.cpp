@@ -56,7 +56,19 @@ GdkWindow* LowestModalDialog() {
                            [&](GdkWindow* a, GdkWindow* b) { return height(a) < height(b); });
 }
 
+gboolean OnMapped(GtkWidget* widget, GdkEvent*, gpointer window) {
+  // After the toolkit's own handler, which has marked the window shown.
+  auto* w = static_cast<wxTopLevelWindow*>(window);
+  if (!gtk_widget_get_visible(widget) && w->IsShown()) w->wxWindowBase::Show(false);
+  return FALSE;
+}
+
 }  // namespace
+
+void KeepShownMarkTrue(wxTopLevelWindow* window) {
+  if (GtkWidget* widget = window ? window->GetHandle() : nullptr)
+    g_signal_connect_after(widget, "map-event", G_CALLBACK(OnMapped), window);
+}
 
 void RaiseFloatingWindow(wxTopLevelWindow* window) {
   GtkWidget* widget = window ? window->GetHandle() : nullptr;
@@ -79,6 +91,8 @@ void RaiseFloatingWindow(wxTopLevelWindow* window) {
 void RaiseFloatingWindow(wxTopLevelWindow* window) {
   if (window) window->Raise();
 }
+
+void KeepShownMarkTrue(wxTopLevelWindow*) {}
 
 #endif
 

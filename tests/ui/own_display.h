@@ -228,4 +228,18 @@ inline bool WindowManagerCaughtUp(const OwnDisplay& d) {
   return WaitFor([&] { return desktops() == wanted; });
 }
 
+// Runs tests of this test program again (gtest's filter) on a display of
+// their own that openbox manages; the calling test fails with their output
+// when they fail.
+inline void RerunUnderOpenbox(const std::string& filter, const std::string& screen = "1600x1000x24") {
+  ManagedDisplay managed(screen);
+  ASSERT_TRUE(managed.Up());
+  const std::string log = managed.dir.file("run.log");
+  Child run({"/proc/self/exe", "--gtest_filter=" + filter},
+            Environment({{"DISPLAY", managed.display.Name()}, {"GDK_BACKEND", "x11"}}), log);
+  ASSERT_TRUE(run.Started());
+  ASSERT_TRUE(run.WaitEnd(std::chrono::minutes(8))) << "the run did not end";
+  EXPECT_TRUE(run.ExitedWith(0)) << run.Status() << ":\n" << qzntest::ReadFileText(log);
+}
+
 }  // namespace displaytest

@@ -426,13 +426,5 @@ TEST_F(ModalDialogs, NoWindowOfTheProgramLiesOverAModalDialog) {
 TEST(ModalDialogsUnderOpenbox, NoWindowOfTheProgramLiesOverAModalDialog) {
   using namespace displaytest;
   QZN_REQUIRE_ORACLE(HaveTools({"Xvfb", "openbox"}), "Xvfb and openbox");
-  ManagedDisplay managed("1600x1000x24");
-  ASSERT_TRUE(managed.Up());
-  // The same test again, on the display openbox manages.
-  const std::string log = managed.dir.file("run.log");
-  Child run({"/proc/self/exe", "--gtest_filter=ModalDialogs.NoWindowOfTheProgramLiesOverAModalDialog"},
-            Environment({{"DISPLAY", managed.display.Name()}, {"GDK_BACKEND", "x11"}}), log);
-  ASSERT_TRUE(run.Started());
-  ASSERT_TRUE(run.WaitEnd(std::chrono::minutes(8))) << "the run did not end";
-  EXPECT_TRUE(run.ExitedWith(0)) << run.Status() << ":\n" << qzntest::ReadFileText(log);
+  RerunUnderOpenbox("ModalDialogs.NoWindowOfTheProgramLiesOverAModalDialog");
 }

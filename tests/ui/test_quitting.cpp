@@ -1,14 +1,20 @@
 // Quitting with unsaved work in some tabs: the main window's close box and
 // 文件 > 退出 ask "保存修改后的数据吗?" about each changed workspace with its
 // own tab in front, in the tabs' order; 取消 keeps the window and every tab
-// still open and shows again the tab the user was in; 否 for each closes
-// them all and the window with them.
+// still open and shows again the tab the user was in, with its overview; 否
+// for each closes them all and the window with them. Without a window
+// manager and under openbox.
+#include <deque>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/dialog.h>
 #include <wx/mdi.h>
 #include <wx/weakref.h>
+
+// Before the X11 headers, whose macros (Status, None) it would meet.
+#include "tests/ui/own_display.h"
 
 #include "app/qzndoc.h"
 #include "platform/profile.h"
@@ -21,6 +27,7 @@
 #include "ui/mainframe.h"
 
 #include <gtk/gtk.h>
+#undef Status  // Xlib's type, the name of Child's report
 
 using namespace qzn;
 using guitest::Pump;
@@ -40,8 +47,18 @@ wxWindow* TabOnScreen() {
   return nullptr;
 }
 
-// The host of a desktop of the test's own that notes, at each question,
-// which tab the window shows and which the toolkit takes as active.
+// Whether the tab's overview is on the screen, as the X server has it.
+bool OverviewOnScreen(wxWindow* tab) {
+  CImageWindow* w = ImageWindowOf(tab);
+  const unsigned long x = w && w->OverviewFrame() ? guitest::XWindowOf(w->OverviewFrame()) : 0;
+  XWindowAttributes a{};
+  return x && XGetWindowAttributes(wxGetX11Display(), x, &a) && a.map_state == IsViewable;
+}
+
+// The host of a desktop of the test's own: its questions are the real
+// message boxes, answered from `replies` (IDYES, IDNO, IDCANCEL) once they
+// are on screen, and it notes at each which tab the window shows and which
+// the toolkit takes as active.
 class AskingHost : public CWxHost {
  public:
   struct Asked {
@@ -50,8 +67,15 @@ class AskingHost : public CWxHost {
     wxWindow* active;
   };
   std::vector<Asked> asked;
+  std::deque<int> replies;
   int MessageBox(const std::string& text, unsigned style) override {
     asked.push_back({text, TabOnScreen(), MainFrame() ? MainFrame()->GetActiveChild() : nullptr});
+    const int reply = replies.empty() ? IDCANCEL : replies.front();
+    if (!replies.empty()) replies.pop_front();
+    guitest::WhenShown<wxDialog>([reply](wxDialog& d) {
+      guitest::Pump(5);
+      d.EndModal(reply == IDYES ? wxID_YES : reply == IDNO ? wxID_NO : wxID_CANCEL);
+    });
     return CWxHost::MessageBox(text, style);
   }
 };
@@ -106,10 +130,13 @@ TEST_F(Quitting, EachChangedTabIsAskedAboutInFrontAndCancelReturnsToTheTabWorked
   wxWeakRef<wxMDIChildFrame> first(firstTab), second(secondTab), unchanged(Open("unchanged.tif", false));
   ASSERT_TRUE(first && second && unchanged);
   ASSERT_TRUE(PumpUntil([&] { return TabOnScreen() == unchanged.get(); }));
+  ASSERT_TRUE(PumpUntil([&] { return OverviewOnScreen(unchanged); }));
+  // From here on the questions are the message boxes a user meets.
+  host.scripted = false;
 
   // 文件 > 退出, 是, then 取消 at the first workspace: nothing closes, and the
   // tab worked in is shown again.
-  host.answers = {IDYES, IDCANCEL};
+  host.replies = {IDYES, IDCANCEL};
   ASSERT_TRUE(MainFrame()->Dispatch(cmd::kAppExit));
   Pump(10);
   ASSERT_EQ(host.asked.size(), 2u);
@@ -121,11 +148,12 @@ TEST_F(Quitting, EachChangedTabIsAskedAboutInFrontAndCancelReturnsToTheTabWorked
   EXPECT_EQ(Workspaces(), 3u);
   EXPECT_TRUE(PumpUntil([&] { return TabOnScreen() == unchanged.get(); })) << "the tab worked in is not shown";
   EXPECT_EQ(MainFrame()->GetActiveChild(), unchanged.get());
+  EXPECT_TRUE(PumpUntil([&] { return OverviewOnScreen(unchanged); })) << "its overview is not shown";
 
   // The window's close box: 否 for the first, 取消 for the second; the
   // first has gone, the tab worked in is shown again.
   host.asked.clear();
-  host.answers = {IDNO, IDCANCEL};
+  host.replies = {IDNO, IDCANCEL};
   MainFrame()->Close();
   Pump(10);
   ASSERT_EQ(host.asked.size(), 2u);
@@ -136,14 +164,22 @@ TEST_F(Quitting, EachChangedTabIsAskedAboutInFrontAndCancelReturnsToTheTabWorked
   EXPECT_FALSE(first);
   EXPECT_EQ(Workspaces(), 2u);
   EXPECT_TRUE(PumpUntil([&] { return TabOnScreen() == unchanged.get(); })) << "the tab worked in is not shown";
+  EXPECT_TRUE(PumpUntil([&] { return OverviewOnScreen(unchanged); })) << "its overview is not shown";
+  EXPECT_FALSE(OverviewOnScreen(second));
 
   // The close box again, 否: everything closes, the window too.
   const wxWeakRef<CMainFrame> frame(MainFrame());
   host.asked.clear();
-  host.answers = {IDNO};
+  host.replies = {IDNO};
   frame->Close();
   EXPECT_TRUE(PumpUntil([&] { return !frame; })) << "the window stayed";
   ASSERT_EQ(host.asked.size(), 1u);
   EXPECT_EQ(host.asked[0].text, res::text::kAskSaveData);
   EXPECT_EQ(host.asked[0].shown, secondTab);
+}
+
+TEST(QuittingUnderOpenbox, EachChangedTabIsAskedAboutInFrontAndCancelReturnsToTheTabWorkedIn) {
+  using namespace displaytest;
+  QZN_REQUIRE_ORACLE(HaveTools({"Xvfb", "openbox"}), "Xvfb and openbox");
+  RerunUnderOpenbox("Quitting.*");
 }
