@@ -147,7 +147,8 @@ void DestroyDesktop() {
   d->manager->CloseDocuments(true);
   SaveHistory(*d->history);
   EndShortcuts(*d);
-  if (d->frame) {
+  // A frame closed by the user (the last workspace let go) is gone already.
+  if (d->frame && MainFrame() == d->frame) {
     // The frame asks the manager about views while it goes: the manager
     // goes only once the frame is gone.
     wxWeakRef<CMainFrame> frame(d->frame);

@@ -110,7 +110,7 @@ bool CWxView::OnCreate(wxDocument* doc, long) {
 
 void CWxView::OnActivateView(bool activate, wxView*, wxView*) {
   if (!activate || !m_window) return;
-  if (CMainFrame* f = MainFrame()) f->OnTabShown(m_window);
+  if (CMainFrame* f = MainFrame()) f->OnTabShown(m_window, m_window->PointerText());
   Host().UpdateLayerBar(m_window->View().Document());
   // A tab shown is a tab to work in: the keys go to its image, once the tab
   // is the notebook's current page. The activation comes from inside the

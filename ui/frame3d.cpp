@@ -108,9 +108,10 @@ void C3DFrame::OnUpdateUI(wxUpdateUIEvent& e) {
 }
 
 void C3DFrame::OnActivate(wxActivateEvent& e) {
-  // The image views' overviews belong to their tabs.
+  // The image views' overviews belong to their tabs; the coordinate pane
+  // shows the point last picked here.
   if (e.GetActive())
-    if (CMainFrame* f = MainFrame()) f->OnTabShown(nullptr);
+    if (CMainFrame* f = MainFrame()) f->OnTabShown(nullptr, m_canvas->PickedText());
   e.Skip();
 }
 

@@ -672,7 +672,8 @@ void C3DCanvas::StopTimer(int id) {
 bool C3DCanvas::RunDialog(CDialogModel& dialog) { return RunDialogModal(this, dialog); }
 
 void C3DCanvas::CursorMoved() {
-  if (CMainFrame* frame = MainFrame()) frame->SetCoordinateText(FormatCoordinates(g_cursorX, g_cursorY));
+  m_picked = FormatCoordinates(g_cursorX, g_cursorY);
+  if (CMainFrame* frame = MainFrame()) frame->SetCoordinateText(m_picked);
 }
 
 void C3DCanvas::SetUploadEveryFrame(bool every) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <wx/glcanvas.h>
@@ -61,6 +62,9 @@ class C3DCanvas : public wxGLCanvas, public I3DWindow, public ICaptureSource {
   bool ReadDepth(int x, int y, float& depth) override;
   bool RunDialog(CDialogModel& dialog) override;
   void CursorMoved() override;
+  // The coordinate pane's text of the last point picked on the surface;
+  // empty before the first.
+  const std::string& PickedText() const { return m_picked; }
 
   // The GL pixels of a window point (window pixels times the content scale).
   wxPoint ToGlPixels(const wxPoint& p) const;
@@ -86,6 +90,7 @@ class C3DCanvas : public wxGLCanvas, public I3DWindow, public ICaptureSource {
   bool m_initTried = false;
   bool m_depthWarned = false;
   double m_lastFrameMs = 0.0;
+  std::string m_picked;
 };
 
 }  // namespace qzn

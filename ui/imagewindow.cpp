@@ -4,10 +4,6 @@
 #include <cstring>
 #include <filesystem>
 
-#ifdef __WXGTK__
-#include <gtk/gtk.h>
-#endif
-
 #include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
@@ -26,6 +22,7 @@
 #include "ui/edittools.h"
 #include "ui/mainframe.h"
 #include "ui/menukeys.h"
+#include "ui/stacking.h"
 #include "ui/wxcanvas.h"
 #include "ui/wxresources.h"
 #include "ui/wxtext.h"
@@ -100,17 +97,6 @@ class CountingCanvas : public CShiftedCanvas {
 };
 
 wxRect ToWx(const RECT& r) { return wxRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
-
-// Raises a top-level window over its siblings without giving it the keys:
-// the toolkit's own Raise presents the window, which takes the focus.
-void RaiseWithoutFocus(wxTopLevelWindow* window) {
-#ifdef __WXGTK__
-  if (!window->GetHandle()) return;
-  if (GdkWindow* w = gtk_widget_get_window(window->GetHandle())) gdk_window_raise(w);
-#else
-  window->Raise();
-#endif
-}
 
 // Where the overview goes: its frame's bottom-right corner two pixels inside
 // the tabs' area (both in screen pixels), and never above or left of it.
@@ -387,7 +373,8 @@ void CImageWindow::OnMouse(wxMouseEvent& e) {
     m_view->OnLButtonDblClk(f, p);
   } else if (t == wxEVT_MOTION) {
     m_view->OnMouseMove(f, p);
-    if (CMainFrame* frame = MainFrame()) frame->SetCoordinateText(FormatCoordinates(g_cursorX, g_cursorY));
+    m_pointer = FormatCoordinates(g_cursorX, g_cursorY);
+    if (CMainFrame* frame = MainFrame()) frame->SetCoordinateText(m_pointer);
   } else if (t == wxEVT_RIGHT_DOWN) {
     m_view->OnRButtonDown(f, p);
   }
@@ -475,7 +462,7 @@ void CImageWindow::SetOverviewShown(bool shown) {
   } else if (!shown) {
     m_overviewFrame->Hide();
   }
-  if (shown) RaiseWithoutFocus(m_overviewFrame);
+  if (shown) RaiseFloatingWindow(m_overviewFrame);
 }
 
 void CImageWindow::PlaceOverview() {
@@ -512,13 +499,15 @@ void CImageWindow::ShowTabWindows(bool shown) {
 }
 
 void CImageWindow::RaiseTabWindows() {
-  if (m_overviewFrame && m_overviewFrame->IsShown()) RaiseWithoutFocus(m_overviewFrame);
+  if (m_overviewFrame && m_overviewFrame->IsShown()) RaiseFloatingWindow(m_overviewFrame);
   for (TabWindow& t : m_tabWindows)
-    if (wxTopLevelWindow* w = t.window.get(); w && !w->IsBeingDeleted() && w->IsShown()) RaiseWithoutFocus(w);
+    if (wxTopLevelWindow* w = t.window.get(); w && !w->IsBeingDeleted() && w->IsShown()) RaiseFloatingWindow(w);
 }
 
 void CImageWindow::AdoptTabWindow(wxTopLevelWindow* window) {
-  if (window) m_tabWindows.push_back(TabWindow{window, false});
+  if (!window) return;
+  KeepShownMarkTrue(window);
+  m_tabWindows.push_back(TabWindow{window, false});
 }
 
 void CImageWindow::OverviewChanged() {
@@ -543,6 +532,8 @@ COverviewFrame::COverviewFrame(wxWindow* parent, CImageWindow& owner, const wxSt
   PassMenuKeysToMainWindow(this, [&owner] { owner.TakeFocus(); });
   Bind(wxEVT_CLOSE_WINDOW, &COverviewFrame::OnClose, this);
   Bind(wxEVT_SIZE, &COverviewFrame::OnFrameSize, this);
+  // Shown and hidden again as tabs come and go, within one event too.
+  KeepShownMarkTrue(this);
 }
 
 void COverviewFrame::OnClose(wxCloseEvent& e) {

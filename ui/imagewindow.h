@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <wx/bitmap.h>
@@ -60,6 +61,9 @@ class CImageWindow : public CKeysWindow<wxWindow>, public IViewWindow, public IC
   // The keyboard comes to the image: its main window is made active when
   // another top-level window (the overview) has it.
   void TakeFocus();
+  // The coordinate pane's text of the pointer's last position over this
+  // image; empty before the pointer first came over it.
+  const std::string& PointerText() const { return m_pointer; }
 
   // The window's picture as it would be painted now (cached picture with
   // the feedback shapes inverted over it), for tests and window capture.
@@ -116,6 +120,7 @@ class CImageWindow : public CKeysWindow<wxWindow>, public IViewWindow, public IC
   bool m_dirty = true;
   std::vector<wxRect> m_dirtyRects;  // parts to recompose while the rest stays
   int m_cursorId = -1;
+  std::string m_pointer;
   int m_hThumb = 1, m_vThumb = 1;
   COverviewFrame* m_overviewFrame = nullptr;
   bool m_overviewWanted = true;  // View > 鸟瞰窗 is on for this tab

@@ -344,7 +344,14 @@ CMainFrame::~CMainFrame() {
 }
 
 void CMainFrame::OnClose(wxCloseEvent& e) {
-  // Views close first so their overviews go with them.
+  // Each workspace with unsaved work is asked about with its own tab in
+  // front; 取消 keeps the window, its tabs and the tab worked in. The
+  // document manager then closes the rest (views first, so their overviews
+  // go with them), which ask nothing.
+  if (e.CanVeto() && !CloseTabsThatAsk(this)) {
+    e.Veto();
+    return;
+  }
   e.Skip();
 }
 
@@ -542,9 +549,10 @@ void CMainFrame::OnActivate(wxActivateEvent& e) {
   e.Skip();
 }
 
-void CMainFrame::OnTabShown(CImageWindow* window) {
+void CMainFrame::OnTabShown(CImageWindow* window, const std::string& coordinates) {
   ShowTabWindowsOf(window);
   SetMessageText(res::text::kReady);
+  SetCoordinateText(coordinates);
 }
 
 wxRect GetDialogCornerRect(wxWindow* dialog) {

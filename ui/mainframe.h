@@ -117,8 +117,10 @@ class CMainFrame : public wxDocMDIParentFrame {
   // Places every tab's overview over the tabs' bottom-right corner.
   void PlaceOverviews();
   // A tab was brought to the front (an image view's, or none for the 3D
-  // view's): only its overview shows, and the status line is ready again.
-  void OnTabShown(CImageWindow* window);
+  // view's): only its overview shows, the status line is ready again, and
+  // the coordinate pane shows the tab's own position (coordinates: its
+  // text, empty for none), never another tab's.
+  void OnTabShown(CImageWindow* window, const std::string& coordinates);
 
  protected:
   wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name) override;

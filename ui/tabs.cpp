@@ -54,13 +54,26 @@ void CloseTabLater(wxMDIChildFrame* tab) {
 
 }  // namespace
 
-void CloseTab(wxMDIChildFrame* tab) {
+bool CloseTab(wxMDIChildFrame* tab) {
   CMainFrame* frame = MainFrame();
-  if (!IsTabOf(frame, tab)) return;
+  if (!IsTabOf(frame, tab)) return false;
   wxWeakRef<wxMDIChildFrame> shown(frame->GetActiveChild()), closing(tab);
   if (tab != shown && ClosingAsks(tab)) tab->Activate();
   RunCloseCommand(tab);
-  if (!closing && shown && IsTabOf(frame, shown) && frame->GetActiveChild() != shown) shown->Activate();
+  if (shown && IsTabOf(frame, shown) && frame->GetActiveChild() != shown) shown->Activate();
+  return !closing;
+}
+
+bool CloseTabsThatAsk(wxMDIParentFrame* frame) {
+  wxWindow* client = frame ? frame->GetClientWindow() : nullptr;
+  if (!client) return true;
+  // The tabs' order is the order they were made in.
+  std::vector<wxWeakRef<wxMDIChildFrame>> asking;
+  for (wxWindow* w : client->GetChildren())
+    if (auto* tab = dynamic_cast<wxMDIChildFrame*>(w); tab && ClosingAsks(tab)) asking.emplace_back(tab);
+  for (wxWeakRef<wxMDIChildFrame>& tab : asking)
+    if (tab && !CloseTab(tab)) return false;
+  return true;
 }
 
 #ifdef __WXGTK__

@@ -19,9 +19,14 @@ namespace qzn {
 // Closes a tab exactly as its 文件 > 关闭 does: the same questions about
 // unsaved work, and 取消 keeps it. A tab that is not the one shown comes to
 // the front first when closing it asks a question, so the question is
-// asked in sight of its workspace; the tab shown before comes back once the
-// other has gone.
-void CloseTab(wxMDIChildFrame* tab);
+// asked in sight of its workspace; once it is answered the tab shown before
+// is shown again, whether the other went or stayed. True when the tab went.
+bool CloseTab(wxMDIChildFrame* tab);
+// Quitting: closes every tab whose closing asks about unsaved work, in the
+// tabs' order, each as CloseTab does, so each question is asked over its
+// own tab. False when one stays (取消): the rest stay too, and the tab shown
+// before is shown again. The tabs left ask nothing.
+bool CloseTabsThatAsk(wxMDIParentFrame* frame);
 
 // Gives a tab its label with the close box (once, as it is made).
 void MakeTabLabel(wxMDIChildFrame* tab, const wxString& title);

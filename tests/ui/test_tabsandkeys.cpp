@@ -272,8 +272,8 @@ TEST_F(TabsAndKeys, ACloseBoxOrAMiddleClickClosesItsTabAsItsFileMenuDoes) {
     }
     // Nothing unsaved lost: 是 wrote the project.
     EXPECT_EQ(std::filesystem::exists(project), c.answer == IDYES);
-    // The tab worked in stays in front; a cancelled close shows the tab it asked about.
-    EXPECT_TRUE(PumpUntil([&] { return MainFrame()->ActiveImageWindow() == (c.closes ? other : target); }));
+    // The tab worked in is in front again, after 取消 too.
+    EXPECT_TRUE(PumpUntil([&] { return MainFrame()->ActiveImageWindow() == (c.closes ? other : second); }));
     if (c.closes) {
       EXPECT_TRUE(PumpUntil([&] { return HasKeys(other); })) << "the tab left has not the keys";
     }

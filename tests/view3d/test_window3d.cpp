@@ -191,6 +191,32 @@ TEST_F(Window3D, ClickPicksTheModelPointOrSaysNoData) {
   EXPECT_EQ(g_cursorY, cursorY);
 }
 
+TEST_F(Window3D, TheCoordinatePaneShowsThePositionOfTheTabShown) {
+  // A workspace's tab with the pointer over its image.
+  CImageWindow* image = OpenFromDialog(WriteScan("panes.tif", 300, 200, viewtest::Kind::kGrey));
+  ASSERT_NE(image, nullptr);
+  guitest::Mouse(image, wxEVT_MOTION, 120, 80, false, false, false);
+  const std::string overImage = StatusPane(1);
+  ASSERT_FALSE(overImage.empty());
+  // The 3D tab, nothing picked in it yet: no position.
+  C3DFrame* f = OpenSlopeFromAbove(dir->file("panes.grd"));
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(MainFrame()->GetActiveChild(), f);
+  EXPECT_EQ(StatusPane(1), "") << "the 3D tab shows the workspace's position";
+  // A point picked on the surface: its position.
+  double x = 0, z = 0;
+  ClickNode(*f, x, z);
+  const std::string picked = StatusPane(1);
+  EXPECT_EQ(picked, FormatCoordinates(g_cursorX, g_cursorY));
+  // Each tab shown again brings its own back.
+  dynamic_cast<wxMDIChildFrame*>(image->GetParent())->Activate();
+  Pump();
+  EXPECT_EQ(StatusPane(1), overImage) << "the workspace's tab shows the 3D view's position";
+  f->Activate();
+  Pump();
+  EXPECT_EQ(StatusPane(1), picked);
+}
+
 TEST_F(Window3D, CopyAndSaveWindowGiveThePixelsReadBack) {
   WriteSlope(dir->file("copy.grd"));
   C3DFrame* f = Open(dir->file("copy.grd"));
