@@ -227,6 +227,11 @@ class CQznDoc {
   bool IsClassifiedImage() const;
   bool IsRgbImage() const;
   bool IsBilevelImage() const;
+  // What a command that works on 8-bit and 1-bit pixels only says before it
+  // starts on this image (kOnlyEightBitImages for a 16-bit grey image), or
+  // null where it may start. The window's commands and the script's share
+  // it.
+  const char* EightBitOnlyRefusal() const;
 
   int GetThreshold(int& low, int& high);
   int GetTraceKey(int x, int y);
