@@ -322,41 +322,44 @@ const std::vector<CDocCommand>& DocumentCommands() {
   const std::vector<CScriptNumber> greyValues = {{0, kGreyValueRange}, {1, kGreyValueRange}, {2, kGreyValueRange}};
   // In the order the keywords are tried: where a word could contain two
   // keywords, the one listed first wins (LINESMOOTH before IMAGESMOOTH,
-  // SETCURLAYER before SETLAYER). Each with the numbers a script line gives
-  // it and their ranges.
+  // SETCURLAYER before SETLAYER). Each with whether it takes 8-bit and
+  // 1-bit pixels only, and the numbers a script line gives it and their
+  // ranges.
   // clang-format off
   static const std::vector<CDocCommand> commands = {
-      {CScriptCommand::imageConvert, "ImageConvert", "IMAGECONVERT", HasImage, ImageConvert, 15, {}},
-      {CScriptCommand::imageSetRoi, "ImageSetROI", "IMAGESETROI", Always, ImageSetRoi, 0, rectangle},
-      {CScriptCommand::imageFlip, "ImageFlip", "IMAGEFLIP", HasImage, ImageFlip, 1, {}},
-      {CScriptCommand::imageTranspose, "ImageTranspose", "IMAGETRANSPOSE", HasImage, ImageTranspose, 2, {}},
-      {CScriptCommand::imageNegate, "ImageNegate", "IMAGENEGATE", HasImage, ImageNegate, 3, {}},
-      {CScriptCommand::imageRotate, "ImageRotate", "IMAGEROTATE", HasImage, ImageRotate, 4, {{0, kRotationRange}}},
-      {CScriptCommand::imageDespeckle, "ImageDespeckle", "IMAGEDESPECKLE", HasImage, ImageDespeckle, 5, {}},
-      {CScriptCommand::mapPixels, "MapPixels", "MAPPIXEL", HasImage, MapPixels, 16, greyValues},
-      {CScriptCommand::imageSmooth, "ImageSmooth", "IMAGESMOOTH", HasImage, ImageSmooth, 6, {}},
-      {CScriptCommand::imageCrop, "ImageCrop", "IMAGECROP", HasImage, ImageCrop, 7, rectangle},
-      {CScriptCommand::imageResample, "ImageResample", "IMAGERESAMPLE", HasImage, ImageResample, 8,
+      {CScriptCommand::imageConvert, "ImageConvert", "IMAGECONVERT", HasImage, true, ImageConvert, 15, {}},
+      {CScriptCommand::imageSetRoi, "ImageSetROI", "IMAGESETROI", Always, false, ImageSetRoi, 0, rectangle},
+      {CScriptCommand::imageFlip, "ImageFlip", "IMAGEFLIP", HasImage, false, ImageFlip, 1, {}},
+      {CScriptCommand::imageTranspose, "ImageTranspose", "IMAGETRANSPOSE", HasImage, false, ImageTranspose, 2, {}},
+      {CScriptCommand::imageNegate, "ImageNegate", "IMAGENEGATE", HasImage, true, ImageNegate, 3, {}},
+      {CScriptCommand::imageRotate, "ImageRotate", "IMAGEROTATE", HasImage, true, ImageRotate, 4,
+       {{0, kRotationRange}}},
+      {CScriptCommand::imageDespeckle, "ImageDespeckle", "IMAGEDESPECKLE", HasImage, true, ImageDespeckle, 5, {}},
+      {CScriptCommand::mapPixels, "MapPixels", "MAPPIXEL", HasImage, true, MapPixels, 16, greyValues},
+      {CScriptCommand::imageSmooth, "ImageSmooth", "IMAGESMOOTH", HasImage, true, ImageSmooth, 6, {}},
+      {CScriptCommand::imageCrop, "ImageCrop", "IMAGECROP", HasImage, false, ImageCrop, 7, rectangle},
+      {CScriptCommand::imageResample, "ImageResample", "IMAGERESAMPLE", HasImage, true, ImageResample, 8,
        {{1, kResampleFactorRange}}},
-      {CScriptCommand::imageRemoveBackground, "ImageRemoveBackground", "BACKGROUND", HasImage, ImageRemoveBackground,
-       9, {{0, kBackgroundSizeRange}}},
-      {CScriptCommand::imageEdge, "ImageEdge", "EDGE", HasImage, ImageEdge, 10, {}},
-      {CScriptCommand::imagePropagate, "ImagePropagate", "PROPAGATE", HasImage, ImagePropagate, 11, {}},
-      {CScriptCommand::saveImage, "SaveImage", "SAVEIMAGE", HasImage, SaveImage, 17, {}},
-      {CScriptCommand::imageSetThresh, "ImageSetThresh", "SETTHRESH", Always, ImageSetThresh, 12,
+      {CScriptCommand::imageRemoveBackground, "ImageRemoveBackground", "BACKGROUND", HasImage, true,
+       ImageRemoveBackground, 9, {{0, kBackgroundSizeRange}}},
+      {CScriptCommand::imageEdge, "ImageEdge", "EDGE", HasImage, true, ImageEdge, 10, {}},
+      {CScriptCommand::imagePropagate, "ImagePropagate", "PROPAGATE", HasImage, true, ImagePropagate, 11, {}},
+      {CScriptCommand::saveImage, "SaveImage", "SAVEIMAGE", HasImage, false, SaveImage, 17, {}},
+      {CScriptCommand::imageSetThresh, "ImageSetThresh", "SETTHRESH", Always, false, ImageSetThresh, 12,
        {{0, kGreyValueRange}, {1, kGreyValueRange}}},
-      {CScriptCommand::loadColorFeature, "LoadColorFeature", "LOADCOLOR", Always, LoadColorFeature, 13, {}},
-      {CScriptCommand::imageClassification, "ImageClassification", "CLASSIF", HasImage, ImageClassification, 14,
+      {CScriptCommand::loadColorFeature, "LoadColorFeature", "LOADCOLOR", Always, false, LoadColorFeature, 13, {}},
+      {CScriptCommand::imageClassification, "ImageClassification", "CLASSIF", HasImage, true, ImageClassification, 14,
        {{0, kClassColoursRange}, {1, kClassIterationsRange}}},
-      {CScriptCommand::vectorize, "Vectorize", "VECTORIZ", HasImage, Vectorize, 19, {}},
-      {CScriptCommand::lineSmooth, "LineSmooth", "LINESMOOTH", Always, LineSmooth, 20, {{0, kSmoothToleranceRange}}},
-      {CScriptCommand::bSpline, "BSpline", "BSPLINE", Always, BSpline, 21, {{0, kBSplineNodesRange}}},
-      {CScriptCommand::lineSnap, "LineSnap", "SNAP", Always, LineSnap, 22, {{0, kSnapDistanceRange}}},
-      {CScriptCommand::lineDelete, "LineDelete", "LINEDELETE", Always, LineDelete, 23,
+      {CScriptCommand::vectorize, "Vectorize", "VECTORIZ", HasImage, true, Vectorize, 19, {}},
+      {CScriptCommand::lineSmooth, "LineSmooth", "LINESMOOTH", Always, false, LineSmooth, 20,
+       {{0, kSmoothToleranceRange}}},
+      {CScriptCommand::bSpline, "BSpline", "BSPLINE", Always, false, BSpline, 21, {{0, kBSplineNodesRange}}},
+      {CScriptCommand::lineSnap, "LineSnap", "SNAP", Always, false, LineSnap, 22, {{0, kSnapDistanceRange}}},
+      {CScriptCommand::lineDelete, "LineDelete", "LINEDELETE", Always, false, LineDelete, 23,
        {{0, kShortestLengthRange}, {1, kLineLengthRange}}},
-      {CScriptCommand::setCurLayer, "SetCurLayer", "SETCURLAYER", Always, SetCurLayer, 18, {}},
-      {CScriptCommand::setLayer, "SetLayer", "SETLAYER", Always, SetLayer, 24, {}},
-      {CScriptCommand::createPolygons, "CreatePolygons", "POLYGON", Always, CreatePolygons, 25,
+      {CScriptCommand::setCurLayer, "SetCurLayer", "SETCURLAYER", Always, false, SetCurLayer, 18, {}},
+      {CScriptCommand::setLayer, "SetLayer", "SETLAYER", Always, false, SetLayer, 24, {}},
+      {CScriptCommand::createPolygons, "CreatePolygons", "POLYGON", Always, false, CreatePolygons, 25,
        {{0, kPolygonGapRange}}},
   };
   // clang-format on
@@ -387,6 +390,10 @@ int RunDocumentCommand(CQznDoc& doc, const CDocCommand& command, const CScriptLi
     return 0;
   }
   if (!command.enabled(doc)) return 0;
+  if (const char* why = command.eightBitOnly ? doc.EightBitOnlyRefusal() : nullptr) {
+    if (refusal) *refusal = why;
+    return 0;
+  }
   return command.run(doc, options);
 }
 

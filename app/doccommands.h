@@ -59,6 +59,10 @@ struct CDocCommand {
   // Whether the command applies to the workspace as it is; a command that
   // does not apply is not run and counts as failed.
   bool (*enabled)(const CQznDoc& doc);
+  // The command works on the pixels of 8-bit and 1-bit images only: on any
+  // other image it applies to (16-bit grey) it is refused in words before it
+  // starts, as the window refuses it (CQznDoc::EightBitOnlyRefusal).
+  bool eightBitOnly;
   // Runs the command with its options; 1 done, 0 failed or not applicable.
   int (*run)(CQznDoc& doc, const CScriptLine& options);
   int editorOrder;                     // place in the script editor's list of commands
@@ -81,8 +85,9 @@ const CDocCommand* FindDocumentCommand(CScriptCommand id);
 std::string OutOfRangeMessage(const CDocCommand& command, const CScriptLine& options);
 
 // Runs the command when it applies: 0 when a number lies outside its range
-// (the message in `refusal`, when given) or the enabler says the command
-// does not apply, else the runner's result.
+// or an 8-bit-only command meets a 16-bit image (the message in `refusal`,
+// when given), or the enabler says the command does not apply, else the
+// runner's result.
 int RunDocumentCommand(CQznDoc& doc, const CDocCommand& command, const CScriptLine& options,
                        std::string* refusal = nullptr);
 

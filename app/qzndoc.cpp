@@ -11,6 +11,7 @@
 #include "platform/host.h"
 #include "raster/binarize.h"
 #include "raster/imaging.h"
+#include "resources/messages_app.h"
 #include "resources/messages_common.h"
 
 namespace qzn {
@@ -84,6 +85,10 @@ bool CQznDoc::IsPaletteImage() const { return m_image.IsPaletteColor(); }
 bool CQznDoc::IsClassifiedImage() const { return m_image.IsSeparated(); }
 bool CQznDoc::IsRgbImage() const { return m_image.IsRGB(); }
 bool CQznDoc::IsBilevelImage() const { return m_image.IsBilevel(); }
+
+const char* CQznDoc::EightBitOnlyRefusal() const {
+  return m_image.IsGrey16() ? res::text::kOnlyEightBitImages : nullptr;
+}
 
 // Lines are dark. Otsu's level t splits the histogram into [0, t] and
 // [t + 1, 255]: where 0 is black the lines are the lower class, where 0 is

@@ -170,12 +170,10 @@ class CQznDoc {
   // be written.
   int SaveControlPoints(const std::string& path);
   // Drops the world file and the control points when either holds a fault,
-  // tells the user which file (source) and why, and marks the refusal.
-  // pointsAsReference: the control points are to be the georeference on
-  // their own (CControlPtList::CheckAsGeoreference), as a GeoTIFF's tie
-  // points are; else only their numbers are checked (a project's points may
-  // still be being placed). 1 when nothing was wrong.
-  int AcceptGeoreference(const std::string& source, bool pointsAsReference = false);
+  // tells the user which file (source) and why, and marks the refusal. Only
+  // the control points' numbers are checked (a project's points may still
+  // be being placed). 1 when nothing was wrong.
+  int AcceptGeoreference(const std::string& source);
   // The refusal itself: no world file, no control points, the message with
   // the file and the reason. 0.
   int RefuseGeoreference(const std::string& source, const char* reason);
@@ -229,6 +227,11 @@ class CQznDoc {
   bool IsClassifiedImage() const;
   bool IsRgbImage() const;
   bool IsBilevelImage() const;
+  // What a command that works on 8-bit and 1-bit pixels only says before it
+  // starts on this image (kOnlyEightBitImages for a 16-bit grey image), or
+  // null where it may start. The window's commands and the script's share
+  // it.
+  const char* EightBitOnlyRefusal() const;
 
   int GetThreshold(int& low, int& high);
   int GetTraceKey(int x, int y);
@@ -384,6 +387,19 @@ class CQznDoc {
   // describes (2 to 8; 1 is as stored).
   void TurnToOrientation(int orientation);
   int ReadImage(const std::string& path);
+  // The georeference of the image just read (path), unless it is damaged or
+  // cannot serve: then it is refused and said, and the workspace keeps its
+  // own world file and control points (a project's), which stay its
+  // georeference where they are one.
+  void TakeImageGeoreference(const std::string& path);
+  // The georeference the image's GeoTIFF data gives, made aside: a world
+  // file (one tie point with a pixel scale, or a model transformation) in
+  // tfw, or (bilinear) four or more tie points as control points; none.
+  GeorefKind ImageGeoreference(CTfw& tfw, CControlPtList& points) const;
+  // Puts what ImageGeoreference gave into the workspace: the world file's
+  // parameters, or the points in place of the control points (taken from
+  // points).
+  void InstallImageGeoreference(GeorefKind kind, const CTfw& tfw, CControlPtList& points);
   // LoadControlPoints; asReference: the file is to be the georeference on
   // its own (a side file offered on opening), so fewer than four points are
   // refused too.

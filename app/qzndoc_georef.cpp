@@ -26,43 +26,61 @@ double RasterOffset(const CRasterImage& img) { return img.geoRasterType == 2 ? 0
 
 }  // namespace
 
+GeorefKind CQznDoc::ImageGeoreference(CTfw& tfw, CControlPtList& points) const {
+  const CRasterImage& img = m_image;
+  const double half = RasterOffset(img);
+  if (img.tiePointCount >= 4) {
+    for (std::int32_t i = 0; i < img.tiePointCount; ++i) {
+      const double* t = img.tiePoints + 6 * static_cast<std::int64_t>(i);
+      CControlPt* p = points.AddNew();
+      if (!p) break;
+      *p = CControlPt(t[0] - half, t[1] - half, t[3], t[4]);
+    }
+    return GeorefKind::bilinear;
+  }
+  if (img.tiePointCount == 1 && img.tiePoints && img.pixelScaleValid) {
+    const double* t = img.tiePoints;  // I, J, K, X, Y, Z
+    const double sx = img.pixelScale[0], sy = img.pixelScale[1];
+    tfw.m_A = sx;
+    tfw.m_B = 0.0;
+    tfw.m_C = t[3] - (t[0] - half) * sx;
+    tfw.m_D = 0.0;
+    tfw.m_E = -sy;
+    tfw.m_F = t[4] + (t[1] - half) * sy;
+  } else if (img.modelTransformationValid) {
+    const double* m = img.modelTransformation;
+    tfw.m_A = m[0];
+    tfw.m_B = m[1];
+    tfw.m_C = m[3] + half * (m[0] + m[1]);
+    tfw.m_D = m[4];
+    tfw.m_E = m[5];
+    tfw.m_F = m[7] + half * (m[4] + m[5]);
+  } else {
+    return GeorefKind::none;
+  }
+  tfw.m_nTerms = 3;
+  return GeorefKind::worldFile;
+}
+
+void CQznDoc::InstallImageGeoreference(GeorefKind kind, const CTfw& tfw, CControlPtList& points) {
+  if (kind == GeorefKind::worldFile) {
+    m_tfw = tfw;
+    m_nTfwModified = 1;
+  } else if (kind == GeorefKind::bilinear) {
+    m_controlPts.RemoveAll();
+    m_controlPts.AdoptAll(points);
+    m_controlPts.m_nModified = 1;
+  }
+}
+
 void CQznDoc::SetupWorldTransform(int direction) {
   CRasterImage& img = m_image;
   const double half = RasterOffset(img);
   if (direction == 1) {
-    if (img.tiePointCount < 4) {
-      if (img.tiePointCount == 1 && img.tiePoints && img.pixelScaleValid) {
-        const double* t = img.tiePoints;  // I, J, K, X, Y, Z
-        const double sx = img.pixelScale[0], sy = img.pixelScale[1];
-        m_tfw.m_A = sx;
-        m_tfw.m_B = 0.0;
-        m_tfw.m_C = t[3] - (t[0] - half) * sx;
-        m_tfw.m_D = 0.0;
-        m_tfw.m_E = -sy;
-        m_tfw.m_F = t[4] + (t[1] - half) * sy;
-        m_tfw.m_nTerms = 3;
-        m_nTfwModified = 1;
-      } else if (img.modelTransformationValid) {
-        const double* m = img.modelTransformation;
-        m_tfw.m_A = m[0];
-        m_tfw.m_B = m[1];
-        m_tfw.m_C = m[3] + half * (m[0] + m[1]);
-        m_tfw.m_D = m[4];
-        m_tfw.m_E = m[5];
-        m_tfw.m_F = m[7] + half * (m[4] + m[5]);
-        m_tfw.m_nTerms = 3;
-        m_nTfwModified = 1;
-      }
-      return;
-    }
-    m_controlPts.RemoveAll();
-    for (std::int32_t i = 0; i < img.tiePointCount; ++i) {
-      const double* t = img.tiePoints + 6 * static_cast<std::int64_t>(i);
-      CControlPt* p = m_controlPts.AddNew();
-      if (!p) break;
-      *p = CControlPt(t[0] - half, t[1] - half, t[3], t[4]);
-    }
-    m_controlPts.m_nModified = 1;
+    CTfw tfw;
+    CControlPtList points;
+    const GeorefKind kind = ImageGeoreference(tfw, points);
+    InstallImageGeoreference(kind, tfw, points);
     return;
   }
 

@@ -94,6 +94,19 @@ void Done(const std::string& what) {
   if (!Host().CanAsk()) AfxMessageBox(what, MB_OK | MB_ICONINFORMATION);
 }
 
+const char* GeorefFaultText(GeorefFault fault) {
+  switch (fault) {
+    case GeorefFault::notFinite: return res::text::kGeorefNotFinite;
+    case GeorefFault::outOfRange: return res::text::kGeorefOutOfRange;
+    case GeorefFault::notSixNumbers: return res::text::kWorldFileUnreadable;
+    case GeorefFault::ambiguousComma: return res::text::kGeorefAmbiguousComma;
+    case GeorefFault::cutPoint: return res::text::kGeorefCutPoint;
+    case GeorefFault::tooFewPoints: return res::text::kGeorefTooFewPoints;
+    case GeorefFault::cannotFit: return res::text::kGeorefPointsCannotFit;
+    default: return res::text::kGeorefSingular;
+  }
+}
+
 }  // namespace
 
 // ---- reading an image -------------------------------------------------------
@@ -123,18 +136,39 @@ int CQznDoc::ReadImage(const std::string& path) {
     TurnToOrientation(outcome.orientation);
     Done(res::text::kOrientationFixed);
   }
-  if (!(m_controlPts.GetCount() >= 4 && m_tfw.m_nTerms == 3)) {
-    if (m_image.geoRasterType == kGeoKeysDamaged) {
-      RefuseGeoreference(path, res::text::kGeoTiffKeysDamaged);
-      return 1;
-    }
-    SetupWorldTransform(1);
-    // Four or more tie points become the control points that are the
-    // workspace's georeference: they must serve as one, as the points of a
-    // side file must.
-    AcceptGeoreference(path, m_image.tiePointCount >= 4);
-  }
+  if (!(m_controlPts.GetCount() >= 4 && m_tfw.m_nTerms == 3)) TakeImageGeoreference(path);
   return 1;
+}
+
+void CQznDoc::TakeImageGeoreference(const std::string& path) {
+  // Made and checked aside: what the image brings replaces the workspace's
+  // world file or control points only once it can serve. Four or more tie
+  // points are control points that are to be the georeference on their
+  // own, as the points of a side file are.
+  CTfw tfw;
+  CControlPtList points;
+  GeorefKind kind = GeorefKind::none;
+  const char* reason = nullptr;
+  if (m_image.geoRasterType == kGeoKeysDamaged) {
+    reason = res::text::kGeoTiffKeysDamaged;
+  } else {
+    kind = ImageGeoreference(tfw, points);
+    const GeorefFault fault = kind == GeorefKind::worldFile  ? tfw.Check()
+                              : kind == GeorefKind::bilinear ? points.CheckAsGeoreference()
+                                                             : GeorefFault::none;
+    if (fault != GeorefFault::none) reason = GeorefFaultText(fault);
+  }
+  if (!reason) {
+    InstallImageGeoreference(kind, tfw, points);
+    return;
+  }
+  // Refused and said. The workspace keeps what it had: a project's own
+  // control points or world file stay, and where they are a georeference
+  // the lines are made with it (the refusal of the image's marks nothing
+  // then, as when a good side file follows).
+  const int refusedBefore = m_nGeorefRefused;
+  RefuseReferenceFile(path, reason);
+  if (IsGeoreferenced()) m_nGeorefRefused = refusedBefore;
 }
 
 int CQznDoc::LoadImageFile(const std::string& path) {
@@ -213,23 +247,6 @@ int CQznDoc::LoadSpatialReference(const std::string& path) {
                 [this](const std::string& file) { return LoadTabFile(file); });
   return 1;
 }
-
-namespace {
-
-const char* GeorefFaultText(GeorefFault fault) {
-  switch (fault) {
-    case GeorefFault::notFinite: return res::text::kGeorefNotFinite;
-    case GeorefFault::outOfRange: return res::text::kGeorefOutOfRange;
-    case GeorefFault::notSixNumbers: return res::text::kWorldFileUnreadable;
-    case GeorefFault::ambiguousComma: return res::text::kGeorefAmbiguousComma;
-    case GeorefFault::cutPoint: return res::text::kGeorefCutPoint;
-    case GeorefFault::tooFewPoints: return res::text::kGeorefTooFewPoints;
-    case GeorefFault::cannotFit: return res::text::kGeorefPointsCannotFit;
-    default: return res::text::kGeorefSingular;
-  }
-}
-
-}  // namespace
 
 int CQznDoc::LoadControlPoints(const std::string& path) { return LoadControlPointFile(path, false); }
 
@@ -328,9 +345,9 @@ int CQznDoc::LoadTabFile(const std::string& path) {
 
 int CQznDoc::LoadControlPointTable(const std::string& path) { return TakeReferencePoints(path, true, false, false); }
 
-int CQznDoc::AcceptGeoreference(const std::string& source, bool pointsAsReference) {
+int CQznDoc::AcceptGeoreference(const std::string& source) {
   GeorefFault fault = m_tfw.Check();
-  if (fault == GeorefFault::none) fault = pointsAsReference ? m_controlPts.CheckAsGeoreference() : m_controlPts.Check();
+  if (fault == GeorefFault::none) fault = m_controlPts.Check();
   if (fault == GeorefFault::none) return 1;
   return RefuseGeoreference(source, GeorefFaultText(fault));
 }

@@ -1,12 +1,14 @@
 // RLC and raw image readers.
 #include "raster/rlcraw.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -158,6 +160,25 @@ bool FindDataFile(const std::string& headerPath, const std::string& named, std::
   return false;
 }
 
+// Reads count little-endian 16-bit samples and keeps the high byte of
+// each, a piece at a time. false when the data ends early.
+bool ReadHighBytes(std::FILE* f, BYTE* out, std::int64_t count) {
+  constexpr std::int64_t kPiece = 1 << 19;  // samples a read
+  std::vector<BYTE> piece;
+  try {
+    piece.resize(static_cast<std::size_t>(2 * std::min(count, kPiece)));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (std::int64_t done = 0; done < count;) {
+    const std::int64_t n = std::min(count - done, kPiece);
+    if (std::fread(piece.data(), 2, static_cast<std::size_t>(n), f) != static_cast<std::size_t>(n)) return false;
+    for (std::int64_t i = 0; i < n; ++i) out[done + i] = piece[static_cast<std::size_t>(2 * i + 1)];
+    done += n;
+  }
+  return true;
+}
+
 }  // namespace
 
 int ReadRawImage(const std::string& headerFileName, CRasterImage& image) {
@@ -173,8 +194,11 @@ int ReadRawImage(const std::string& headerFileName, CRasterImage& image) {
   std::string dataPath;
   if (!FindDataFile(headerFileName, h.fileName, dataPath)) return 0;
 
+  // Three planes of 16 bits are colour, held at 8 bits a sample as every
+  // reader holds 16-bit colour (the high byte of each sample).
+  const bool reduce = h.planes == 3 && h.bits == 16;
   CRasterImage tmp;
-  tmp.bitsPerSample = static_cast<std::int32_t>(h.bits);
+  tmp.bitsPerSample = reduce ? 8 : static_cast<std::int32_t>(h.bits);
   tmp.width = static_cast<std::int32_t>(h.cols);
   tmp.height = static_cast<std::int32_t>(h.rows);
   tmp.planes = static_cast<std::int32_t>(h.planes);
@@ -185,7 +209,7 @@ int ReadRawImage(const std::string& headerFileName, CRasterImage& image) {
     tmp.photometric = h.photometric == kPhotometricMinIsWhite ? kPhotometricMinIsWhite : kPhotometricMinIsBlack;
   else
     tmp.photometric = h.photometric == kPhotometricRgb ? kPhotometricRgb : kPhotometricMinIsBlack;
-  const std::int64_t blockSize = tmp.GetImageBytes();
+  const std::int64_t blockSize = reduce ? 2 * tmp.GetImageBytes() : tmp.GetImageBytes();
 
   CFilePtr file(std::fopen(dataPath.c_str(), "rb"));
   if (!file) {
@@ -205,7 +229,8 @@ int ReadRawImage(const std::string& headerFileName, CRasterImage& image) {
   }
   if (!tmp.AllocPixels()) return 0;
   if (fseeko(f, skip, SEEK_SET) != 0) return 0;
-  if (std::fread(tmp.pixels, 1, static_cast<std::size_t>(blockSize), f) != static_cast<std::size_t>(blockSize))
+  if (reduce ? !ReadHighBytes(f, tmp.pixels, tmp.GetImageBytes())
+             : std::fread(tmp.pixels, 1, static_cast<std::size_t>(blockSize), f) != static_cast<std::size_t>(blockSize))
     return 0;
   image.MoveFrom(tmp);
   return 1;

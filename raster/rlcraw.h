@@ -28,7 +28,8 @@ struct CImageReadProblem;
 // problem (may be null) says why a file was refused.
 int ReadRlcImage(const std::string& fileName, CRasterImage& image, CImageReadProblem* problem = nullptr);
 
-// 1 or 0. Accepts 1 plane at 1, 8 or 16 bits and 3 planes at 8 or 16 bits;
+// 1 or 0. Accepts 1 plane at 1, 8 or 16 bits and 3 planes at 8 or 16 bits
+// (16-bit colour is held at 8 bits a sample, the high byte of each);
 // refuses data files shorter than SKIPBYTES plus the pixel data. The record
 // is changed only on success.
 int ReadRawImage(const std::string& headerFileName, CRasterImage& image);

@@ -124,11 +124,18 @@ bool GetDoubles(TIFF* tif, ttag_t tag, std::uint32_t& count, double*& values) {
   return TIFFGetField(tif, tag, &count, &values) && values && count > 0;
 }
 
+// The high byte of a 16-bit sample in host order.
+BYTE HighByte16(const BYTE* p) {
+  std::uint16_t v;
+  std::memcpy(&v, p, 2);
+  return static_cast<BYTE>(v >> 8);
+}
+
 // Moves decoded samples into the record: the pixels [x0, x0 + count) of
 // row y, from a scanline or a tile row.
 struct SampleCopier {
   CRasterImage& img;
-  int fileBits;  // 1, 4, 8 or 16 (16: grey only, samples in host order as libtiff gives them)
+  int fileBits;  // 1, 4, 8 or 16 (samples in host order, as libtiff gives them)
   int spp;       // samples a pixel in the data given (1 for one plane of planar data)
   bool rgb;      // three planes
 
@@ -161,6 +168,24 @@ struct SampleCopier {
       BYTE* out = img.GetRow(y) + x0;
       for (std::int64_t i = 0; i < count; ++i)
         out[i] = static_cast<BYTE>((i & 1) ? (in[i >> 1] & 0x0F) : (in[i >> 1] >> 4));
+      return;
+    }
+    if (fileBits == 16 && rgb) {
+      // Colour is held at 8 bits a sample: the high byte of each, as
+      // libpng's strip-16 reduces a 16-bit colour PNG.
+      if (plane >= 0) {
+        BYTE* out = img.GetRow(y, plane) + x0;
+        for (std::int64_t i = 0; i < count; ++i) out[i] = HighByte16(in + 2 * i);
+        return;
+      }
+      BYTE* r = img.GetRow(y, 0) + x0;
+      BYTE* g = img.GetRow(y, 1) + x0;
+      BYTE* b = img.GetRow(y, 2) + x0;
+      for (std::int64_t i = 0; i < count; ++i, in += 2 * spp) {
+        r[i] = HighByte16(in);
+        g[i] = HighByte16(in + 2);
+        b[i] = HighByte16(in + 4);
+      }
       return;
     }
     if (fileBits == 16) {
@@ -317,7 +342,7 @@ int DecodePieces(TIFF* tif, const PieceLayout& l, const SampleCopier& c, bool pl
             !report.damage.empty())
           return report.Failure();
         if (!l.rowsDirect)
-          c.Copy(row, static_cast<int>(y), 0, img.width, -1);
+          c.Copy(row, static_cast<int>(y), 0, img.width, planar ? plane : -1);
         else if (c.fileBits == 1 && (img.width & 7))
           row[img.GetRowBytes() - 1] &= static_cast<BYTE>(0xFF << (8 - (img.width & 7)));
       }
@@ -701,10 +726,13 @@ int ReadTiffImage(const std::string& fileName, CRasterImage& image, int* orienta
   // which is refused as such rather than as a missing colour map.
   if (photometric == PHOTOMETRIC_SEPARATED && (spp > 1 || TIFFGetField(t, TIFFTAG_INKSET, &inkSet))) return kTiffCmyk;
   // 16 bits: unsigned grey (scans of 16-bit scanners, survey rasters), as the
-  // record holds it; signed or floating samples, and 16-bit colour or
-  // palettes, are not.
+  // record holds it, and unsigned RGB, reduced to 8 bits a sample (the rule
+  // of every reader: docs/image-files.md); signed or floating samples, and
+  // 16-bit palettes, are not read.
   TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
-  if (bps == 16 && (!IsGreyPhotometric(photometric) || sampleFormat != SAMPLEFORMAT_UINT)) return kTiffBadBits;
+  if (bps == 16 &&
+      ((!IsGreyPhotometric(photometric) && photometric != PHOTOMETRIC_RGB) || sampleFormat != SAMPLEFORMAT_UINT))
+    return kTiffBadBits;
   if (spp == 0 || (bps < 8 && spp != 1)) return kTiffBadSamples;
   if (photometric == PHOTOMETRIC_RGB && spp < 3) return kTiffBadPhotometric;
   // The samples a pixel holds: the colour's own (three for RGB, else one)
@@ -727,7 +755,7 @@ int ReadTiffImage(const std::string& fileName, CRasterImage& image, int* orienta
   const bool rgb = photometric == PHOTOMETRIC_RGB;
   const bool planar = planarConfig == PLANARCONFIG_SEPARATE && spp > 1;
   if (w == 0 || h == 0) return kTiffMissingSize;
-  const int recordBits = bps == 1 ? 1 : bps == 16 ? 16 : 8;
+  const int recordBits = bps == 1 ? 1 : bps == 16 && !rgb ? 16 : 8;
   if (!ImageGeometryFits(w, h, rgb ? 3 : 1, recordBits)) return refuse(kTiffBadSize, PixelSizeText(w, h));
   if (TIFFIsTiled(t)) {
     std::uint32_t tw = 0, th = 0;

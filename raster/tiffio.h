@@ -1,8 +1,10 @@
 // TIFF and GeoTIFF files through libtiff and libgeotiff.
 //
-// Reading takes 1-, 4- and 8-bit images and 16-bit unsigned grey in strips
-// or tiles, contiguous or planar, any compression libtiff decodes (JPEG-compressed YCbCr comes out as
-// RGB), with the GeoTIFF tie points, pixel scale and model transformation.
+// Reading takes 1-, 4- and 8-bit images, 16-bit unsigned grey and 16-bit
+// unsigned RGB (held at 8 bits a sample) in strips or tiles, contiguous or
+// planar, any compression libtiff decodes (JPEG-compressed YCbCr comes out
+// as RGB), with the GeoTIFF tie points, pixel scale and model
+// transformation.
 // Writing makes a single-image TIFF with the record's georeference.
 #pragma once
 

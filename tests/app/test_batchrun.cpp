@@ -148,6 +148,28 @@ TEST(BatchRun, FailuresAreLoggedAndTheRunGoesOn) {
   EXPECT_FALSE(GenerateVertices(dir.file("colour.GEN")).empty());
 }
 
+// A 16-bit grey scan run through a script: a command that takes 8-bit
+// pixels only is logged as failed with the reason, in the window's words,
+// not with a cause it does not have; the rest of the script runs.
+TEST(BatchRun, EightBitCommandsOnASixteenBitScanAreLoggedWithTheReason) {
+  TempDir dir;
+  const std::string deep = dir.file("deep.png");
+  std::filesystem::copy_file(qzntest::SourcePath("tests/fixtures/grey16/grey16-64x48.png"), deep);
+  CBatchSettings settings;
+  settings.images = {deep};
+  settings.logPath = dir.file("deep.log");
+  settings.script = {"ImageRotate 90", "ImageFlip Vertical", "Vectorize"};
+  CBatchUi ui;
+  EXPECT_EQ(RunBatch(settings), 1);
+  const std::string log = ReadLog(settings.logPath);
+  const std::string words = "这个命令只能用于 8 位图像和 1 位单色图像, 不能用于 16 位灰度图像。\n";
+  EXPECT_TRUE(Contains(log, "\n执行 ImageRotate 90 在 " + deep + " 上失败\n" + words)) << log;
+  EXPECT_TRUE(Contains(log, "\nImageFlip Vertical 在 " + deep + " 上的全部功能\n")) << log;
+  EXPECT_TRUE(Contains(log, "\n执行 Vectorize 在 " + deep + " 上失败\n" + words)) << log;
+  EXPECT_EQ(ui.ui.Texts(),
+            std::vector<std::string>{"成功的处理 1 个图像。 检查 " + settings.logPath + " 获得更多信息"});
+}
+
 TEST(BatchRun, ControlPointsBesideTheImageWinAndFollowTheScript) {
   TempDir dir;
   const std::string image = WriteLineScan(dir, "sheet.tif");

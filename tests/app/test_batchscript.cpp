@@ -296,6 +296,78 @@ TEST(BatchScriptRun, NumbersBeyondTheirDialogsAreRefused) {
   EXPECT_EQ(doc.m_nThreshHigh, 255);
 }
 
+// On a 16-bit grey image every command whose pixel work takes 8-bit and
+// 1-bit images only is refused before it starts, in the window's words,
+// and the image stays as it was; flipping, transposing, cropping, saving
+// and the commands that do not touch the pixels run. Every command of the
+// table is in one list or the other.
+TEST(BatchScriptRun, EightBitCommandsRefuseASixteenBitImageInWords) {
+  TempDir dir;
+  CScriptedHost ui;
+  CHostScope scope(&ui);
+  CQuietScope quiet;
+  CQznDoc doc;
+  doctest::MakeImage(doc.m_image, 24, 16, 1, 16, 1);
+  auto* samples = reinterpret_cast<std::uint16_t*>(doc.m_image.pixels);
+  for (int i = 0; i < 24 * 16; ++i) samples[i] = static_cast<std::uint16_t>(i * 150);
+  doc.ResetExtent();
+  doc.m_paths[CQznDoc::kPathImage] = dir.file("deep.tif");
+  const std::vector<BYTE> before(doc.m_image.pixels, doc.m_image.pixels + doc.m_image.GetImageBytes());
+  const std::string words = "这个命令只能用于 8 位图像和 1 位单色图像, 不能用于 16 位灰度图像。";
+
+  const char* const refused[] = {
+      "ImageConvert Greyscale", "ImageConvert BiLevel",     "ImageConvert Color8",      "ImageNegate",
+      "ImageRotate 90",         "ImageDespeckle",           "MapPixels 0 150 0",        "ImageSmooth Median",
+      "ImageSmooth Average",    "ImageResample down 2",     "ImageRemoveBackground 25", "ImageEdge Sobel",
+      "ImagePropagate",         "ImageClassification 5 10", "Vectorize Map Center",
+  };
+  std::vector<std::string> covered;
+  for (const char* line : refused) {
+    SCOPED_TRACE(line);
+    std::string refusal;
+    EXPECT_EQ(doc.RunMacroCommand(line, &refusal), 0);
+    EXPECT_EQ(refusal, words);
+    covered.push_back(FindDocumentCommand(ParseScriptLine(line).command)->name);
+  }
+  EXPECT_EQ(doc.m_image.bitsPerSample, 16);
+  EXPECT_EQ(std::vector<BYTE>(doc.m_image.pixels, doc.m_image.pixels + doc.m_image.GetImageBytes()), before);
+  EXPECT_EQ(doc.m_nImageModified, 0);
+  EXPECT_TRUE(doc.m_lines.IsEmpty());
+  EXPECT_EQ(ui.Texts(), std::vector<std::string>{});
+
+  const struct {
+    const char* line;
+    int result;
+  } run[] = {
+      {"ImageSetROI 0 0 10 10", 1},
+      {"ImageFlip Vertical", 1},
+      {"ImageTranspose", 1},
+      {"ImageCrop 0 0 12 20", 1},
+      {"SaveImage", 1},
+      {"ImageSetThresh 0 150", 1},
+      {"LoadColorFeature none.clf", 0},  // there is no such file
+      {"LineSmooth 1.0", 1},
+      {"BSpline 2", 1},
+      {"LineSnap 2", 1},
+      {"LineDelete 0 10", 1},
+      {"SetCurLayer 10", 1},
+      {"SetLayer 10", 1},
+      {"CreatePolygons 2", 0},  // there are no lines to close
+  };
+  for (const auto& r : run) {
+    SCOPED_TRACE(r.line);
+    std::string refusal;
+    EXPECT_EQ(doc.RunMacroCommand(r.line, &refusal), r.result);
+    EXPECT_EQ(refusal, "");
+    EXPECT_EQ(doc.m_image.bitsPerSample, 16);
+    covered.push_back(FindDocumentCommand(ParseScriptLine(r.line).command)->name);
+  }
+  EXPECT_EQ(doc.m_image.width, 12);
+  EXPECT_TRUE(std::filesystem::exists(dir.file("deep_0.tif")));
+  for (const CDocCommand& c : DocumentCommands())
+    EXPECT_NE(std::find(covered.begin(), covered.end(), c.name), covered.end()) << c.name;
+}
+
 TEST(BatchScriptFiles, WrittenAndReadBackUnchanged) {
   TempDir dir;
   const std::string path = dir.file("s.cmd");

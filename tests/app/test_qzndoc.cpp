@@ -598,6 +598,77 @@ TEST(QznDocGeoref, GeoTiffDoesNotReplaceAFullGeoreference) {
   EXPECT_DOUBLE_EQ(fresh.m_tfw.m_C, 7.5);
 }
 
+// A project's own georeference outlives the refusal of its image's: GeoTIFF
+// tags that are damaged, or four tie points that cannot serve (checked
+// aside before they could replace anything), are refused and said once,
+// and the control points or world file the project kept stay and are the
+// georeference. Points still being placed stay too, and the refusal then
+// stands (there is no georeference to make the lines with).
+TEST(QznDocGeoref, AProjectKeepsItsOwnGeoreferenceWhenTheImagesIsRefused) {
+  const std::string fixtures = qzntest::SourcePath("tests/fixtures/damaged/readers/tif/");
+  const struct {
+    const char* image;
+    const char* reason;
+  } images[] = {
+      {"geotiff-g4-cut-in-geotags.tif", "GeoTIFF 标签已损坏"},
+      {"geotiff-4-tiepoints-collinear-no-reason.tif", "控制点不能确定变换"},
+  };
+  // The project's georeference: map = 2 x image + (1000, 5000).
+  const CControlPt points[] = {{0, 0, 1000, 5000}, {47, 0, 1094, 5000}, {0, 31, 1000, 5062}, {47, 31, 1094, 5062}};
+  enum class Kept { fourPoints, worldFile, twoPoints };
+  for (const auto& image : images)
+    for (const Kept kept : {Kept::fourPoints, Kept::worldFile, Kept::twoPoints}) {
+      SCOPED_TRACE(std::string(image.image) + " kept " + std::to_string(static_cast<int>(kept)));
+      TempDir dir;
+      const std::string scan = dir.file("scan.tif");
+      std::filesystem::copy_file(fixtures + image.image, scan);
+      {
+        CScriptedHost ui;
+        CHostScope scope(&ui);
+        CQznDoc project;
+        project.m_paths[CQznDoc::kPathImage] = scan;
+        if (kept == Kept::worldFile) {
+          project.m_tfw.m_A = 2, project.m_tfw.m_E = 2, project.m_tfw.m_C = 1000, project.m_tfw.m_F = 5000;
+          project.m_tfw.m_nTerms = 3;
+        } else {
+          for (int i = 0; i < (kept == Kept::twoPoints ? 2 : 4); ++i) *project.m_controlPts.AddNew() = points[i];
+        }
+        ASSERT_EQ(project.SaveProject(dir.file("scan.prj")), 1);
+      }
+      CScriptedHost ui;
+      CHostScope scope(&ui);
+      CQznDoc doc;
+      ASSERT_EQ(doc.OnOpenDocument(dir.file("scan.prj")), 1);
+      EXPECT_TRUE(doc.m_image.HasPixels());
+      EXPECT_EQ(Texts(ui), std::vector<std::string>{"空间参照无效, 没有使用: " + scan + " (" + image.reason + ")"});
+      if (kept == Kept::worldFile) {
+        EXPECT_EQ(doc.m_controlPts.GetCount(), 0);
+        EXPECT_EQ(doc.m_tfw.m_nTerms, 3);
+        EXPECT_EQ(doc.m_tfw.m_C, 1000);
+      } else {
+        EXPECT_EQ(doc.m_tfw.m_nTerms, 0);
+        ASSERT_EQ(doc.m_controlPts.GetCount(), kept == Kept::twoPoints ? 2 : 4);
+        int i = 0;
+        for (const CControlPt* p : doc.m_controlPts) {
+          EXPECT_EQ(p->m_imageX, points[i].m_imageX);
+          EXPECT_EQ(p->m_mapY, points[i].m_mapY);
+          ++i;
+        }
+      }
+      if (kept == Kept::twoPoints) {
+        EXPECT_EQ(doc.m_nGeorefRefused, 1);
+        EXPECT_FALSE(doc.IsGeoreferenced());
+        continue;
+      }
+      EXPECT_EQ(doc.m_nGeorefRefused, 0);
+      ASSERT_TRUE(doc.IsGeoreferenced());
+      double x = 0, y = 0;
+      ASSERT_TRUE(doc.GetMapTransform().Map(10.0, 20.0, x, y));
+      EXPECT_NEAR(x, 1020, 1e-6);
+      EXPECT_NEAR(y, 5040, 1e-6);
+    }
+}
+
 TEST(QznDocSave, ImageByItsOwnExtension) {
   TempDir dir;
   CScriptedHost ui;

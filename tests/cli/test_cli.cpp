@@ -589,6 +589,48 @@ TEST(CommandLine, AGeoreferenceThatCannotBeAppliedIsNotConverted) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("out.gen")));
 }
 
+// A project whose image brings a georeference that is refused (damaged
+// GeoTIFF tags, tie points on one line) converts with the project's own
+// control points: the refusal is said once, and the lines are in the map
+// coordinates the project's points give.
+TEST(CommandLine, AProjectConvertsWithItsOwnGeoreferenceWhenTheImagesIsRefused) {
+  const std::string fixtures = qzntest::SourcePath("tests/fixtures/damaged/readers/tif/");
+  for (const auto& [image, reason] : std::vector<std::pair<std::string, std::string>>{
+           {"geotiff-g4-cut-in-geotags.tif", "GeoTIFF 标签已损坏"},
+           {"geotiff-4-tiepoints-collinear-no-reason.tif", "控制点不能确定变换"},
+       }) {
+    SCOPED_TRACE(image);
+    TempDir dir;
+    std::filesystem::copy_file(fixtures + image, dir.file("scan.tif"));
+    {
+      // Map = 2 x image + (1000, 5000).
+      CScriptedHost host;
+      CHostScope scope(&host);
+      CQznDoc doc;
+      doc.m_paths[CQznDoc::kPathImage] = dir.file("scan.tif");
+      for (const auto& [x, y] : {std::pair{0, 0}, {47, 0}, {0, 31}, {47, 31}})
+        *doc.m_controlPts.AddNew() = CControlPt(x, y, 1000 + 2 * x, 5000 + 2 * y);
+      ASSERT_EQ(doc.SaveProject(dir.file("scan.prj")), 1);
+    }
+    std::string err;
+    ASSERT_EQ(RunQzn({"-i", dir.file("scan.prj"), "-o", dir.file("out.gen")}, &err, &dir), 0) << err;
+    const std::string refusal = "空间参照无效, 没有使用: " + dir.file("scan.tif") + " (" + reason + ")";
+    const std::size_t said = err.find(refusal);
+    EXPECT_NE(said, std::string::npos) << err;
+    EXPECT_EQ(err.find(refusal, said + 1), std::string::npos) << err;
+    bool vertex = false;
+    for (const auto& row : ReadNumbers(qzntest::ReadFileText(dir.file("out.gen"))))
+      if (row.size() == 2) {
+        vertex = true;
+        EXPECT_GE(row[0], 1000.0);
+        EXPECT_LE(row[0], 1096.0);
+        EXPECT_GE(row[1], 5000.0);
+        EXPECT_LE(row[1], 5064.0);
+      }
+    EXPECT_TRUE(vertex);
+  }
+}
+
 // Every damaged or hostile file fails cleanly: exit status 1, a message
 // that names the problem, no output; in the same words on one worker thread
 // and on several, within an address space far below what the files declare.

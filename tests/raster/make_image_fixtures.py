@@ -55,6 +55,20 @@ def expect_raw(name, bits, planes, photo):
     manifest.append(f"{name} {kind} {ds.RasterXSize} {ds.RasterYSize} {bits} {planes} {photo}")
 
 
+def expect_bands(name, bands, bits, planes, photo):
+    """The first bands as GDAL reads them: their 16-bit samples, or at 8 bits
+    their high bytes (16-bit colour is held at 8 bits a sample)."""
+    from osgeo import gdal
+    arr = gdal.Open(path(name)).ReadAsArray()
+    if arr.ndim == 2:
+        arr = arr[np.newaxis]
+    arr = arr[:bands]
+    kind = "raw8" if bits == 8 else "raw16"
+    with open(path(name) + ".exp", "wb") as f:
+        f.write((arr >> 8).astype(np.uint8).tobytes() if bits == 8 else arr.astype("<u2").tobytes())
+    manifest.append(f"{name} {kind} {arr.shape[2]} {arr.shape[1]} {bits} {planes} {photo}")
+
+
 def noise(h, w, c=None, levels=256):
     shape = (h, w) if c is None else (h, w, c)
     return rng.integers(0, levels, size=shape, dtype=np.uint8)
@@ -418,6 +432,33 @@ def group_bilevel():
         expect_rgb(name, 1, 1, photo)
 
 
+def group_colour16():
+    """16-bit colour, held at 8 bits a sample by every reader (the high byte
+    of each, as libpng's strip-16 and Pillow give it); grey with alpha stays
+    16-bit grey."""
+    from osgeo import gdal
+    c16 = rng.integers(0, 65536, size=(3, 29, 37), dtype=np.uint16)
+    a16 = rng.integers(0, 65536, size=(4, 23, 19), dtype=np.uint16)
+    for name, arr, options in [
+        ("rgb16_strips.tif", c16, ["BLOCKYSIZE=5"]),
+        ("rgb16_band_lzw_predictor.tif", c16, ["INTERLEAVE=BAND", "COMPRESS=LZW", "PREDICTOR=2", "BLOCKYSIZE=7"]),
+        ("rgb16_tiled_deflate_big_endian.tif", c16, ["TILED=YES", "BLOCKXSIZE=16", "BLOCKYSIZE=16",
+                                                     "COMPRESS=DEFLATE", "ENDIANNESS=BIG"]),
+        ("rgb16_tiled_band.tif", c16, ["TILED=YES", "BLOCKXSIZE=16", "BLOCKYSIZE=16", "INTERLEAVE=BAND"]),
+        ("rgba16.tif", a16, ["ALPHA=YES", "BLOCKYSIZE=4"]),
+    ]:
+        gdal_tiff(name, arr, options + ["PHOTOMETRIC=RGB"])
+        expect_bands(name, 3, 8, 3, 2)
+    for name, arr in [("rgb16.png", c16), ("rgba16.png", a16)]:
+        gdal.GetDriverByName("PNG").CreateCopy(path(name), mem_dataset(arr))
+        expect_bands(name, 3, 8, 3, 2)
+        # Pillow shows the same high bytes.
+        shown = np.asarray(Image.open(path(name)).convert("RGB")).transpose(2, 0, 1)
+        assert (shown == (arr[:3] >> 8)).all(), name
+    gdal.GetDriverByName("PNG").CreateCopy(path("la16.png"), mem_dataset(a16[:2]))
+    expect_bands("la16.png", 1, 16, 1, 1)
+
+
 def group_jpeg():
     Image.fromarray(smooth(32, 40), "L").save(path("grey.jpg"), quality=90)
     expect_rgb("grey.jpg", 8, 1, 1)
@@ -428,6 +469,6 @@ def group_jpeg():
 
 
 {"tiff": group_tiff, "bmp": group_bmp, "gif": group_gif, "png": group_png, "jpeg": group_jpeg,
- "bilevel": group_bilevel}[sys.argv[1]]()
+ "bilevel": group_bilevel, "colour16": group_colour16}[sys.argv[1]]()
 with open(path("manifest.txt"), "w") as f:
     f.write("\n".join(manifest) + "\n")

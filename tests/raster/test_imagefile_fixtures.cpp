@@ -66,7 +66,7 @@ TEST_P(ImageFixtureTable, DecodesLikeIndependentDecoders) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, ImageFixtureTable,
-                         ::testing::Values("tiff", "bmp", "gif", "png", "jpeg", "bilevel"),
+                         ::testing::Values("tiff", "bmp", "gif", "png", "jpeg", "bilevel", "colour16"),
                          [](const auto& info) { return std::string(info.param); });
 
 // For each file, Pillow's mode ("P" for a palette) and the colours of its

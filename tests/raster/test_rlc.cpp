@@ -174,6 +174,33 @@ TEST_F(RawImage, ColourPlanesAndSkipFromTheEnd) {
   EXPECT_EQ(img.photometric, 1);
 }
 
+// Three planes of 16 bits are colour held at 8 bits a sample, as every
+// reader holds 16-bit colour: the high byte of each little-endian sample
+// (cut, not rounded, as libpng's strip-16 does). The size check counts the
+// file's 16-bit samples.
+TEST_F(RawImage, SixteenBitColourIsHeldAtEightBits) {
+  CRasterImage img;
+  ASSERT_EQ(ReadImageFile(qzntest::SourcePath("tests/fixtures/colour16/raw/rgb16.hdr"), img), 1);
+  EXPECT_EQ(img.width, 4);
+  EXPECT_EQ(img.height, 3);
+  EXPECT_EQ(img.planes, 3);
+  EXPECT_EQ(img.bitsPerSample, 8);
+  EXPECT_EQ(img.photometric, 2);
+  EXPECT_TRUE(img.IsRGB());
+  // Sample (x, y) of plane p is (p x 0x40 + y x 0x10 + x) x 256 + 0xFF.
+  for (int p = 0; p < 3; ++p)
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 4; ++x) EXPECT_EQ(img.GetPlaneByte(x, y, p), p * 0x40 + y * 0x10 + x) << p << y << x;
+  EXPECT_TRUE(host.messages.empty());
+
+  Data(Counting(4 * 3 * 3));  // 8-bit colour's worth of data
+  EXPECT_EQ(ReadRawImage(Header("FILENAME " + dir.file("img.raw") +
+                                "\nCOLS 4\nROWS 3\nPLANES 3\nBITSPERPIXEL 16\nCOLOR\nSKIPBYTES 0\n"),
+                         img),
+            0);
+  EXPECT_EQ(host.Texts(), std::vector<std::string>{"读取图像失败: 文件大小和图像大小不相匹配。"});
+}
+
 // The photometric words of the header: zero-is-white as written by the raw
 // image dialog's default choice, zero-is-black, colour; the last one decides.
 TEST_F(RawImage, PhotometricWords) {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <sstream>
+#include <vector>
 
 #include "platform/parallel.h"
 #include "raster/imagefile.h"
@@ -226,22 +227,24 @@ TEST(TiffWrite, FailureLeavesTheTargetAsItWas) {
   EXPECT_EQ(files, 1);  // no temporary left behind
 }
 
-// A small TIFF written straight through libtiff, for headers our writer
-// never makes.
-void WriteRawTiff(const std::string& path, int photometric, bool colormap, int pixelScaleCount, int orientation) {
+// A small TIFF (4 x 2, one sample of 8 or 16 bits) written straight through
+// libtiff, for headers our writer never makes.
+void WriteRawTiff(const std::string& path, int photometric, bool colormap, int pixelScaleCount, int orientation,
+                  int bits = 8, int sampleFormat = SAMPLEFORMAT_UINT) {
   TIFF* t = XTIFFOpen(path.c_str(), "w");
   ASSERT_NE(t, nullptr);
   TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 4u);
   TIFFSetField(t, TIFFTAG_IMAGELENGTH, 2u);
-  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bits);
   TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, sampleFormat);
   TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photometric);
   TIFFSetField(t, TIFFTAG_ORIENTATION, orientation);
-  std::uint16_t map[256] = {};
-  if (colormap) TIFFSetField(t, TIFFTAG_COLORMAP, map, map, map);
+  std::vector<std::uint16_t> map(std::size_t{1} << bits);
+  if (colormap) TIFFSetField(t, TIFFTAG_COLORMAP, map.data(), map.data(), map.data());
   const double scale[3] = {1, 2, 3};
   if (pixelScaleCount) TIFFSetField(t, 33550, pixelScaleCount, scale);
-  std::uint8_t row[4] = {1, 2, 3, 4};
+  std::uint8_t row[8] = {1, 2, 3, 4, 5, 6, 7, 8};  // four samples of 8 or 16 bits
   for (std::uint32_t y = 0; y < 2; ++y) TIFFWriteScanline(t, row, y, 0);
   XTIFFClose(t);
 }
@@ -263,10 +266,11 @@ TEST(TiffRead, RefusesDamagedFilesAndKeepsTheRecord) {
   WriteRawTiff(dir.file("nomap3.tif"), 3, false, 0, 1);
   WriteRawTiff(dir.file("nomap5.tif"), 5, false, 0, 1);
   WriteRawTiff(dir.file("ycbcr.tif"), 6, false, 0, 1);
-  // 16-bit grey is read; 16-bit colour is not.
-  CRasterImage rgb16;
-  imgtest::MakeTestImage(rgb16, 4, 4, 16, 3, 2, 1);
-  ASSERT_EQ(WriteTiffImage(dir.file("rgb16.tif"), rgb16, 0), 1);
+  // 16-bit grey and colour are read; 16-bit palettes and signed or
+  // floating samples are not.
+  WriteRawTiff(dir.file("palette16.tif"), PHOTOMETRIC_PALETTE, true, 0, 1, 16);
+  WriteRawTiff(dir.file("signed16.tif"), PHOTOMETRIC_MINISBLACK, false, 0, 1, 16, SAMPLEFORMAT_INT);
+  WriteRawTiff(dir.file("float16.tif"), PHOTOMETRIC_MINISBLACK, false, 0, 1, 16, SAMPLEFORMAT_IEEEFP);
 
   struct Case {
     const char* file;
@@ -278,7 +282,9 @@ TEST(TiffRead, RefusesDamagedFilesAndKeepsTheRecord) {
       {"missing.tif", kTiffCannotOpen},
       {"nomap5.tif", kTiffNoColorMap},
       {"ycbcr.tif", -1},
-      {"rgb16.tif", kTiffBadBits},
+      {"palette16.tif", kTiffBadBits},
+      {"signed16.tif", kTiffBadBits},
+      {"float16.tif", kTiffBadBits},
       // Palette images whose map is missing or cut short (libtiff drops a
       // map it cannot read, and takes the image for grey).
       {"nomap3.tif", kTiffNoColorMap},

@@ -432,3 +432,26 @@ TEST_F(ViewFixture, SixteenBitGreyShowsItsRangeEverywhere) {
   ASSERT_TRUE(RenderViewPicture(*view, picture));
   EXPECT_EQ(picture.rgb, shown.rgb);
 }
+
+// A 16-bit colour raw image opens as colour of 8 bits a sample (the high
+// byte of each, as every reader holds 16-bit colour) and shows without a
+// word, where it once opened at 16 bits and its display could not be made.
+TEST_F(ViewFixture, SixteenBitColourRawShowsItsHighBytes) {
+  doc = std::make_unique<CQznDoc>();
+  ASSERT_EQ(doc->OnOpenDocument(qzntest::SourcePath("tests/fixtures/colour16/raw/rgb16.hdr")), 1);
+  window.client = SIZE{8, 6};
+  view = std::make_unique<CQznView>(doc.get(), &window);
+  view->OnInitialUpdate();
+  EXPECT_EQ(services.Texts(), std::vector<std::string>{});
+  ASSERT_TRUE(view->displayValid);
+  const RgbBitmap& shown = view->DisplayBitmap();
+  ASSERT_FALSE(shown.empty());
+  const CImageArea area = view->GetDisplayArea();
+  for (int oy = 0; oy < shown.height; ++oy)
+    for (int ox = 0; ox < shown.width; ++ox) {
+      // Sample (x, y) of plane p is (p x 0x40 + y x 0x10 + x) x 256 + 0xFF.
+      const int x = area.left + ox * area.width / shown.width, y = area.top + oy * area.height / shown.height;
+      const std::size_t at = 3 * (static_cast<std::size_t>(oy) * shown.width + ox);
+      for (int p = 0; p < 3; ++p) EXPECT_EQ(shown.rgb[at + p], p * 0x40 + y * 0x10 + x) << ox << "," << oy;
+    }
+}

@@ -210,8 +210,8 @@ bool CLineEditTool::ToggleAutoTrace(bool checkImage) {
   if (checkImage && !ImageSuitsTracing(*m_doc)) {
     if (m_doc->IsGreyImage() && m_doc->m_image.HasPixels())
       host.MessageBox(kTraceNeedsThreshold, MB_OK | MB_ICONINFORMATION);
-    else if (m_doc->m_image.IsGrey16())
-      host.MessageBox(kOnlyEightBitImages, MB_OK | MB_ICONSTOP);
+    else if (const char* why = m_doc->EightBitOnlyRefusal())
+      host.MessageBox(why, MB_OK | MB_ICONSTOP);
     else
       host.MessageBox(kTraceUnsupportedImage, MB_OK | MB_ICONSTOP);
     return false;

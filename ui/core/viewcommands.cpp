@@ -85,8 +85,9 @@ bool RenderViewPicture(CQznView& view, RgbBitmap& out) {
 
 bool RefusedAsSixteenBit(const CQznView& view) {
   const CQznDoc* doc = view.Document();
-  if (!doc || !doc->m_image.IsGrey16()) return false;
-  AfxMessageBox(res::text::kOnlyEightBitImages, MB_OK | MB_ICONSTOP);
+  const char* why = doc ? doc->EightBitOnlyRefusal() : nullptr;
+  if (!why) return false;
+  AfxMessageBox(why, MB_OK | MB_ICONSTOP);
   return true;
 }
 
