@@ -136,7 +136,11 @@ int CQznDoc::ReadImage(const std::string& path) {
     TurnToOrientation(outcome.orientation);
     Done(res::text::kOrientationFixed);
   }
-  if (!(m_controlPts.GetCount() >= 4 && m_tfw.m_nTerms == 3)) TakeImageGeoreference(path);
+  // A workspace that holds a georeference of its own (a project's four or
+  // more control points, or its world file) keeps it, as it keeps it from
+  // the side files: the image's tie points would otherwise put back, at
+  // every opening, the points the user has since moved and saved.
+  if (m_controlPts.GetCount() < 4 && m_tfw.m_nTerms != 3) TakeImageGeoreference(path);
   return 1;
 }
 

@@ -598,30 +598,45 @@ TEST(QznDocGeoref, GeoTiffDoesNotReplaceAFullGeoreference) {
   EXPECT_DOUBLE_EQ(fresh.m_tfw.m_C, 7.5);
 }
 
-// A project's own georeference outlives the refusal of its image's: GeoTIFF
-// tags that are damaged, or four tie points that cannot serve (checked
-// aside before they could replace anything), are refused and said once,
-// and the control points or world file the project kept stay and are the
-// georeference. Points still being placed stay too, and the refusal then
-// stands (there is no georeference to make the lines with).
-TEST(QznDocGeoref, AProjectKeepsItsOwnGeoreferenceWhenTheImagesIsRefused) {
+// A project's own georeference comes before its image's. Where the project
+// holds one (four control points, or a world file), the image's GeoTIFF
+// georeference is not taken, whether it is damaged, cannot serve, or is
+// good (its tie points would put back the points the user moved and
+// saved), and nothing is said. With points still being placed, an image's
+// georeference that cannot serve is refused and said once, checked aside
+// before it could replace them; they stay and the refusal stands.
+TEST(QznDocGeoref, AProjectKeepsItsOwnGeoreferenceOverItsImages) {
   const std::string fixtures = qzntest::SourcePath("tests/fixtures/damaged/readers/tif/");
+  TempDir made;
+  {
+    // A GeoTIFF whose four tie points are a sound georeference of its own:
+    // map = image + (7000, 9000).
+    CQznDoc tagged;
+    MakeGrey(tagged.m_image, 48, 32);
+    for (int i = 0; i < 4; ++i) {
+      const double x = (i & 1) * 47.0, y = (i >> 1) * 31.0;
+      *tagged.m_controlPts.AddNew() = CControlPt{x, y, 7000 + x, 9000 + y};
+    }
+    tagged.SetupWorldTransform(0);
+    ASSERT_EQ(WriteTiffImage(made.file("tagged.tif"), tagged.m_image, 0), 1);
+  }
   const struct {
-    const char* image;
-    const char* reason;
+    std::string image;
+    const char* reason;  // null: a georeference that serves
   } images[] = {
-      {"geotiff-g4-cut-in-geotags.tif", "GeoTIFF 标签已损坏"},
-      {"geotiff-4-tiepoints-collinear-no-reason.tif", "控制点不能确定变换"},
+      {fixtures + "geotiff-g4-cut-in-geotags.tif", "GeoTIFF 标签已损坏"},
+      {fixtures + "geotiff-4-tiepoints-collinear-no-reason.tif", "控制点不能确定变换"},
+      {made.file("tagged.tif"), nullptr},
   };
   // The project's georeference: map = 2 x image + (1000, 5000).
   const CControlPt points[] = {{0, 0, 1000, 5000}, {47, 0, 1094, 5000}, {0, 31, 1000, 5062}, {47, 31, 1094, 5062}};
   enum class Kept { fourPoints, worldFile, twoPoints };
   for (const auto& image : images)
     for (const Kept kept : {Kept::fourPoints, Kept::worldFile, Kept::twoPoints}) {
-      SCOPED_TRACE(std::string(image.image) + " kept " + std::to_string(static_cast<int>(kept)));
+      SCOPED_TRACE(image.image + " kept " + std::to_string(static_cast<int>(kept)));
       TempDir dir;
       const std::string scan = dir.file("scan.tif");
-      std::filesystem::copy_file(fixtures + image.image, scan);
+      std::filesystem::copy_file(image.image, scan);
       {
         CScriptedHost ui;
         CHostScope scope(&ui);
@@ -640,25 +655,34 @@ TEST(QznDocGeoref, AProjectKeepsItsOwnGeoreferenceWhenTheImagesIsRefused) {
       CQznDoc doc;
       ASSERT_EQ(doc.OnOpenDocument(dir.file("scan.prj")), 1);
       EXPECT_TRUE(doc.m_image.HasPixels());
-      EXPECT_EQ(Texts(ui), std::vector<std::string>{"空间参照无效, 没有使用: " + scan + " (" + image.reason + ")"});
+      if (kept == Kept::twoPoints) {
+        if (!image.reason) {
+          // Points still being placed give way to the image's sound
+          // georeference, as they always have.
+          EXPECT_TRUE(ui.messages.empty());
+          EXPECT_TRUE(doc.IsGeoreferenced());
+          continue;
+        }
+        EXPECT_EQ(Texts(ui), std::vector<std::string>{"空间参照无效, 没有使用: " + scan + " (" + image.reason + ")"});
+        ASSERT_EQ(doc.m_controlPts.GetCount(), 2);
+        EXPECT_EQ(doc.m_nGeorefRefused, 1);
+        EXPECT_FALSE(doc.IsGeoreferenced());
+        continue;
+      }
+      EXPECT_TRUE(ui.messages.empty()) << Texts(ui).front();
       if (kept == Kept::worldFile) {
         EXPECT_EQ(doc.m_controlPts.GetCount(), 0);
         EXPECT_EQ(doc.m_tfw.m_nTerms, 3);
         EXPECT_EQ(doc.m_tfw.m_C, 1000);
       } else {
         EXPECT_EQ(doc.m_tfw.m_nTerms, 0);
-        ASSERT_EQ(doc.m_controlPts.GetCount(), kept == Kept::twoPoints ? 2 : 4);
+        ASSERT_EQ(doc.m_controlPts.GetCount(), 4);
         int i = 0;
         for (const CControlPt* p : doc.m_controlPts) {
           EXPECT_EQ(p->m_imageX, points[i].m_imageX);
           EXPECT_EQ(p->m_mapY, points[i].m_mapY);
           ++i;
         }
-      }
-      if (kept == Kept::twoPoints) {
-        EXPECT_EQ(doc.m_nGeorefRefused, 1);
-        EXPECT_FALSE(doc.IsGeoreferenced());
-        continue;
       }
       EXPECT_EQ(doc.m_nGeorefRefused, 0);
       ASSERT_TRUE(doc.IsGeoreferenced());

@@ -589,16 +589,13 @@ TEST(CommandLine, AGeoreferenceThatCannotBeAppliedIsNotConverted) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("out.gen")));
 }
 
-// A project whose image brings a georeference that is refused (damaged
-// GeoTIFF tags, tie points on one line) converts with the project's own
-// control points: the refusal is said once, and the lines are in the map
+// A project that holds a georeference converts with it whatever its
+// image brings (damaged GeoTIFF tags, tie points on one line): the image's
+// is not taken, nothing is said of it, and the lines are in the map
 // coordinates the project's points give.
-TEST(CommandLine, AProjectConvertsWithItsOwnGeoreferenceWhenTheImagesIsRefused) {
+TEST(CommandLine, AProjectConvertsWithItsOwnGeoreferenceWhateverItsImageBrings) {
   const std::string fixtures = qzntest::SourcePath("tests/fixtures/damaged/readers/tif/");
-  for (const auto& [image, reason] : std::vector<std::pair<std::string, std::string>>{
-           {"geotiff-g4-cut-in-geotags.tif", "GeoTIFF 标签已损坏"},
-           {"geotiff-4-tiepoints-collinear-no-reason.tif", "控制点不能确定变换"},
-       }) {
+  for (const char* image : {"geotiff-g4-cut-in-geotags.tif", "geotiff-4-tiepoints-collinear-no-reason.tif"}) {
     SCOPED_TRACE(image);
     TempDir dir;
     std::filesystem::copy_file(fixtures + image, dir.file("scan.tif"));
@@ -614,10 +611,7 @@ TEST(CommandLine, AProjectConvertsWithItsOwnGeoreferenceWhenTheImagesIsRefused) 
     }
     std::string err;
     ASSERT_EQ(RunQzn({"-i", dir.file("scan.prj"), "-o", dir.file("out.gen")}, &err, &dir), 0) << err;
-    const std::string refusal = "空间参照无效, 没有使用: " + dir.file("scan.tif") + " (" + reason + ")";
-    const std::size_t said = err.find(refusal);
-    EXPECT_NE(said, std::string::npos) << err;
-    EXPECT_EQ(err.find(refusal, said + 1), std::string::npos) << err;
+    EXPECT_EQ(err.find("空间参照无效"), std::string::npos) << err;
     bool vertex = false;
     for (const auto& row : ReadNumbers(qzntest::ReadFileText(dir.file("out.gen"))))
       if (row.size() == 2) {
