@@ -44,13 +44,26 @@ bool CWxDocument::OnOpenDocument(const wxString& path) {
 bool CWxDocument::OnSaveModified() {
   // Once the user has let the workspace go (saved, or answered No), the
   // same close does not ask again; a cancelled question asks next time.
-  if (m_closeAnswered) return true;
+  if (m_closeAnswered || m_answeredAhead) return true;
   if (!m_doc->SaveModified()) {
     HoldForThisClose(m_closeRefused);
     return false;
   }
   HoldForThisClose(m_closeAnswered);
   return true;
+}
+
+bool CWxDocument::AskAhead() {
+  // Not held until idle as a close's answer is: each question of the others
+  // runs an event loop of its own, which would end the hold.
+  if (!m_doc->SaveModified()) return false;
+  m_answeredAhead = true;
+  return true;
+}
+
+void CWxDocument::EndAskingAhead(bool closing) {
+  if (m_answeredAhead && closing) HoldForThisClose(m_closeAnswered);
+  m_answeredAhead = false;
 }
 
 void CWxDocument::Modify(bool modified) {

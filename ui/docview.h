@@ -25,6 +25,14 @@ class CWxDocument : public wxDocument {
   // on each of its close paths (the view's close, the manager's, the last
   // view going), and the first answer holds for the rest of that close.
   bool OnSaveModified() override;
+  // Quitting asks about every workspace before it closes any. AskAhead asks
+  // what closing asks; a workspace the user let go (saved, or 否) is not
+  // asked again until EndAskingAhead, however many other questions come
+  // between: closing, it is not asked again in the close that follows in
+  // this event; otherwise (取消 elsewhere stopped the quitting) the next
+  // close asks again, and what was answered 否 keeps its unsaved work.
+  bool AskAhead();
+  void EndAskingAhead(bool closing);
   // A close that goes on although the user refused it (the session ends)
   // marks the document unmodified: it is not asked about again.
   void Modify(bool modified) override;
@@ -42,6 +50,7 @@ class CWxDocument : public wxDocument {
 
   std::unique_ptr<CQznDoc> m_doc;
   bool m_closeAnswered = false;
+  bool m_answeredAhead = false;
   bool m_closeRefused = false;
   bool m_markShown = false;
   wxDECLARE_DYNAMIC_CLASS(CWxDocument);

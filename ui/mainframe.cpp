@@ -345,10 +345,11 @@ CMainFrame::~CMainFrame() {
 
 void CMainFrame::OnClose(wxCloseEvent& e) {
   // Each workspace with unsaved work is asked about with its own tab in
-  // front; 取消 keeps the window, its tabs and the tab worked in. The
-  // document manager then closes the rest (views first, so their overviews
-  // go with them), which ask nothing.
-  if (e.CanVeto() && !CloseTabsThatAsk(this)) {
+  // front, and nothing closes before all have been: 取消 keeps the window,
+  // every tab and the tab worked in. The document manager then closes them
+  // all (views first, so their overviews go with them) without asking
+  // again, and the 3D view's tab goes with the window.
+  if (e.CanVeto() && !AskBeforeClosingAll(this)) {
     e.Veto();
     return;
   }

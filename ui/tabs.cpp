@@ -12,6 +12,7 @@
 #endif
 
 #include "resources/commands.h"
+#include "ui/docview.h"
 #include "ui/frame3d.h"
 #include "ui/imagewindow.h"
 #include "ui/mainframe.h"
@@ -28,11 +29,29 @@ bool IsTabOf(wxMDIParentFrame* frame, wxWindow* tab) {
   return false;
 }
 
+// The workspace a tab shows; none for the 3D view's tab.
+CWxDocument* DocumentOf(wxMDIChildFrame* tab) {
+  auto* frame = dynamic_cast<wxDocMDIChildFrame*>(tab);
+  return frame ? dynamic_cast<CWxDocument*>(frame->GetDocument()) : nullptr;
+}
+
 // Whether closing the tab asks a question: a workspace with unsaved work
 // (the tab's `*`). The 3D view's tab never asks.
 bool ClosingAsks(wxMDIChildFrame* tab) {
-  auto* doc = dynamic_cast<wxDocMDIChildFrame*>(tab);
-  return doc && doc->GetDocument() && doc->GetDocument()->IsModified();
+  CWxDocument* doc = DocumentOf(tab);
+  return doc && doc->IsModified();
+}
+
+// Runs a question about closing a tab in sight of its workspace: a tab that
+// is not the one shown comes to the front first when closing it asks, and
+// once `ask` is done the tab shown before is shown again, whether the asked
+// one went or stayed.
+template <class Ask>
+void AskInFront(wxMDIParentFrame* frame, wxMDIChildFrame* tab, Ask ask) {
+  wxWeakRef<wxMDIChildFrame> shown(frame->GetActiveChild());
+  if (tab != shown && ClosingAsks(tab)) tab->Activate();
+  ask();
+  if (shown && IsTabOf(frame, shown) && frame->GetActiveChild() != shown) shown->Activate();
 }
 
 // The tab's own 文件 > 关闭, whether or not the tab is the one shown.
@@ -55,25 +74,34 @@ void CloseTabLater(wxMDIChildFrame* tab) {
 }  // namespace
 
 bool CloseTab(wxMDIChildFrame* tab) {
-  CMainFrame* frame = MainFrame();
+  wxMDIParentFrame* frame = MainFrame();
   if (!IsTabOf(frame, tab)) return false;
-  wxWeakRef<wxMDIChildFrame> shown(frame->GetActiveChild()), closing(tab);
-  if (tab != shown && ClosingAsks(tab)) tab->Activate();
-  RunCloseCommand(tab);
-  if (shown && IsTabOf(frame, shown) && frame->GetActiveChild() != shown) shown->Activate();
+  wxWeakRef<wxMDIChildFrame> closing(tab);
+  AskInFront(frame, tab, [tab] { RunCloseCommand(tab); });
   return !closing;
 }
 
-bool CloseTabsThatAsk(wxMDIParentFrame* frame) {
+bool AskBeforeClosingAll(wxMDIParentFrame* frame) {
   wxWindow* client = frame ? frame->GetClientWindow() : nullptr;
   if (!client) return true;
   // The tabs' order is the order they were made in.
   std::vector<wxWeakRef<wxMDIChildFrame>> asking;
   for (wxWindow* w : client->GetChildren())
     if (auto* tab = dynamic_cast<wxMDIChildFrame*>(w); tab && ClosingAsks(tab)) asking.emplace_back(tab);
-  for (wxWeakRef<wxMDIChildFrame>& tab : asking)
-    if (tab && !CloseTab(tab)) return false;
-  return true;
+  // Nothing closes before every question is answered: 取消 at the last one
+  // keeps the first as open as it was.
+  std::vector<wxWeakRef<CWxDocument>> answered;
+  bool cancelled = false;
+  for (wxWeakRef<wxMDIChildFrame>& tab : asking) {
+    CWxDocument* doc = tab ? DocumentOf(tab) : nullptr;
+    if (!doc) continue;
+    AskInFront(frame, tab, [doc, &cancelled] { cancelled = !doc->AskAhead(); });
+    if (cancelled) break;
+    answered.emplace_back(doc);
+  }
+  for (wxWeakRef<CWxDocument>& doc : answered)
+    if (doc) doc->EndAskingAhead(!cancelled);
+  return !cancelled;
 }
 
 #ifdef __WXGTK__

@@ -22,11 +22,14 @@ namespace qzn {
 // asked in sight of its workspace; once it is answered the tab shown before
 // is shown again, whether the other went or stayed. True when the tab went.
 bool CloseTab(wxMDIChildFrame* tab);
-// Quitting: closes every tab whose closing asks about unsaved work, in the
-// tabs' order, each as CloseTab does, so each question is asked over its
-// own tab. False when one stays (取消): the rest stay too, and the tab shown
-// before is shown again. The tabs left ask nothing.
-bool CloseTabsThatAsk(wxMDIParentFrame* frame);
+// Quitting: asks about every tab whose closing asks about unsaved work, in
+// the tabs' order, each with its tab in front as CloseTab asks, and closes
+// none of them. True when every one was let go (saved, or 否): the close of
+// the window that follows in this event closes them without asking again,
+// with the tabs that ask nothing. False at 取消: every tab stays as it was
+// (what was answered 否 still has its unsaved work), and the tab shown
+// before is shown again.
+bool AskBeforeClosingAll(wxMDIParentFrame* frame);
 
 // Gives a tab its label with the close box (once, as it is made).
 void MakeTabLabel(wxMDIChildFrame* tab, const wxString& title);
