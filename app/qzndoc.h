@@ -387,10 +387,9 @@ class CQznDoc {
   // describes (2 to 8; 1 is as stored).
   void TurnToOrientation(int orientation);
   int ReadImage(const std::string& path);
-  // The georeference of the image just read (path), unless it is damaged or
-  // cannot serve: then it is refused and said, and the workspace keeps its
-  // own world file and control points (a project's), which stay its
-  // georeference where they are one.
+  // The georeference of the image just read (path), for a workspace that
+  // holds none of its own, unless it is damaged or cannot serve: then it is
+  // refused and said, and the workspace keeps the points it was placing.
   void TakeImageGeoreference(const std::string& path);
   // The georeference the image's GeoTIFF data gives, made aside: a world
   // file (one tie point with a pixel scale, or a model transformation) in

@@ -140,7 +140,7 @@ int CQznDoc::ReadImage(const std::string& path) {
   // more control points, or its world file) keeps it, as it keeps it from
   // the side files: the image's tie points would otherwise put back, at
   // every opening, the points the user has since moved and saved.
-  if (m_controlPts.GetCount() < 4 && m_tfw.m_nTerms != 3) TakeImageGeoreference(path);
+  if (!IsGeoreferenced()) TakeImageGeoreference(path);
   return 1;
 }
 
@@ -166,13 +166,8 @@ void CQznDoc::TakeImageGeoreference(const std::string& path) {
     InstallImageGeoreference(kind, tfw, points);
     return;
   }
-  // Refused and said. The workspace keeps what it had: a project's own
-  // control points or world file stay, and where they are a georeference
-  // the lines are made with it (the refusal of the image's marks nothing
-  // then, as when a good side file follows).
-  const int refusedBefore = m_nGeorefRefused;
+  // Refused and said; the points the workspace was placing stay.
   RefuseReferenceFile(path, reason);
-  if (IsGeoreferenced()) m_nGeorefRefused = refusedBefore;
 }
 
 int CQznDoc::LoadImageFile(const std::string& path) {
