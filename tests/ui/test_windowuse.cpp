@@ -30,6 +30,7 @@
 #include "resources/messages_tools.h"
 #include "resources/messages_window.h"
 #include "resources/toolcommands.h"
+#include "tests/support/grey16_stretch.h"
 #include "tests/ui/gui_test_util.h"
 #include "ui/app.h"
 #include "ui/core/batchdlg.h"
@@ -873,14 +874,7 @@ TEST_F(WindowUse, SixteenBitGreyScansShowWithoutAWord) {
     const CRasterImage& img = v.Document()->m_image;
     ASSERT_TRUE(img.IsGrey16());
     ASSERT_TRUE(v.displayValid);
-    auto sample = [&](int x, int y) {
-      std::uint16_t s;
-      std::memcpy(&s, img.GetRow(y) + 2 * x, 2);
-      return static_cast<double>(s);
-    };
-    double lo = 65535, hi = 0;
-    for (int y = 0; y < img.height; ++y)
-      for (int x = 0; x < img.width; ++x) lo = std::min(lo, sample(x, y)), hi = std::max(hi, sample(x, y));
+    const qzntest::Grey16Stretch stretch(img);
     // The view enlarges the small scan: each display pixel is its nearest
     // source pixel, at the level of the stretch.
     auto expectStretched = [&] {
@@ -890,8 +884,8 @@ TEST_F(WindowUse, SixteenBitGreyScansShowWithoutAWord) {
       for (int oy = 0; oy < shown.height; oy += 7)
         for (int ox = 0; ox < shown.width; ox += 5) {
           const int x = area.left + ox * area.width / shown.width, y = area.top + oy * area.height / shown.height;
-          const int level = static_cast<int>(std::floor((sample(x, y) - lo) * 255.0 / (hi - lo) + 0.5));
-          ASSERT_EQ(shown.rgb[3 * (static_cast<std::size_t>(oy) * shown.width + ox)], level) << ox << "," << oy;
+          ASSERT_EQ(shown.rgb[3 * (static_cast<std::size_t>(oy) * shown.width + ox)], stretch.Level(x, y))
+              << ox << "," << oy;
         }
     };
     expectStretched();

@@ -9,6 +9,7 @@
 #include "platform/canvas.h"
 #include "ui/core/viewcommands.h"
 #include "ui/core/rectops.h"
+#include "tests/support/grey16_stretch.h"
 #include "tests/support/testutil.h"
 #include "view_test_util.h"
 
@@ -394,15 +395,8 @@ TEST_F(ViewFixture, SixteenBitGreyShowsItsRangeEverywhere) {
   EXPECT_TRUE(services.messages.empty()) << services.messages.front().text;
   ASSERT_TRUE(view->displayValid);
   const CRasterImage& img = doc->m_image;
-  auto sample = [&](int x, int y) {
-    std::uint16_t v;
-    std::memcpy(&v, img.GetRow(y) + 2 * x, 2);
-    return static_cast<double>(v);
-  };
-  double lo = 65535, hi = 0;
-  for (int y = 0; y < img.height; ++y)
-    for (int x = 0; x < img.width; ++x) lo = std::min(lo, sample(x, y)), hi = std::max(hi, sample(x, y));
-  ASSERT_LT(hi, 4096.0);  // the high bytes would all be below 16
+  const qzntest::Grey16Stretch stretch(img);
+  ASSERT_LT(stretch.hi, 4096.0);  // the high bytes would all be below 16
 
   const RgbBitmap& shown = view->DisplayBitmap();
   ASSERT_EQ(shown.width, view->clientSize.cx);
@@ -413,7 +407,7 @@ TEST_F(ViewFixture, SixteenBitGreyShowsItsRangeEverywhere) {
     for (int ox = 0; ox < shown.width; ++ox) {
       // Enlarging or at full size each display pixel is its nearest source pixel.
       const int x = area.left + ox * area.width / shown.width, y = area.top + oy * area.height / shown.height;
-      const int level = static_cast<int>(std::floor((sample(x, y) - lo) * 255.0 / (hi - lo) + 0.5));
+      const int level = stretch.Level(x, y);
       const std::size_t at = 3 * (static_cast<std::size_t>(oy) * shown.width + ox);
       ASSERT_EQ(shown.rgb[at], level) << ox << "," << oy;
       EXPECT_EQ(shown.rgb[at + 1], level);
