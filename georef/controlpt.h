@@ -178,11 +178,13 @@ class CControlPtList : public CObject, public COwningList<CControlPt> {
   // finite, is damage: the read fails (0) with *damage set to cutPoint or
   // notFinite (the caller refuses the whole file); the points before it stay.
   int Load(const std::string& path, int replace, GeorefFault* damage = nullptr);
-  // The points of a MapInfo raster table: lines "(map x,map y) (image x,image
-  // y) ...", the image position counted from the image's corner (a pixel's
-  // centre is at + 0.5, where the list keeps it). A point line that stops
-  // inside its brackets, or one beginning with "(" that gives no point, fails
-  // the read as Load's cut line does; a number that is not finite as Load's.
+  // The points of a MapInfo raster table: the lines that begin "(map x,map
+  // y) (image x,image y)" (a label may follow), the image position counted
+  // from the image's corner (a pixel's centre is at + 0.5, where the list
+  // keeps it). Other lines, the coordinate-system clause with its Bounds
+  // among them, hold no point. A point line that stops inside its brackets,
+  // or one beginning with "(" that gives no point, fails the read as Load's
+  // cut line does; a number that is not finite as Load's.
   int LoadTab(const std::string& path, int replace, GeorefFault* damage = nullptr);
   int SaveGeoref(const std::string& path, const std::string& imageName, int table) const;
   int WriteWorldFile(const std::string& path) const;

@@ -165,10 +165,13 @@ int CControlPtList::LoadTab(const std::string& path, int replace, GeorefFault* d
   if (!BeginLoad(r, path, replace)) return 0;
   std::string line;
   while (r.ReadLine(line)) {
-    // Coordinate-system clauses may carry a bracketed Bounds pair.
-    if (line.find("Bounds") != std::string::npos) continue;
-    const std::size_t open = line.find('(');
-    if (open == std::string::npos) continue;
+    // A point is a line that opens with its pair of pairs, "(x,y) (px,py)
+    // Label ...", as MapInfo writes it and GDAL reads it. Other lines may
+    // hold brackets too (the coordinate-system clause's "Bounds (..) (..)",
+    // a file name "scan(1).tif") but no point, whatever their words: a
+    // point labelled "Bounds SW" is a point.
+    const std::size_t open = line.find_first_not_of(" \t");
+    if (open == std::string::npos || line[open] != '(') continue;
     // A point counts only with both pairs closed: "(24,1" at a cut file's
     // end would scan as four numbers, the last one cut short. A line that
     // stops among the numbers of its pair of pairs has been cut; other

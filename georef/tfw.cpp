@@ -142,18 +142,24 @@ int CTfw::Write(const std::string& path) const {
 
 void CTfw::Reset() { *this = CTfw(); }
 
+bool IsInvertibleLinearPart(double a, double b, double d, double e) {
+  // |AE - BD| is the area of the parallelogram the image's column and row
+  // steps span on the map; over the product of the steps' lengths it is the
+  // sine of the angle between them, which no unit, pixel size or rotation
+  // changes. Map positions on a line leave only the rounding of the numbers
+  // in it, however large or small those are.
+  const double det = a * e - b * d;
+  const double columns = std::hypot(a, d) * std::hypot(b, e);
+  return std::isfinite(det) && std::isfinite(columns) && std::fabs(det) > kMinAxisSine * columns;
+}
+
 GeorefFault CheckAffine(double a, double b, double c, double d, double e, double f) {
   const double v[6] = {a, b, c, d, e, f};
   for (double x : v)
     if (!std::isfinite(x)) return GeorefFault::notFinite;
   for (double x : v)
     if (std::fabs(x) > kMaxGeoreferenceValue) return GeorefFault::outOfRange;
-  // The same test as the inverse below: the 2x2 part must be far from
-  // singular compared with its own size.
-  const double det = a * e - b * d;
-  const double scale = std::fabs(a * e) + std::fabs(b * d);
-  if (!std::isfinite(det) || !(std::fabs(det) > 1e-14 * scale)) return GeorefFault::singular;
-  return GeorefFault::none;
+  return IsInvertibleLinearPart(a, b, d, e) ? GeorefFault::none : GeorefFault::singular;
 }
 
 GeorefFault CTfw::Check() const {
@@ -170,9 +176,8 @@ int CTfw::GetTransform(double* xRow, double* yRow, int inverse) const {
   }
   // The general inverse of the 2x2 part, so rotated and quarter-turned
   // images invert as well as north-up ones.
+  if (!IsInvertibleLinearPart(m_A, m_B, m_D, m_E)) return 0;
   const double det = m_A * m_E - m_B * m_D;
-  const double scale = std::fabs(m_A * m_E) + std::fabs(m_B * m_D);
-  if (!std::isfinite(det) || !(std::fabs(det) > 1e-14 * scale)) return 0;
   xRow[0] = m_E / det;
   xRow[1] = -m_B / det;
   xRow[2] = (m_B * m_F - m_E * m_C) / det;

@@ -37,6 +37,20 @@ enum class GeorefFault {
 };
 inline constexpr double kMaxGeoreferenceValue = 1e12;
 
+// The least sine of the angle between the map directions of the image's
+// columns and of its rows that a transform may have and still count as
+// invertible (docs/georeference.md): a real registration has them nearly
+// at right angles, one whose map positions lie on a line has them parallel
+// but for the rounding of its numbers.
+inline constexpr double kMinAxisSine = 1e-4;
+
+// Whether the linear part (A B / D E) of an affine transform can be
+// inverted: its determinant, relative to the product of its columns'
+// lengths (the sine above), is above kMinAxisSine. The one test of every
+// georeference, whatever its scale: world files, control points, tables
+// and tie points, and the inverse rows.
+bool IsInvertibleLinearPart(double a, double b, double d, double e);
+
 // The fault of an affine image-to-map transform (x row A, B, C; y row D, E,
 // F), or none.
 GeorefFault CheckAffine(double a, double b, double c, double d, double e, double f);
@@ -68,8 +82,9 @@ class CTfw : public CObject {
   GeorefFault Check() const;
 
   // The rows (3 doubles each) in the TransformDirection: image to map
-  // (kImageToMap) or map to image (kMapToImage). 0 without parameters or, for the inverse, when the 2x2 part
-  // is singular.
+  // (kImageToMap) or map to image (kMapToImage). 0 without parameters or,
+  // for the inverse, when the 2x2 part is not invertible
+  // (IsInvertibleLinearPart).
   int GetTransform(double* xRow, double* yRow, int inverse) const;
   // The same as 4-term bilinear rows (c0, c1, 0, c2).
   int GetTransform4(double* xRow, double* yRow, int inverse) const;

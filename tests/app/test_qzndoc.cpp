@@ -9,9 +9,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <filesystem>
+#include <sstream>
 
 #include "app/qzndoc.h"
+#include "georef/controlpt.h"
+#include "georef/tfw.h"
 #include "platform/host.h"
 #include "raster/imagefile.h"
 #include "raster/imaging.h"
@@ -401,6 +405,9 @@ TEST(QznDocGeoref, UnusableGeoreferenceIsRefusedAndSaid) {
            {"cpt-collinear", "scan.cpt", "控制点不能确定变换"},
            {"tab-cut-used-pixel-coords", "scan.tab", "控制点的数值不完整"},
            {"tab-cut-in-last-point-skewed", "scan.tab", "控制点的数值不完整"},
+           // Three points whose map positions lie on one line, which the
+           // fit's rounding leaves a hair off it.
+           {"tab-3-points-map-on-one-line", "scan.tab", "变换不可逆"},
            {"cpt-4-points-one-nan", "scan.cpt", "数值不是有限数"},
            {"cpt-6-points-last-nan", "scan.cpt", "数值不是有限数"},
        })
@@ -449,6 +456,137 @@ TEST(QznDocGeoref, UnusableGeoreferenceIsRefusedAndSaid) {
   EXPECT_EQ(doc.m_nGeorefRefused, 0);
   EXPECT_TRUE(doc.IsGeoreferenced());
   EXPECT_TRUE(ui.messages.empty());
+}
+
+// One registration, whatever file brings it (a world file, a table of
+// three or of four points, a control-point file, GeoTIFF tie points), is
+// taken or refused alike, and whether it can be inverted does not depend on
+// the size of its numbers. Map positions on one line (each map the rank-one
+// image of its pixels) and pixel positions on one line are refused at
+// coordinates from thousandths to tens of millions, UTM and latitude and
+// longitude; thin, small-scale and sheared registrations that are real are
+// taken, and put the first point where it belongs.
+TEST(QznDocGeoref, DegenerateRegistrationsAreRefusedOnEveryRoadAtEveryScale) {
+  struct Case {
+    const char* what;
+    double map[6];       // A, B, C, D, E, F of the registration
+    double image[4][2];  // four pixel positions; map positions are the map of them
+    const char* reason;  // empty: taken
+  };
+  const double pixels[4][2] = {{3, 2}, {37, 5}, {30, 27}, {6, 25}};
+  auto onLine = [&](const char* what, double x, double y, double size, double turn) {
+    // Every pixel's map position is origin + size (column + 1.3 row) along
+    // one direction.
+    const double c = std::cos(turn), s = std::sin(turn);
+    Case k{what, {size * c, 1.3 * size * c, x, size * s, 1.3 * size * s, y}, {}, "变换不可逆"};
+    std::copy(&pixels[0][0], &pixels[0][0] + 8, &k.image[0][0]);
+    return k;
+  };
+  auto real = [&](const char* what, double x, double y, double sx, double sy, double turn, double shear,
+                  std::initializer_list<std::array<double, 2>> at, const char* reason = "") {
+    // A north-up map of pixels sx by sy, its rows sheared by shear and the
+    // whole turned by turn: a column's step goes (sx, 0) turned, a row's
+    // (shear sy, -sy) turned.
+    const double c = std::cos(turn), s = std::sin(turn);
+    Case k{what, {sx * c, sy * (shear * c + s), x, sx * s, sy * (shear * s - c), y}, {}, reason};
+    int i = 0;
+    for (const auto& p : at) k.image[i][0] = p[0], k.image[i][1] = p[1], ++i;
+    return k;
+  };
+  const std::vector<Case> cases = {
+      onLine("thousandths", 0.001, 0.002, 1e-5, 0.3),
+      onLine("the table of the report", 1000, 5000, 1, -0.6435011087932844),
+      onLine("UTM", 412345.67, 3398765.43, 0.5, 2.2),
+      onLine("UTM, 1 mm pixels", 412345.67, 3398765.43, 0.001, -1.1),
+      onLine("UTM, along the easting", 412345.67, 3398765.43, 0.5, 0),
+      onLine("UTM, along the northing", 412345.67, 3398765.43, 0.5, 1.5707963267948966),
+      onLine("latitude and longitude", 116.391, 39.907, 8.983e-6, 0.9),
+      onLine("latitude and longitude, small scale", -70.5, -33.4, 0.01, 2.8),
+      onLine("ten million", 1.2e7, -9.8e6, 40, 0.1),
+      onLine("all at one point", 500000, 4000000, 0, 0),
+      real("pixels on one line", 400000, 3398000, 0.5, 0.5, 0.2, 0, {{0, 0}, {10, 10}, {20, 20}, {30, 30}},
+           "控制点不能确定变换"),
+      real("pixels on one line, far out", 400000, 3398000, 0.5, 0.5, 0.2, 0,
+           {{50000, 70000}, {50010, 70007}, {50020, 70014}, {50030, 70021}}, "控制点不能确定变换"),
+      real("pixels on one line, hundredths apart", 116.39, 39.9, 1e-5, 1e-5, 0, 0,
+           {{5, 5}, {5.01, 5.02}, {5.02, 5.04}, {5.03, 5.06}}, "控制点不能确定变换"),
+      real("a thin triangle in UTM", 412345.5, 3398765.5, 0.5, 0.5, 0.01, 0, {{0, 0}, {1000, 0}, {500, 2}, {1000, 2}}),
+      real("latitude and longitude, small scale", 70.25, 55.75, 0.01, 0.01, 0, 0, {{3, 2}, {37, 5}, {30, 27}, {6, 25}}),
+      real("latitude and longitude, 0.1 m pixels, turned", 116.391, 39.907, 1.17e-6, 9e-7, 0.03, 0,
+           {{3, 2}, {37, 5}, {30, 27}, {6, 25}}),
+      real("latitude and longitude at 70 degrees, turned 45", 25.5, 70.2, 2.6e-4, 9e-5, 0.785, 0,
+           {{3, 2}, {37, 5}, {30, 27}, {6, 25}}),
+      real("sheared by a third", 1000, 5000, 2, 2, 0, 0.33, {{3, 2}, {37, 5}, {30, 27}, {6, 25}}),
+      real("ten million", 1.2e7, -9.8e6, 40, 40, 1, 0, {{3, 2}, {37, 5}, {30, 27}, {6, 25}}),
+  };
+  enum Road { worldFile, table3, table4, cpt, tiePoints };
+  for (const Case& c : cases) {
+    const double* m = c.map;
+    double mx[4], my[4];
+    for (int i = 0; i < 4; ++i) {
+      mx[i] = m[0] * c.image[i][0] + m[1] * c.image[i][1] + m[2];
+      my[i] = m[3] * c.image[i][0] + m[4] * c.image[i][1] + m[5];
+    }
+    const bool pixelsOnLine = std::string(c.reason) == "控制点不能确定变换";
+    for (const Road road : {worldFile, table3, table4, cpt, tiePoints}) {
+      if (road == worldFile && pixelsOnLine) continue;  // no world file is made of them
+      SCOPED_TRACE(std::string(c.what) + ", road " + std::to_string(road));
+      TempDir dir;
+      std::string scan = WriteGreyTiff(dir, "scan.tif"), source;
+      auto number = [](double v) { return FormatExactDouble(v); };
+      auto table = [&](int count) {
+        std::string text = "!table\n!version 300\n\nDefinition Table\n  File \"scan.tif\"\n  Type \"RASTER\"\n";
+        for (int i = 0; i < count; ++i)
+          text += "(" + number(mx[i]) + "," + number(my[i]) + ") (" + number(c.image[i][0] + 0.5) + "," +
+                  number(c.image[i][1] + 0.5) + ") Label \"Pt " + std::to_string(i + 1) + "\"\n";
+        return text + "CoordSys NonEarth Units \"m\"\nUnits \"m\"\n";
+      };
+      if (road == worldFile) {
+        source = dir.file("scan.tfw");
+        const double x[3] = {m[0], m[1], m[2]}, y[3] = {m[3], m[4], m[5]};
+        ASSERT_EQ(WriteWorldFile(source, x, y), 1);
+      } else if (road == table3 || road == table4) {
+        source = dir.file("scan.tab");
+        qzntest::WriteFileText(source, table(road == table3 ? 3 : 4));
+      } else if (road == cpt) {
+        source = dir.file("scan.cpt");
+        std::string text;
+        for (int i = 0; i < 4; ++i)
+          text +=
+              number(c.image[i][0]) + " " + number(c.image[i][1]) + " " + number(mx[i]) + " " + number(my[i]) + "\n";
+        qzntest::WriteFileText(source, text);
+      } else {
+        CRasterImage img;
+        MakeGrey(img, 40, 30);
+        ASSERT_EQ(img.AllocTiePoints(4), 1);
+        for (int i = 0; i < 4; ++i) {
+          const double t[6] = {c.image[i][0] + 0.5, c.image[i][1] + 0.5, 0, mx[i], my[i], 0};
+          std::copy(t, t + 6, img.tiePoints + 6 * i);
+        }
+        img.geoRasterType = 1;
+        scan = source = dir.file("tied.tif");
+        ASSERT_EQ(WriteTiffImage(scan, img, 1), 1);
+      }
+      CScriptedHost ui;
+      CHostScope scope(&ui);
+      CQuietScope quiet;
+      CQznDoc doc;
+      ASSERT_EQ(doc.OnOpenDocument(scan), 1);
+      if (*c.reason) {
+        EXPECT_EQ(doc.m_nGeorefRefused, 1);
+        EXPECT_FALSE(doc.IsGeoreferenced());
+        EXPECT_EQ(Texts(ui), std::vector<std::string>{"空间参照无效, 没有使用: " + source + " (" + c.reason + ")"});
+        continue;
+      }
+      EXPECT_EQ(doc.m_nGeorefRefused, 0);
+      ASSERT_TRUE(doc.IsGeoreferenced()) << (Texts(ui).empty() ? "" : Texts(ui)[0]);
+      double x = 0, y = 0;
+      ASSERT_TRUE(doc.GetMapTransform().Map(c.image[0][0], c.image[0][1], x, y));
+      const double unit = std::hypot(m[0], m[3]);
+      EXPECT_NEAR(x, mx[0], 1e-6 * unit);
+      EXPECT_NEAR(y, my[0], 1e-6 * unit);
+    }
+  }
 }
 
 // In the window the side file is offered first; one that cannot give the
@@ -559,6 +697,61 @@ TEST(QznDocGeoref, SideFilesOfOtherProgramsAreTakenAsGdalReadsThem) {
     EXPECT_NEAR(x, c.origin[0], 1e-6);
     EXPECT_NEAR(y, c.origin[1], 1e-6);
   }
+}
+
+// A table's points are the lines that open with a pair of pairs, whatever
+// their labels say: a fourth point labelled "Bounds SW" is a point (GDAL
+// reads four), and only the coordinate-system clause's Bounds is no point.
+// The workspace holds GDAL's points (their image positions from the
+// image's corner) and maps as the same table with the label "Pt 4" does.
+TEST(QznDocGeoref, TablePointLabelledBoundsIsAPointAsGdalReadsIt) {
+  QZN_REQUIRE_ORACLE(qzntest::HavePythonModules({"osgeo.gdal"}), "GDAL's Python bindings");
+  TempDir dir;
+  const std::string fixture = qzntest::SourcePath("tests/fixtures/other-programs/tab-label-bounds/");
+  std::string gcps;
+  ASSERT_EQ(qzntest::RunCommand(qzntest::Python() +
+                                    " -c 'import sys; from osgeo import gdal\n"
+                                    "for g in gdal.Open(sys.argv[1]).GetGCPs(): print(repr(g.GCPPixel), "
+                                    "repr(g.GCPLine), repr(g.GCPX), repr(g.GCPY))' '" +
+                                    fixture + "scan.tif'",
+                                &gcps),
+            0);
+  std::vector<std::array<double, 4>> gdal;
+  std::istringstream in(gcps);
+  for (std::array<double, 4> g{}; in >> g[0] >> g[1] >> g[2] >> g[3];) gdal.push_back(g);
+  ASSERT_EQ(gdal.size(), 4u) << gcps;
+
+  // The same table with the fourth point labelled as any other.
+  std::filesystem::copy_file(fixture + "scan.tif", dir.file("scan.tif"));
+  std::string table = qzntest::ReadFileText(fixture + "scan.tab");
+  const std::size_t label = table.find("Bounds SW");
+  ASSERT_NE(label, std::string::npos);
+  qzntest::WriteFileText(dir.file("scan.tab"), table.replace(label, 9, "Pt 4"));
+
+  double there[2][2] = {};
+  int k = 0;
+  for (const std::string& scan : {fixture + "scan.tif", dir.file("scan.tif")}) {
+    SCOPED_TRACE(scan);
+    CScriptedHost ui;
+    CHostScope scope(&ui);
+    CQuietScope quiet;
+    CQznDoc doc;
+    ASSERT_EQ(doc.OnOpenDocument(scan), 1);
+    EXPECT_TRUE(ui.messages.empty());
+    ASSERT_EQ(doc.m_controlPts.GetCount(), 4);
+    std::size_t i = 0;
+    for (const CControlPt* p : doc.m_controlPts) {
+      EXPECT_EQ(p->m_imageX, gdal[i][0] - 0.5);
+      EXPECT_EQ(p->m_imageY, gdal[i][1] - 0.5);
+      EXPECT_EQ(p->m_mapX, gdal[i][2]);
+      EXPECT_EQ(p->m_mapY, gdal[i][3]);
+      ++i;
+    }
+    ASSERT_TRUE(doc.GetMapTransform().Map(20.0, 5.0, there[k][0], there[k][1]));
+    ++k;
+  }
+  EXPECT_EQ(there[0][0], there[1][0]);
+  EXPECT_EQ(there[0][1], there[1][1]);
 }
 
 // A project whose stored extent no workspace can have is refused before

@@ -625,6 +625,33 @@ TEST(CommandLine, AProjectConvertsWithItsOwnGeoreferenceWhateverItsImageBrings) 
   }
 }
 
+// A table's fourth point labelled "Bounds SW" is a point, as GDAL reads it:
+// the lines are those of the same table with the label "Pt 4", the
+// bilinear map of four points, not the affine one of the three others.
+TEST(CommandLine, ATablePointLabelledBoundsIsUsed) {
+  const std::string fixture = qzntest::SourcePath("tests/fixtures/other-programs/tab-label-bounds/");
+  TempDir dir;
+  std::filesystem::copy_file(fixture + "scan.tif", dir.file("scan.tif"));
+  std::string table = qzntest::ReadFileText(fixture + "scan.tab");
+  const std::size_t label = table.find("Bounds SW");
+  ASSERT_NE(label, std::string::npos);
+  qzntest::WriteFileText(dir.file("scan.tab"), table.replace(label, 9, "Pt 4"));
+  std::string lines[2];
+  for (int k = 0; k < 2; ++k) {
+    std::string err;
+    const std::string scan = k == 0 ? fixture + "scan.tif" : dir.file("scan.tif");
+    ASSERT_EQ(RunQzn({"-i", scan, "-o", dir.file("out.gen")}, &err, &dir), 0) << err;
+    EXPECT_NE(err.find("使用 tab 文件作为空间参照: scan.tab"), std::string::npos) << err;
+    lines[k] = qzntest::ReadFileText(dir.file("out.gen"));
+  }
+  EXPECT_EQ(lines[0], lines[1]);
+  const auto numbers = ReadNumbers(lines[0]);
+  const auto first = std::find_if(numbers.begin(), numbers.end(), [](const auto& row) { return row.size() == 2; });
+  ASSERT_NE(first, numbers.end());
+  EXPECT_NEAR((*first)[0], 1041.31, 0.005);
+  EXPECT_NEAR((*first)[1], 4989, 0.005);
+}
+
 // Every damaged or hostile file fails cleanly: exit status 1, a message
 // that names the problem, no output; in the same words on one worker thread
 // and on several, within an address space far below what the files declare.
@@ -652,6 +679,7 @@ TEST(CommandLine, DamagedFilesFailCleanlyAndSayWhy) {
       {"readers/georef/cpt-collinear/scan.tif", "scan.cpt (控制点不能确定变换)"},
       {"readers/georef/tab-cut-used-pixel-coords/scan.tif", "scan.tab (控制点的数值不完整)"},
       {"readers/georef/tab-cut-in-last-point-skewed/scan.tif", "scan.tab (控制点的数值不完整)"},
+      {"readers/georef/tab-3-points-map-on-one-line/scan.tif", "scan.tab (变换不可逆)"},
       {"readers/georef/cpt-4-points-one-nan/scan.tif", "scan.cpt (数值不是有限数)"},
       {"readers/georef/cpt-6-points-last-nan/scan.tif", "scan.cpt (数值不是有限数)"},
       // GeoTIFF tie points are checked as the points of a side file are.

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <sstream>
 #include <vector>
 
 #include "georef/projection.h"
 #include "georef/stateplane.h"
+#include "georef/tfw.h"
 #include "georef/utm.h"
 #include "model/viewtransform.h"
 #include "platform/canvas.h"
@@ -158,6 +160,74 @@ TEST(ControlPtFit, WhatPointsNeedToBeAGeoreference) {
     Fill(list, c.points);
     EXPECT_EQ(list.CheckAsGeoreference(), c.fault);
   }
+}
+
+// Whether a fitted registration can be inverted does not depend on the
+// size of its numbers: map positions on one line are refused however their
+// rounding leaves the fit, at every scale, and a real registration (however
+// thin its triangle, however small or large its pixels) is taken. Random
+// tables as MapInfo writes them, through the reading and the three-point fit
+// the opening uses, and the same points with a fourth as control points.
+TEST(ControlPtFit, InvertibilityDoesNotDependOnTheScale) {
+  qzntest::TempDir dir;
+  std::mt19937_64 random(61);
+  auto uniform = [&](double low, double high) {
+    return low + (high - low) * static_cast<double>(random() >> 11) * 0x1.0p-53;
+  };
+  auto whole = [&](int low, int high) {
+    return low + static_cast<int>(random() % static_cast<unsigned>(high - low + 1));
+  };
+  const double scales[] = {1e-3, 1, 1e3, 1e5, 1e7};
+  int tables = 0;
+  for (int round = 0; round < 40; ++round) {
+    for (const bool degenerate : {true, false}) {
+      const double scale = scales[round % 5];
+      // Image positions: a triangle of whole pixels, not on a line.
+      double ix[4], iy[4];
+      do {
+        for (int k = 0; k < 3; ++k) ix[k] = whole(0, 2000), iy[k] = whole(0, 2000);
+      } while (std::fabs((ix[1] - ix[0]) * (iy[2] - iy[0]) - (ix[2] - ix[0]) * (iy[1] - iy[0])) < 1000);
+      ix[3] = whole(0, 2000), iy[3] = whole(0, 2000);
+      // Map positions: an origin of the scale's size, and either a real map
+      // (pixels of any size and aspect, turned by any angle) or one whose
+      // every position lies on a line in any direction.
+      const double ox = scale * uniform(0.5, 5), oy = scale * uniform(0.5, 5);
+      const double size = scale * std::pow(10.0, uniform(-6, -2)), turn = uniform(0, 6.283), aspect = uniform(0.5, 2);
+      double mx[4], my[4];
+      for (int k = 0; k < 4; ++k) {
+        if (degenerate) {
+          const double along = size * (ix[k] + aspect * iy[k]);
+          mx[k] = ox + along * std::cos(turn);
+          my[k] = oy + along * std::sin(turn);
+        } else {
+          const double u = ix[k] * size, v = iy[k] * size * aspect;
+          mx[k] = ox + u * std::cos(turn) - v * std::sin(turn);
+          my[k] = oy - u * std::sin(turn) - v * std::cos(turn);
+        }
+      }
+      std::string table = "!table\n!version 300\n\nDefinition Table\n  File \"t.tif\"\n  Type \"RASTER\"\n";
+      for (int k = 0; k < 3; ++k)
+        table += "(" + FormatExactDouble(mx[k]) + "," + FormatExactDouble(my[k]) + ") (" +
+                 FormatExactDouble(ix[k] + 0.5) + "," + FormatExactDouble(iy[k] + 0.5) + ") Label \"Pt " +
+                 std::to_string(k + 1) + "\"\n";
+      table += "CoordSys NonEarth Units \"m\"\n";
+      SCOPED_TRACE(table);
+      qzntest::WriteFileText(dir.file("t.tab"), table);
+      CControlPtList points;
+      ASSERT_EQ(points.LoadTab(dir.file("t.tab"), 1), 1);
+      ASSERT_EQ(points.GetCount(), 3);
+      CTfw world;
+      ASSERT_EQ(world.FitAffine(points), 1);
+      const GeorefFault want = degenerate ? GeorefFault::singular : GeorefFault::none;
+      EXPECT_EQ(world.Check(), want);
+      double x[3], y[3];
+      EXPECT_EQ(world.GetTransform(x, y, kMapToImage), degenerate ? 0 : 1);
+      Fill(points, {{ix[3], iy[3], mx[3], my[3]}});
+      EXPECT_EQ(points.CheckAsGeoreference(), want);
+      ++tables;
+    }
+  }
+  EXPECT_EQ(tables, 80);
 }
 
 TEST(ControlPtFit, AgreesWithNumpyLeastSquares) {

@@ -159,7 +159,8 @@ TEST(DamagedFiles, GeoreferencesThatCannotServeAreRefused) {
         "tif/geotiff-4-tiepoints-map-one-point-denormal.tif", "tif/geotiff-4-tiepoints-collinear-no-reason.tif",
         "georef/cpt-3-points-used-pixel-coords/scan.tif", "georef/cpt-collinear/scan.tif",
         "georef/cpt-4-points-one-nan/scan.tif", "georef/cpt-6-points-last-nan/scan.tif",
-        "georef/tab-cut-used-pixel-coords/scan.tif", "georef/tab-cut-in-last-point-skewed/scan.tif"}) {
+        "georef/tab-cut-used-pixel-coords/scan.tif", "georef/tab-cut-in-last-point-skewed/scan.tif",
+        "georef/tab-3-points-map-on-one-line/scan.tif"}) {
     SCOPED_TRACE(name);
     Workspace w(IDYES);
     ASSERT_EQ(w.doc.OnOpenDocument(Fixture(name)), 1);
