@@ -149,6 +149,11 @@ class CQznDoc {
   // give one (four or more that can be fitted; a table may hold three, an
   // affine registration), else the file is refused.
   int LoadSpatialReference(const std::string& path);
+  // The georeference of a mosaic laid on the pixel grid of the image at
+  // path, whose GeoTIFF data the workspace's image carries: taken as
+  // opening that image takes it (its GeoTIFF data with the half pixel of
+  // their raster type, else the files beside it), without questions.
+  void TakeMosaicGeoreference(const std::string& path);
   // The control-point file: when the world file is active, asks whether the
   // points are to replace it (No: 1, nothing changed); with points already
   // there, whether to remove them (No appends). The file is read aside; only

@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "app/qzndoc.h"
+#include "georef/geotiffref.h"
 #include "georef/rectify.h"
 #include "platform/host.h"
 #include "raster/binarize.h"
@@ -437,7 +438,7 @@ void CQznDoc::PutGeoreferenceIntoImage() {
   // Raster space puts the image's top-left corner at (0, 0), half a pixel
   // before the centre of the first pixel that the world file describes,
   // unless pixels are points (SetupWorldTransform has set the raster type).
-  const double half = img.geoRasterType == 2 ? 0.0 : 0.5;
+  const double half = GeoTiffRasterOffset(img);
   double* m = img.modelTransformation;
   std::fill(m, m + 16, 0.0);
   m[0] = m_tfw.m_A;

@@ -6,8 +6,9 @@
 // column and row, as a world file does (its C and F are the map position of
 // the centre of the top-left pixel). GeoTIFF raster space puts the top-left
 // corner of the image at (0, 0) when pixels are areas, so a pixel centre
-// there is half a pixel further on; the conversions below add or take off
-// that half pixel, so that a GeoTIFF and its world file give the same map
+// there is half a pixel further on; reading the GeoTIFF data
+// (georef/geotiffref.h) takes that half pixel off and writing them below
+// adds it, so that a GeoTIFF and its world file give the same map
 // position. When pixels are points (GTRasterTypeGeoKey 2), raster point
 // (0, 0) is the centre of the top-left pixel: there is no half pixel, as
 // GDAL reads and writes such files.
@@ -16,50 +17,12 @@
 #include "app/qzndoc.h"
 
 #include "app/georeference.h"
+#include "georef/geotiffref.h"
 
 namespace qzn {
 
-namespace {
-
-// Raster space less workspace position: half a pixel when pixels are areas.
-double RasterOffset(const CRasterImage& img) { return img.geoRasterType == 2 ? 0.0 : 0.5; }
-
-}  // namespace
-
 GeorefKind CQznDoc::ImageGeoreference(CTfw& tfw, CControlPtList& points) const {
-  const CRasterImage& img = m_image;
-  const double half = RasterOffset(img);
-  if (img.tiePointCount >= 4) {
-    for (std::int32_t i = 0; i < img.tiePointCount; ++i) {
-      const double* t = img.tiePoints + 6 * static_cast<std::int64_t>(i);
-      CControlPt* p = points.AddNew();
-      if (!p) break;
-      *p = CControlPt(t[0] - half, t[1] - half, t[3], t[4]);
-    }
-    return GeorefKind::bilinear;
-  }
-  if (img.tiePointCount == 1 && img.tiePoints && img.pixelScaleValid) {
-    const double* t = img.tiePoints;  // I, J, K, X, Y, Z
-    const double sx = img.pixelScale[0], sy = img.pixelScale[1];
-    tfw.m_A = sx;
-    tfw.m_B = 0.0;
-    tfw.m_C = t[3] - (t[0] - half) * sx;
-    tfw.m_D = 0.0;
-    tfw.m_E = -sy;
-    tfw.m_F = t[4] + (t[1] - half) * sy;
-  } else if (img.modelTransformationValid) {
-    const double* m = img.modelTransformation;
-    tfw.m_A = m[0];
-    tfw.m_B = m[1];
-    tfw.m_C = m[3] + half * (m[0] + m[1]);
-    tfw.m_D = m[4];
-    tfw.m_E = m[5];
-    tfw.m_F = m[7] + half * (m[4] + m[5]);
-  } else {
-    return GeorefKind::none;
-  }
-  tfw.m_nTerms = 3;
-  return GeorefKind::worldFile;
+  return GeoTiffGeoreference(m_image, tfw, points);
 }
 
 void CQznDoc::InstallImageGeoreference(GeorefKind kind, const CTfw& tfw, CControlPtList& points) {
@@ -75,7 +38,7 @@ void CQznDoc::InstallImageGeoreference(GeorefKind kind, const CTfw& tfw, CContro
 
 void CQznDoc::SetupWorldTransform(int direction) {
   CRasterImage& img = m_image;
-  const double half = RasterOffset(img);
+  const double half = GeoTiffRasterOffset(img);
   if (direction == 1) {
     CTfw tfw;
     CControlPtList points;

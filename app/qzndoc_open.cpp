@@ -5,6 +5,7 @@
 
 #include "app/qzndoc.h"
 #include "app/projectfile.h"
+#include "georef/geotiffref.h"
 #include "model/helpers.h"
 #include "platform/host.h"
 #include "platform/textfile.h"
@@ -157,9 +158,7 @@ void CQznDoc::TakeImageGeoreference(const std::string& path) {
     reason = res::text::kGeoTiffKeysDamaged;
   } else {
     kind = ImageGeoreference(tfw, points);
-    const GeorefFault fault = kind == GeorefKind::worldFile  ? tfw.Check()
-                              : kind == GeorefKind::bilinear ? points.CheckAsGeoreference()
-                                                             : GeorefFault::none;
+    const GeorefFault fault = CheckGeoreference(kind, tfw, points);
     if (fault != GeorefFault::none) reason = GeorefFaultText(fault);
   }
   if (!reason) {
@@ -168,6 +167,12 @@ void CQznDoc::TakeImageGeoreference(const std::string& path) {
   }
   // Refused and said; the points the workspace was placing stay.
   RefuseReferenceFile(path, reason);
+}
+
+void CQznDoc::TakeMosaicGeoreference(const std::string& path) {
+  CQuietScope quiet;
+  if (!IsGeoreferenced()) TakeImageGeoreference(path);
+  LoadSpatialReference(path);
 }
 
 int CQznDoc::LoadImageFile(const std::string& path) {

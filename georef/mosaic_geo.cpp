@@ -2,6 +2,7 @@
 #include "georef/mosaic_geo.h"
 
 #include "georef/controlpt.h"
+#include "georef/geotiffref.h"
 #include "georef/tfw.h"
 #include "raster/mosaic.h"
 
@@ -9,9 +10,12 @@ namespace qzn {
 
 namespace {
 
-int FromWorld(CTfw& world, double* xRow, double* yRow, int inverse) {
-  world.m_nTerms = 3;
-  return world.GetTransform4(xRow, yRow, inverse) ? 1 : 0;
+// The rows of a georeference as opening the image would take it: refused
+// (0) where the opening refuses it.
+int Rows(GeorefKind kind, const CTfw& world, const CControlPtList& points, double* xRow, double* yRow, int direction) {
+  if (kind == GeorefKind::none || CheckGeoreference(kind, world, points) != GeorefFault::none) return 0;
+  if (kind == GeorefKind::worldFile) return world.GetTransform4(xRow, yRow, direction) ? 1 : 0;
+  return points.FitTransform(xRow, yRow, kBilinearPolynomial, direction) ? 1 : 0;
 }
 
 }  // namespace
@@ -19,52 +23,29 @@ int FromWorld(CTfw& world, double* xRow, double* yRow, int inverse) {
 int GetImageGeoreference(const std::string& fileName, const CRasterImage& image, double* xRow, double* yRow,
                          int inverse) {
   if (!xRow || !yRow) return 0;
-  const int direction = inverse ? 1 : 0;
-  if (image.tiePointCount > 3 && image.tiePoints) {
+  const int direction = inverse ? kMapToImage : kImageToMap;
+  // The GeoTIFF data with the half pixel of their raster type, as the
+  // opening reads them; when they give none it can use (damaged GeoKeys,
+  // tie points on one line), the files beside the image are looked at, as
+  // there.
+  {
+    CTfw world;
     CControlPtList points;
-    for (int i = 0; i < image.tiePointCount; ++i) {
-      const double* t = image.tiePoints + 6 * static_cast<std::ptrdiff_t>(i);
-      CControlPt* p = points.AddNew();
-      if (!p) return 0;
-      *p = CControlPt(t[0], t[1], t[3], t[4]);
-    }
-    return points.FitTransform(xRow, yRow, kBilinearPolynomial, direction) ? 1 : 0;
+    if (Rows(GeoTiffGeoreference(image, world, points), world, points, xRow, yRow, direction)) return 1;
   }
-  if (image.tiePointCount == 1 && image.tiePoints && image.pixelScaleValid) {
-    const double* t = image.tiePoints;
-    CTfw world;
-    world.m_A = image.pixelScale[0];
-    world.m_B = world.m_D = 0.0;
-    world.m_E = -image.pixelScale[1];
-    world.m_C = t[3] - t[0] * image.pixelScale[0];
-    world.m_F = t[4] + t[1] * image.pixelScale[1];
-    return FromWorld(world, xRow, yRow, direction);
-  }
-  if (image.modelTransformationValid) {
-    const double* m = image.modelTransformation;
-    CTfw world;
-    world.m_A = m[0], world.m_B = m[1], world.m_C = m[3];
-    world.m_D = m[4], world.m_E = m[5], world.m_F = m[7];
-    return FromWorld(world, xRow, yRow, direction);
-  }
+  CTfw world;
+  CControlPtList points;
   std::string side = FindSideFile(fileName, ".cpt");
-  if (!side.empty()) {
-    CControlPtList points;
-    return points.Load(side, 1) && points.FitTransform(xRow, yRow, kBilinearPolynomial, direction) ? 1 : 0;
-  }
+  if (!side.empty()) return points.Load(side, 1) ? Rows(GeorefKind::bilinear, world, points, xRow, yRow, direction) : 0;
   side = FindWorldFile(fileName);
-  if (!side.empty()) {
-    CTfw world;
-    return world.Read(side) && world.Check() == GeorefFault::none && FromWorld(world, xRow, yRow, direction);
-  }
+  if (!side.empty()) return world.Read(side) ? Rows(GeorefKind::worldFile, world, points, xRow, yRow, direction) : 0;
   side = FindSideFile(fileName, ".tab");
   if (!side.empty()) {
-    CControlPtList points;
     if (!points.LoadTab(side, 1)) return 0;
     // Three points, MapInfo's least, are an exact affine registration.
-    CTfw world;
-    if (points.GetCount() == 3) return world.FitAffine(points) && FromWorld(world, xRow, yRow, direction);
-    return points.FitTransform(xRow, yRow, kBilinearPolynomial, direction) ? 1 : 0;
+    if (points.GetCount() == 3)
+      return world.FitAffine(points) ? Rows(GeorefKind::worldFile, world, points, xRow, yRow, direction) : 0;
+    return Rows(GeorefKind::bilinear, world, points, xRow, yRow, direction);
   }
   return 0;
 }

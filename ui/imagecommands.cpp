@@ -65,9 +65,7 @@ wxDocument* OnImageMosaic(CDesktop& d) {
   return NewImageWorkspace(d, image, res::text::kMosaicTitle, [&dlg](CQznDoc& workspace) {
     // The mosaic lies on the first image's pixel grid: its georeference
     // holds for the whole, taken without questions.
-    if (dlg.Mode() != kMosaicGeoreferenced) return;
-    CQuietScope quiet;
-    workspace.LoadSpatialReference(dlg.images.front());
+    if (dlg.Mode() == kMosaicGeoreferenced) workspace.TakeMosaicGeoreference(dlg.images.front());
   });
 }
 

@@ -20,6 +20,8 @@ TEST(GetImageGeoreference, FromTheGeoTiffTags) {
   double x[4], y[4];
   CRasterImage img;
   Make8(img, 4, 4, 1, 1);
+  // Pixel is point: raster (0, 0) is the first pixel's centre.
+  img.geoRasterType = 2;
   // One tie point at pixel (0, 10) with scales 3 and 2: the world origin is
   // 20 map units above the tie point.
   ASSERT_EQ(img.AllocTiePoints(1), 1);
@@ -55,6 +57,22 @@ TEST(GetImageGeoreference, FromTheGeoTiffTags) {
   ASSERT_EQ(GetImageGeoreference("none.tif", img, x, y, 0), 1);
   EXPECT_EQ(std::vector<double>(x, x + 4), (std::vector<double>{0.5, 0.1, 0, 7}));
   EXPECT_EQ(std::vector<double>(y, y + 4), (std::vector<double>{0.2, -0.5, 0, 9}));
+
+  // Pixel is area (said, or not said): raster (0, 0) is the image's corner,
+  // half a pixel before the first pixel's centre, as opening the image
+  // takes it.
+  for (const int type : {1, 0}) {
+    img.geoRasterType = type;
+    ASSERT_EQ(GetImageGeoreference("none.tif", img, x, y, 0), 1);
+    const double want[2][4] = {{0.5, 0.1, 0, 7.3}, {0.2, -0.5, 0, 8.85}};
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_NEAR(x[i], want[0][i], 1e-12);
+      EXPECT_NEAR(y[i], want[1][i], 1e-12);
+    }
+  }
+  // Tags whose GeoKeys are damaged give no georeference.
+  img.geoRasterType = kGeoKeysDamaged;
+  EXPECT_EQ(GetImageGeoreference("none.tif", img, x, y, 0), 0);
 }
 
 TEST(GetImageGeoreference, FromTheFilesBesideTheImage) {

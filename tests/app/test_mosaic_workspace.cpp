@@ -1,0 +1,143 @@
+// The mosaic by georeference as a workspace: GeoTIFF tiles cut from one
+// image with gdal_translate mosaic back into that image, pixel for pixel,
+// and the workspace holds the image's geotransform as GDAL reads it. Each
+// tile is placed as opening it places it, with the half pixel of its
+// raster type (pixel is area or pixel is point), whether it brings its
+// georeference as GeoTIFF tags or as a world file beside it.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/qzndoc.h"
+#include "georef/mosaic_geo.h"
+#include "platform/host.h"
+#include "raster/imagefile.h"
+#include "raster/mosaic.h"
+#include "tests/support/testutil.h"
+
+using namespace qzn;
+
+namespace {
+
+using qzntest::TempDir;
+
+// Makes image.tif (64 x 40, a grey ramp that the mosaic's smoothing of its
+// seams leaves as it is, so that every pixel can be compared) with the
+// raster type given, and cuts it into tile0..3.tif, 2 x 2, with
+// gdal_translate -srcwin; with "world", the tiles after the first are plain
+// TIFFs with the world file GDAL writes beside them. Prints the image's
+// geotransform, then each tile's.
+constexpr const char* kMakeTiles = R"(import sys, subprocess
+import numpy as np
+from osgeo import gdal, osr
+gdal.UseExceptions()
+d, kind, world = sys.argv[1], sys.argv[2], sys.argv[3] == 'world'
+y, x = np.mgrid[0:40, 0:64]
+ds = gdal.GetDriverByName('GTiff').Create(d + '/image.tif', 64, 40, 1, gdal.GDT_Byte)
+ds.SetGeoTransform((412345.25, 2.5, 0, 3398765.75, 0, -1.5))
+srs = osr.SpatialReference()
+srs.ImportFromEPSG(32650)
+ds.SetSpatialRef(srs)
+ds.SetMetadataItem('AREA_OR_POINT', kind)
+ds.GetRasterBand(1).WriteArray((10 + 2 * x + 3 * y).astype(np.uint8))
+ds = None
+for i, (cx, cy) in enumerate([(0, 0), (32, 0), (0, 20), (32, 20)]):
+    options = ['-q', '-srcwin', str(cx), str(cy), '32', '20']
+    if world and i > 0:
+        options += ['-co', 'PROFILE=BASELINE', '-co', 'TFW=YES']
+    subprocess.run(['gdal_translate'] + options + [d + '/image.tif', d + '/tile%d.tif' % i], check=True)
+for name in ['image'] + ['tile%d' % i for i in range(4)]:
+    print(*[repr(v) for v in gdal.Open(d + '/' + name + '.tif').GetGeoTransform()])
+)";
+
+constexpr const char* kReadGeotransform = R"(import sys
+from osgeo import gdal
+d = gdal.Open(sys.argv[1])
+print(*[repr(v) for v in d.GetGeoTransform()], d.GetMetadataItem('AREA_OR_POINT'))
+)";
+
+// One image of that raster type ("Area" or "Point"), cut into tiles
+// ("geotiff", or "world" for world files after the first), mosaicked back.
+void MosaicBack(const char* kind, const char* tiles) {
+  TempDir dir;
+  qzntest::WriteFileText(dir.file("make.py"), kMakeTiles);
+  qzntest::WriteFileText(dir.file("read.py"), kReadGeotransform);
+  std::string made;
+  ASSERT_EQ(qzntest::RunCommand(qzntest::Python() + " '" + dir.file("make.py") + "' '" + dir.path().string() + "' " +
+                                    kind + " " + tiles + " 2>&1",
+                                &made),
+            0)
+      << made;
+  std::istringstream in(made);
+  std::array<double, 6> gt{};
+  for (double& v : gt) in >> v;
+  ASSERT_TRUE(in) << made;
+
+  // The tiles are placed as opening each places it: the map position
+  // of a pixel's centre is GDAL's.
+  std::vector<std::string> files;
+  for (int k = 0; k < 4; ++k) {
+    files.push_back(dir.file("tile" + std::to_string(k) + ".tif"));
+    std::array<double, 6> tile{};
+    for (double& v : tile) in >> v;
+    CRasterImage image;
+    ASSERT_EQ(ReadImageFile(files.back(), image), 1);
+    double x[4], y[4];
+    ASSERT_EQ(GetImageGeoreference(files.back(), image, x, y, 0), 1);
+    const double ix = 5, iy = 7;  // a pixel's centre
+    EXPECT_NEAR(x[0] * ix + x[1] * iy + x[3], tile[0] + (ix + 0.5) * tile[1], 1e-6) << "tile " << k;
+    EXPECT_NEAR(y[0] * ix + y[1] * iy + y[3], tile[3] + (iy + 0.5) * tile[5], 1e-6) << "tile " << k;
+  }
+  ASSERT_TRUE(in) << made;
+
+  // The image again, pixel for pixel.
+  CRasterImage image, mosaic;
+  ASSERT_EQ(ReadImageFile(dir.file("image.tif"), image), 1);
+  ASSERT_EQ(MosaicImages(files, 2, 2, &mosaic, kMosaicGeoreferenced, 0, 0), 1);
+  ASSERT_EQ(mosaic.width, image.width);
+  ASSERT_EQ(mosaic.height, image.height);
+  int wrong = 0;
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) wrong += mosaic.GetByte(x, y) != image.GetByte(x, y);
+  EXPECT_EQ(wrong, 0);
+
+  // The workspace the mosaic opens in holds the image's geotransform,
+  // and saved as a GeoTIFF it is what GDAL reads from the image.
+  CScriptedHost ui;
+  CHostScope scope(&ui);
+  CQznDoc doc;
+  doc.m_image.MoveFrom(mosaic);
+  doc.ResetExtent();
+  doc.TakeMosaicGeoreference(files[0]);
+  EXPECT_TRUE(ui.messages.empty());
+  ASSERT_TRUE(doc.IsGeoreferenced());
+  for (const auto& [px, py] : std::vector<std::array<double, 2>>{{0, 0}, {63, 39}, {40, 25}}) {
+    double mx = 0, my = 0;
+    ASSERT_TRUE(doc.GetMapTransform().Map(px, py, mx, my));
+    EXPECT_NEAR(mx, gt[0] + (px + 0.5) * gt[1], 1e-6);
+    EXPECT_NEAR(my, gt[3] + (py + 0.5) * gt[5], 1e-6);
+  }
+  ui.answers = {IDYES};  // save the georeference into the GeoTIFF
+  ASSERT_EQ(doc.OnSaveDocument(dir.file("mosaic.tif")), 1);
+  std::string before, after;
+  const std::string read = qzntest::Python() + " '" + dir.file("read.py") + "' ";
+  ASSERT_EQ(qzntest::RunCommand(read + "'" + dir.file("image.tif") + "'", &before), 0) << before;
+  ASSERT_EQ(qzntest::RunCommand(read + "'" + dir.file("mosaic.tif") + "'", &after), 0) << after;
+  EXPECT_EQ(after, before);
+}
+
+TEST(MosaicWorkspace, GeoTiffTilesCutByGdalMosaicBackIntoTheirImageAtItsGeotransform) {
+  QZN_REQUIRE_PROGRAM("gdal_translate");
+  QZN_REQUIRE_PYTHON_MODULES("osgeo.gdal", "numpy");
+  for (const char* kind : {"Area", "Point"}) {
+    for (const char* tiles : {"geotiff", "world"}) {
+      SCOPED_TRACE(std::string(kind) + ", " + tiles);
+      MosaicBack(kind, tiles);
+    }
+  }
+}
+
+}  // namespace
