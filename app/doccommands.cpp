@@ -141,10 +141,7 @@ int FilterImage(CQznDoc& doc, Filter filter) {
   return 1;
 }
 
-int ImageDespeckle(CQznDoc& doc, const CScriptLine&) {
-  if (doc.IsBilevelImage()) return FilterImage(doc, [](CRasterImage& img) { return Despeckle(img); });
-  return doc.MedianFilter();
-}
+int ImageDespeckle(CQznDoc& doc, const CScriptLine&) { return doc.DespeckleImage(); }
 
 int MapPixels(CQznDoc& doc, const CScriptLine& line) {
   const auto v = Integers(line, 3);

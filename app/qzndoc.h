@@ -334,6 +334,13 @@ class CQznDoc {
   int NegateImage();
   int FlipImage(int direction);  // 0 left-right, 1 top-bottom
   int MedianFilter();
+  // Specks go: a 1-bit image loses its lone pixels and one-pixel bumps and
+  // has its one-pixel notches filled (the bilevel despeckle); a grey or
+  // colour image takes the 3 x 3 median filter. 0 for other images (palette,
+  // classified, 16-bit grey). The window's 去斑 and the script's
+  // ImageDespeckle both run it.
+  bool CanDespeckle() const;
+  int DespeckleImage();
   int TransposeImage();
   int CropImage(const RECT& rect);
   int RotateImage(float angle);

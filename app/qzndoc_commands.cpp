@@ -133,6 +133,19 @@ int CQznDoc::MedianFilter() {
   return 1;
 }
 
+bool CQznDoc::CanDespeckle() const { return IsBilevelImage() || IsGreyImage() || IsRgbImage(); }
+
+int CQznDoc::DespeckleImage() {
+  if (!CanDespeckle()) return 0;
+  // The table look-up despeckle works on 1-bit pixels only; on grey and
+  // colour scans a speck is a pixel unlike its neighbours, which the
+  // median replaces while it keeps the edges of the lines.
+  if (!IsBilevelImage()) return MedianFilter();
+  if (!Despeckle(m_image)) return 0;
+  SetImageModified(1);
+  return 1;
+}
+
 int CQznDoc::RemoveBackground(int size) {
   if (!IsGreyImage()) return 0;
   if (!BackCorrect(&m_image, size, size)) return 0;

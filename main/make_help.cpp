@@ -20,7 +20,11 @@
 //   a space, so the breaks would hide every Chinese word of more than one
 //   character from it: the page ends with its plain text once more in a
 //   <searchtext> element, which the window does not show and the search
-//   reads. Lines of the source wrapped between two Chinese characters are
+//   reads. The page's index words (the index comments under its title and
+//   headings) are in that text too, so the search finds every index word
+//   on the page it leads to, where the page says it in another word of the
+//   trade ("导出" on the page of 输出矢量, "去噪" on the page of 去斑).
+//   Lines of the source wrapped between two Chinese characters are
 //   joined first, so no space appears between them; quotes and '>' stay
 //   characters, so a menu path or a label with them is found as typed;
 //   and bold or italic text between Latin punctuation and a Chinese
@@ -419,6 +423,16 @@ std::string SearchText(const std::string& body) {
   return PlainQuotes(std::regex_replace(text, spaces, " "));
 }
 
+// The page's index words, for its search text.
+std::string IndexWords(const HelpPageOutline& outline) {
+  std::string words;
+  auto add = [&](const std::string& word) { words += " " + PlainQuotes(Escape(word)); };
+  for (const std::string& term : outline.terms) add(term);
+  for (const qzn::res::HelpHeading& h : outline.headings)
+    for (const std::string& term : h.terms) add(term);
+  return words;
+}
+
 // Quotes and '>' as characters in the page's text, and a <wbr> wherever a
 // line of Chinese text may break; tags, entities and preformatted text
 // stay as they are.
@@ -647,7 +661,7 @@ int main(int argc, char** argv) {
     for (Page& page : pages) {
       where = (sources / page.source).string();
       LinkPages(page, book);
-      const std::string search = SearchText(page.body);
+      const std::string search = SearchText(page.body) + IndexWords(page.outline);
       page.body = RuleTables(BreakChineseText(page.body)) + "<searchtext>" + search + "</searchtext>\n";
     }
     where = "the index";

@@ -124,6 +124,6 @@ inline constexpr const char kCommandLineUsage[] =
     "  -c              centre-line tracing (default)\n"
     "  -b              outline tracing\n"
     "Switches may also begin with '/'. A georeferenced scan (world file, control points,\n"
-    "GeoTIFF) gives map coordinates, any other scan pixel coordinates.\n";
+    "MapInfo table, GeoTIFF) gives map coordinates, any other scan pixel coordinates.\n";
 
 }  // namespace qzn::res::text

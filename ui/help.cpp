@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <set>
 
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/display.h>
 #include <wx/filename.h>
 #include <wx/filesys.h>
@@ -11,16 +14,19 @@
 #include <wx/html/helpfrm.h>
 #include <wx/html/helpwnd.h>
 #include <wx/html/m_templ.h>
+#include <wx/listbox.h>
 #include <wx/log.h>
 #include <wx/notebook.h>
 #include <wx/splitter.h>
 #include <wx/stdpaths.h>
+#include <wx/textctrl.h>
 #include <wx/treectrl.h>
 
 #include "platform/host.h"
 #include "platform/textfile.h"
 #include "resources/messages_help.h"
 #include "ui/core/helpplaces.h"
+#include "ui/core/helpsearch.h"
 #include "ui/wxtext.h"
 
 namespace qzn {
@@ -62,6 +68,56 @@ bool Readable(const wxHtmlHelpData& data) {
     if (!file) return false;
   }
   return true;
+}
+
+// The search tab's controls, which the viewer keeps to itself.
+struct SearchTab : wxHtmlHelpWindow {
+  static wxTextCtrl* Text(wxHtmlHelpWindow& w) { return w.*(&SearchTab::m_SearchText); }
+  static wxButton* Button(wxHtmlHelpWindow& w) { return w.*(&SearchTab::m_SearchButton); }
+  static wxListBox* List(wxHtmlHelpWindow& w) { return w.*(&SearchTab::m_SearchList); }
+  static wxChoice* Books(wxHtmlHelpWindow& w) { return w.*(&SearchTab::m_SearchChoice); }
+  static wxCheckBox* CaseSensitive(wxHtmlHelpWindow& w) { return w.*(&SearchTab::m_SearchCaseSensitive); }
+  static wxCheckBox* WholeWords(wxHtmlHelpWindow& w) { return w.*(&SearchTab::m_SearchWholeWords); }
+};
+
+// The search tab's search: the pages that hold every word of what was
+// typed (ui/core/helpsearch.h), each word found as the viewer finds one,
+// listed as the viewer lists them, the first one shown. The viewer's own
+// finds only the text typed as one run, so "导出 shp" and "导入DXF" found
+// nothing.
+void SearchEveryWord(wxHtmlHelpWindow& help) {
+  wxTextCtrl* text = SearchTab::Text(help);
+  wxListBox* list = SearchTab::List(help);
+  wxButton* button = SearchTab::Button(help);
+  if (!text || !list || !button) return;
+  const wxString typed = text->GetLineText(0);
+  const std::vector<std::string> words = HelpSearchWords(FromWx(typed));
+  if (words.empty()) return;
+  list->Clear();
+  button->Disable();
+  wxChoice* books = SearchTab::Books(help);
+  const wxString book = books && books->GetSelection() > 0 ? books->GetStringSelection() : wxString();
+  const bool caseSensitive = SearchTab::CaseSensitive(help) && SearchTab::CaseSensitive(help)->GetValue();
+  const bool wholeWords = SearchTab::WholeWords(help) && SearchTab::WholeWords(help)->GetValue();
+  std::vector<const wxHtmlHelpDataItem*> found;  // in the contents' order
+  for (std::size_t i = 0; i < words.size() && (i == 0 || !found.empty()); ++i) {
+    std::vector<const wxHtmlHelpDataItem*> here;
+    wxHtmlSearchStatus search(help.GetData(), U8(words[i]), caseSensitive, wholeWords, book);
+    while (search.IsActive())
+      if (search.Search() && search.GetCurItem()) here.push_back(search.GetCurItem());
+    if (i == 0)
+      found = std::move(here);
+    else
+      std::erase_if(found, [&](const wxHtmlHelpDataItem* page) {
+        return std::find(here.begin(), here.end(), page) == here.end();
+      });
+  }
+  // The viewer's choice of a listed page reads the page's contents entry.
+  for (const wxHtmlHelpDataItem* page : found) list->Append(page->name, const_cast<wxHtmlHelpDataItem*>(page));
+  button->Enable();
+  text->SetSelection(0, static_cast<long>(typed.length()));
+  text->SetFocus();
+  if (!found.empty()) help.Display(found.front()->GetFullPath());
 }
 
 }  // namespace
@@ -106,6 +162,12 @@ class CHelpController : public wxHtmlHelpController {
     // command numbers, whose enabling disabled the whole help window.
     frame->SetExtraStyle(frame->GetExtraStyle() | wxWS_EX_BLOCK_EVENTS);
     wxHtmlHelpWindow* help = frame->GetHelpWindow();
+    // The search tab's button and Enter in its text run the search for
+    // every word; the viewer's own handlers come after these and are not
+    // reached.
+    const auto search = [help](wxCommandEvent&) { SearchEveryWord(*help); };
+    help->Bind(wxEVT_BUTTON, search, wxID_HTML_SEARCHBUTTON);
+    help->Bind(wxEVT_TEXT_ENTER, search, wxID_HTML_SEARCHTEXT);
     if (auto* tabs = dynamic_cast<wxNotebook*>(help->FindWindow(wxID_HTML_NOTEBOOK))) {
       // The tabs in the order the style makes them.
       const char* names[] = {res::text::kHelpTabContents, res::text::kHelpTabIndex, res::text::kHelpTabSearch};

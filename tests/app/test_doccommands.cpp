@@ -4,18 +4,21 @@
 // world file, and the 3D view's RGB copy.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <limits>
 #include <random>
 #include <sstream>
+#include <tuple>
 
 #include "app/qzndoc.h"
 #include "platform/host.h"
 #include "platform/textfile.h"
 #include "raster/tiffio.h"
 #include "tests/app/qzndoc_test_util.h"
+#include "tests/support/speckle_oracle.h"
 #include "tests/support/testutil.h"
 
 using namespace qzn;
@@ -113,6 +116,59 @@ TEST(DocImageCommands, MedianAndPixelMappingMatchScipyAndNumpy) {
                                 &out),
             0);
   EXPECT_EQ(out, "1 1\n");
+}
+
+// Despeckling takes each kind of image to the filter that suits it, the
+// batch script's ImageDespeckle and the document's command alike: a grey
+// scan loses its specks as scipy's 3 x 3 median does and keeps its drawing;
+// a 1-bit scan loses a lone pixel and keeps a line one pixel wide (which
+// bilevel smoothing would wipe out); a colour scan takes the median plane by
+// plane; palette and 16-bit images are refused and stay as they were.
+TEST(DocImageCommands, DespeckleTakesEachKindOfImageToItsOwnFilter) {
+  CScriptedHost ui;
+  CHostScope scope(&ui);
+  CQuietScope quiet;
+  for (const bool script : {false, true}) {
+    SCOPED_TRACE(script ? "script" : "document");
+    auto despeckle = [&](CQznDoc& d) { return script ? d.RunMacroCommand("ImageDespeckle") : d.DespeckleImage(); };
+    CQznDoc bits;
+    doctest::MakeImage(bits.m_image, 20, 12, 1, 1, 1);
+    for (int x = 2; x < 18; ++x) bits.m_image.SetBit(x, 3, 1);  // a line one pixel wide
+    bits.m_image.SetBit(10, 8, 1);                              // a speck
+    EXPECT_EQ(despeckle(bits), 1);
+    EXPECT_EQ(bits.m_image.GetBit(10, 8), 0);
+    for (int x = 3; x < 17; ++x) EXPECT_EQ(bits.m_image.GetBit(x, 3), 1) << x;
+    EXPECT_EQ(bits.m_nImageModified, 1);
+
+    CQznDoc rgb, median;
+    for (CQznDoc* d : {&rgb, &median}) {
+      doctest::MakeImage(d->m_image, 9, 7, 3, 8, 2);
+      std::mt19937 rng(5);
+      for (std::int64_t i = 0; i < d->m_image.GetImageBytes(); ++i) d->m_image.pixels[i] = static_cast<BYTE>(rng());
+    }
+    EXPECT_EQ(despeckle(rgb), 1);
+    ASSERT_EQ(median.MedianFilter(), 1);
+    EXPECT_TRUE(
+        std::equal(rgb.m_image.pixels, rgb.m_image.pixels + rgb.m_image.GetImageBytes(), median.m_image.pixels));
+
+    for (const auto& [planes, bitsPerSample, photometric] : {std::tuple{1, 8, 3}, std::tuple{1, 16, 1}}) {
+      CQznDoc other;
+      doctest::MakeImage(other.m_image, 6, 5, planes, bitsPerSample, photometric);
+      other.m_image.pixels[7] = 200;
+      EXPECT_EQ(despeckle(other), 0) << bitsPerSample << " bits, photometric " << photometric;
+      EXPECT_EQ(other.m_image.pixels[7], 200);
+      EXPECT_EQ(other.m_nImageModified, 0);
+    }
+  }
+
+  // The grey scan through the batch script.
+  QZN_REQUIRE_SPECKLE_ORACLE();
+  CQznDoc doc;
+  ASSERT_EQ(doc.OnOpenDocument(qzntest::SpeckledGreyScan()), 1);
+  ASSERT_TRUE(doc.IsGreyImage());
+  EXPECT_EQ(doc.RunMacroCommand("ImageDespeckle"), 1);
+  EXPECT_EQ(doc.m_nImageModified, 1);
+  qzntest::ExpectDespeckledAsScipy(doc.m_image);
 }
 
 // ---- georeference and region of interest in register ----------------------------

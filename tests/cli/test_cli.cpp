@@ -515,24 +515,33 @@ void WriteStrokeScan(const std::string& path) {
 }  // namespace
 
 // Nobody is there to answer a run without a window: it asks nothing, takes
-// what the window's questions offer, and says what it took.
+// what the window's questions offer, and says what it took. The usage names
+// every kind of georeference the run takes.
 TEST(CommandLine, SaysWhatItTookInsteadOfAsking) {
+  std::string usage;
+  {
+    TempDir dir;
+    ASSERT_EQ(RunQzn({"scan.tif"}, &usage, &dir), 2);
+  }
+  EXPECT_NE(usage.find("GeoTIFF"), std::string::npos) << usage;
   const struct {
     const char* extension;
     const char* text;
     const char* said;
+    const char* inUsage;
   } cases[] = {
-      {".tfw", "2.0\n0.0\n0.0\n-2.0\n500000.0\n4000000.0\n", "使用 world 文件作为空间参照: scan.tfw"},
+      {".tfw", "2.0\n0.0\n0.0\n-2.0\n500000.0\n4000000.0\n", "使用 world 文件作为空间参照: scan.tfw", "world file"},
       {".cpt", "0 0 500000 4000000\n63 0 500126 4000000\n63 47 500126 3999906\n0 47 500000 3999906",
-       "使用控制点文件作为空间参照: scan.cpt"},
+       "使用控制点文件作为空间参照: scan.cpt", "control points"},
       {".tab",
        "!table\n!version 300\n!charset WindowsLatin1\n\nDefinition Table\n  File \"scan.tif\"\n  Type \"RASTER\"\n"
        "  (500000,4000000) (0,0) Label \"Pt 1\",\n  (500126,4000000) (63,0) Label \"Pt 2\",\n"
        "  (500126,3999906) (63,47) Label \"Pt 3\",\n  (500000,3999906) (0,47) Label \"Pt 4\"\n",
-       "使用 tab 文件作为空间参照: scan.tab"},
+       "使用 tab 文件作为空间参照: scan.tab", "MapInfo table"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.extension);
+    EXPECT_NE(usage.find(c.inUsage), std::string::npos) << usage;
     TempDir dir;
     WriteStrokeScan(dir.file("scan.tif"));
     qzntest::WriteFileText(dir.file(std::string("scan") + c.extension), c.text);

@@ -265,33 +265,55 @@ TEST(MatchTemplate, FirstOfEqualScoresAndTheClipOfBilevelImages) {
   EXPECT_EQ(y, 0);
 }
 
-// The coarse-to-fine search finds what scoring every position finds, and
-// what OpenCV's squared-difference matching finds where nothing is 0.
-TEST(MatchTemplate, CoarseToFineAgreesWithExhaustiveAndOpenCV) {
-  const bool haveCv = imgtest::HavePy({"numpy", "cv2"});
+// A search case: a textured image and a noisy copy of a part of it, the
+// template, cut at a place that depends on the seed.
+struct MatchCase {
+  CRasterImage image, templ;
+  int tx = 0, ty = 0;  // where the template was cut
+};
+
+void MakeMatchCase(MatchCase& c, std::uint32_t seed) {
+  Texture(c.image, 520, 400, seed);
+  c.tx = 150 + static_cast<int>(seed) * 7;
+  c.ty = 110 - static_cast<int>(seed) * 5;
+  Make8(c.templ, 260, 200, 1, 1);
+  std::mt19937 rng(seed + 100);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 260; ++x)
+      c.templ.SetByte(x, y,
+                      static_cast<BYTE>(
+                          std::clamp(c.image.GetByte(c.tx + x, c.ty + y) + static_cast<int>(rng() % 21) - 10, 1, 255)));
+}
+
+const RECT kMatchSearch{120, 80, 200, 150};
+const RECT kWholeTemplate{0, 0, 259, 199};
+
+// The coarse-to-fine search finds what scoring every position finds.
+TEST(MatchTemplate, CoarseToFineAgreesWithExhaustive) {
   for (std::uint32_t seed = 1; seed <= 3; ++seed) {
-    CRasterImage image, templ;
-    Texture(image, 520, 400, seed);
-    const int tx = 150 + static_cast<int>(seed) * 7, ty = 110 - static_cast<int>(seed) * 5;
-    Make8(templ, 260, 200, 1, 1);
-    std::mt19937 rng(seed + 100);
-    for (int y = 0; y < 200; ++y)
-      for (int x = 0; x < 260; ++x)
-        templ.SetByte(
-            x, y,
-            static_cast<BYTE>(std::clamp(image.GetByte(tx + x, ty + y) + static_cast<int>(rng() % 21) - 10, 1, 255)));
-    const RECT search{120, 80, 200, 150};
-    const RECT whole{0, 0, 259, 199};
+    MatchCase c;
+    MakeMatchCase(c, seed);
     int fx = -1, fy = -1, ex = -1, ey = -1;
-    ASSERT_EQ(MatchTemplate(image, search, RECT{}, templ, whole, &fx, &fy), 1);
-    ASSERT_EQ(MatchTemplateExhaustive(image, search, RECT{}, templ, whole, &ex, &ey), 1);
+    ASSERT_EQ(MatchTemplate(c.image, kMatchSearch, RECT{}, c.templ, kWholeTemplate, &fx, &fy), 1);
+    ASSERT_EQ(MatchTemplateExhaustive(c.image, kMatchSearch, RECT{}, c.templ, kWholeTemplate, &ex, &ey), 1);
     EXPECT_EQ(fx, ex) << "seed " << seed;
     EXPECT_EQ(fy, ey) << "seed " << seed;
-    EXPECT_EQ(fx, tx) << "seed " << seed;
-    EXPECT_EQ(fy, ty) << "seed " << seed;
-    if (!haveCv) continue;
-    std::vector<std::uint8_t> input(Bytes(image));
-    const auto t = Bytes(templ);
+    EXPECT_EQ(fx, c.tx) << "seed " << seed;
+    EXPECT_EQ(fy, c.ty) << "seed " << seed;
+  }
+}
+
+// Scoring every position finds what OpenCV's squared-difference matching
+// finds where nothing is 0.
+TEST(MatchTemplate, ExhaustiveAgreesWithOpenCV) {
+  QZN_REQUIRE_PY("numpy", "cv2");
+  for (std::uint32_t seed = 1; seed <= 3; ++seed) {
+    MatchCase c;
+    MakeMatchCase(c, seed);
+    int ex = -1, ey = -1;
+    ASSERT_EQ(MatchTemplateExhaustive(c.image, kMatchSearch, RECT{}, c.templ, kWholeTemplate, &ex, &ey), 1);
+    std::vector<std::uint8_t> input(Bytes(c.image));
+    const auto t = Bytes(c.templ);
     input.insert(input.end(), t.begin(), t.end());
     std::string out;
     imgtest::RunPy(

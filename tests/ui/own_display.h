@@ -228,18 +228,68 @@ inline bool WindowManagerCaughtUp(const OwnDisplay& d) {
   return WaitFor([&] { return desktops() == wanted; });
 }
 
-// Runs tests of this test program again (gtest's filter) on a display of
-// their own that openbox manages; the calling test fails with their output
-// when they fail.
-inline void RerunUnderOpenbox(const std::string& filter, const std::string& screen = "1600x1000x24") {
-  ManagedDisplay managed(screen);
-  ASSERT_TRUE(managed.Up());
-  const std::string log = managed.dir.file("run.log");
-  Child run({"/proc/self/exe", "--gtest_filter=" + filter},
-            Environment({{"DISPLAY", managed.display.Name()}, {"GDK_BACKEND", "x11"}}), log);
+// What gtest's JSON report of a run (--gtest_output=json) says: how many
+// tests ran, and how many of them failed or were skipped. ran is -1 when
+// there is no report: the run ended before it wrote one.
+struct TestRunReport {
+  int ran = -1;
+  int failed = 0;
+  int skipped = 0;
+};
+
+inline int Occurrences(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+inline TestRunReport ReadTestRunReport(const std::string& path) {
+  TestRunReport r;
+  if (!std::filesystem::is_regular_file(path)) return r;
+  const std::string json = qzntest::ReadFileText(path);
+  if (json.find("\"testsuites\"") == std::string::npos) return r;
+  // Each test is one object with its status and result; a failed one has
+  // a list of failures, where a suite has only their number.
+  r.ran = Occurrences(json, "\"status\": \"RUN\"");
+  r.skipped = Occurrences(json, "\"result\": \"SKIPPED\"");
+  r.failed = Occurrences(json, "\"failures\": [");
+  return r;
+}
+
+// Why a run of tests proves nothing, or what went wrong; empty when at
+// least one test ran and every one passed. gtest's exit status alone would
+// say 0 when its filter matches no test (after a rename) or every test
+// skips.
+inline std::string WhatTheRunLacks(const TestRunReport& r) {
+  if (r.ran < 0) return "the run wrote no report";
+  if (r.ran == 0) return "no test ran";
+  if (r.failed > 0) return std::to_string(r.failed) + " of " + std::to_string(r.ran) + " tests failed";
+  if (r.skipped > 0) return std::to_string(r.skipped) + " of " + std::to_string(r.ran) + " tests skipped";
+  return std::string();
+}
+
+// Runs tests of this test program (gtest's filter) in a process of its own
+// with the environment given; the calling test fails with their output
+// unless at least one of them ran and all passed.
+inline void RunTestsOfThisProgram(const std::string& filter, const std::vector<std::string>& environment,
+                                  const TempDir& dir) {
+  const std::string log = dir.file("run.log"), report = dir.file("run.json");
+  Child run({"/proc/self/exe", "--gtest_filter=" + filter, "--gtest_output=json:" + report}, environment, log);
   ASSERT_TRUE(run.Started());
   ASSERT_TRUE(run.WaitEnd(std::chrono::minutes(8))) << "the run did not end";
   EXPECT_TRUE(run.ExitedWith(0)) << run.Status() << ":\n" << qzntest::ReadFileText(log);
+  const std::string lacks = WhatTheRunLacks(ReadTestRunReport(report));
+  EXPECT_TRUE(lacks.empty()) << filter << ": " << lacks << ":\n" << qzntest::ReadFileText(log);
+}
+
+// Runs tests of this test program again (gtest's filter) on a display of
+// their own that openbox manages; the calling test fails with their output
+// unless at least one of them ran and all passed.
+inline void RerunUnderOpenbox(const std::string& filter, const std::string& screen = "1600x1000x24") {
+  ManagedDisplay managed(screen);
+  ASSERT_TRUE(managed.Up());
+  RunTestsOfThisProgram(filter, Environment({{"DISPLAY", managed.display.Name()}, {"GDK_BACKEND", "x11"}}),
+                        managed.dir);
 }
 
 }  // namespace displaytest

@@ -7,7 +7,10 @@
 // every link between its pages and every entry of its contents and its
 // index leads to a page and place that is there, no name of the index leads
 // to a choice of places, and its search finds what a user types: the words
-// of every menu command, on a page that names the command in a heading. A
+// of every menu command, on a page that names the command in a heading;
+// every index word, on the page the index leads it to; the users' own
+// words of the trade, by search and by index; several words, or Chinese
+// and Latin run together, on a page that holds each of them. A
 // missing or damaged book is named in one message and nothing opens.
 // Pictures of the help window in build/artifacts.
 #include <dlfcn.h>
@@ -28,7 +31,9 @@
 #include <wx/html/helpwnd.h>
 #include <wx/html/htmlcell.h>
 #include <wx/html/htmlwin.h>
+#include <wx/listbox.h>
 #include <wx/notebook.h>
+#include <wx/textctrl.h>
 #include <wx/treectrl.h>
 #include <wx/uiaction.h>
 
@@ -70,13 +75,23 @@ std::vector<BookPage> BookPages() {
   return pages;
 }
 
-// The pages the viewer's own search finds for a word, each with the name
-// the search gives it.
-std::map<std::string, std::string> Search(wxHtmlHelpData& data, const std::string& word) {
-  wxHtmlSearchStatus search(&data, U8(word), false, false);
+// The pages the help window's search tab finds for what is typed into it
+// (its button pressed), each with the name its list gives it.
+std::map<std::string, std::string> Search(wxHtmlHelpWindow& help, const std::string& typed) {
+  auto* text = dynamic_cast<wxTextCtrl*>(help.FindWindow(wxID_HTML_SEARCHTEXT));
+  auto* button = dynamic_cast<wxButton*>(help.FindWindow(wxID_HTML_SEARCHBUTTON));
+  auto* list = dynamic_cast<wxListBox*>(help.FindWindow(wxID_HTML_SEARCHLIST));
   std::map<std::string, std::string> found;  // page: name
-  while (search.IsActive()) {
-    if (search.Search() && search.GetCurItem()) found[FromWx(search.GetCurItem()->page)] = FromWx(search.GetName());
+  EXPECT_TRUE(text && button && list) << "the search tab's controls";
+  if (!text || !button || !list) return found;
+  text->SetValue(U8(typed));
+  wxCommandEvent pressed(wxEVT_BUTTON, wxID_HTML_SEARCHBUTTON);
+  pressed.SetEventObject(button);
+  button->GetEventHandler()->ProcessEvent(pressed);
+  for (unsigned i = 0; i < list->GetCount(); ++i) {
+    const auto* page = static_cast<const wxHtmlHelpDataItem*>(list->GetClientData(i));
+    EXPECT_NE(page, nullptr) << typed << ": entry " << i;
+    if (page) found[FromWx(page->page)] = FromWx(list->GetString(i));
   }
   return found;
 }
@@ -362,7 +377,7 @@ TEST_F(Help, TheBooksContentsIndexLinksAndSearchWork) {
   for (const auto& s : searches) {
     SCOPED_TRACE(s.word);
     ASSERT_TRUE(titleOf.count(s.page));
-    EXPECT_EQ(Search(data, s.word)[s.page], titleOf[s.page]);
+    EXPECT_EQ(Search(*HelpWindow()->GetHelpWindow(), s.word)[s.page], titleOf[s.page]);
   }
 }
 
@@ -384,13 +399,95 @@ TEST_F(Help, TheSearchFindsEveryMenuCommandOnAPageThatNamesIt) {
   std::vector<std::string> missing;
   for (const std::string& label : labels) {
     bool named = false;
-    for (const auto& [page, name] : Search(data, label))
+    for (const auto& [page, name] : Search(*HelpWindow()->GetHelpWindow(), label))
       for (const std::string& h : headings[page]) named = named || TypedLabel(h) == label;
     if (!named) missing.push_back(label);
   }
   std::string list;
   for (const std::string& label : missing) list += (list.empty() ? "" : "、") + label;
   EXPECT_TRUE(missing.empty()) << missing.size() << " commands no page names in a heading: " << list;
+}
+
+// The words a Chinese GIS user types first lead to the page that explains
+// them, by the search tab and by the index: the words of the trade the
+// pages say otherwise (导出 for 输出, 去噪 for 去斑, 等高线赋值 for
+// 等高线标注), and in the search several words, or Chinese and Latin run
+// together, found on a page that holds every one.
+TEST_F(Help, TheUsersWordsLeadToTheirPageBySearchAndIndex) {
+  ASSERT_TRUE(MainFrame()->Dispatch(cmd::kHelpTopics));
+  ASSERT_NE(HelpWindow(), nullptr);
+  wxHtmlHelpWindow& help = *HelpWindow()->GetHelpWindow();
+  std::map<std::string, std::string> index;  // name: page
+  for (std::size_t i = 0; i < help.GetData()->GetIndexArray().size(); ++i) {
+    const wxHtmlHelpDataItem& item = help.GetData()->GetIndexArray()[i];
+    const std::string page = FromWx(item.page);
+    index[FromWx(item.name)] = page.substr(0, page.find('#'));
+  }
+  const struct {
+    const char* words;
+    const char* page;
+    bool inIndex;
+  } cases[] = {
+      {"导出", "export.html", true},
+      {"输出", "export.html", true},
+      {"导入", "import.html", true},
+      {"输入", "import.html", true},
+      {"去噪", "image-cleanup.html", true},
+      {"噪点", "image-cleanup.html", true},
+      {"杂点", "image-cleanup.html", true},
+      {"斑点", "image-cleanup.html", true},
+      {"噪声", "image-cleanup.html", true},
+      {"等高线赋值", "menu-edit.html", true},
+      {"高程赋值", "menu-edit.html", true},
+      {"生成DEM", "terrain-3d.html", true},
+      {"数字高程模型", "terrain-3d.html", true},
+      {"三维显示", "terrain-3d.html", true},
+      {"坐标转换", "georeference.html", true},
+      {"地理配准", "georeference.html", true},
+      {"导出 shp", "export.html", false},
+      {"导入DXF", "import.html", false},
+      {"四个控制点", "georeference.html", false},
+      {"生成 DEM", "terrain-3d.html", false},
+      {"dxf 导出", "export.html", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words);
+    EXPECT_TRUE(Search(help, c.words).count(c.page)) << "the search does not find it there";
+    if (!c.inIndex) continue;
+    ASSERT_TRUE(index.count(c.words)) << "not in the index";
+    EXPECT_EQ(index[c.words], c.page);
+  }
+  // Found and shown: the search lists the pages and opens the first.
+  const auto found = Search(help, "导入DXF");
+  ASSERT_FALSE(found.empty());
+  EXPECT_TRUE(help.GetHtmlWindow()->GetOpenedPage().Contains(".html"));
+  // Words no page holds together find nothing.
+  EXPECT_TRUE(Search(help, "导出 qzxv").empty());
+}
+
+// Every word of the index is found by the search on the page the index
+// leads it to, though the page may say it another way.
+TEST_F(Help, EveryIndexWordIsFoundBySearchOnItsPage) {
+  ASSERT_TRUE(MainFrame()->Dispatch(cmd::kHelpTopics));
+  ASSERT_NE(HelpWindow(), nullptr);
+  wxHtmlHelpWindow& help = *HelpWindow()->GetHelpWindow();
+  const std::string sources = std::string(QZN_SOURCE_DIR) + "/resources/help/";
+  std::size_t words = 0;
+  std::vector<std::string> missing;
+  for (const std::string& name : res::ReadHelpBookList(qzntest::ReadFileText(sources + res::kHelpBookList))) {
+    const res::HelpPageOutline outline = res::ReadHelpPageOutline(qzntest::ReadFileText(sources + name));
+    const std::string page = name.substr(0, name.size() - 3) + ".html";
+    std::vector<std::string> terms = outline.terms;
+    for (const res::HelpHeading& h : outline.headings) terms.insert(terms.end(), h.terms.begin(), h.terms.end());
+    for (const std::string& term : terms) {
+      ++words;
+      if (!Search(help, term).count(page)) missing.push_back(term + " (" + page + ")");
+    }
+  }
+  EXPECT_GT(words, 200u);
+  std::string list;
+  for (const std::string& m : missing) list += (list.empty() ? "" : "、") + m;
+  EXPECT_TRUE(missing.empty()) << missing.size() << " index words the search does not find on their page: " << list;
 }
 
 TEST_F(Help, AMissingOrDamagedBookIsNamedAndNothingOpens) {

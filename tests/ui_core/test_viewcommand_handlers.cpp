@@ -19,6 +19,7 @@
 #include "resources/messages_exportdialogs.h"
 #include "resources/messages_formats.h"
 #include "resources/messages_viewcommands.h"
+#include "tests/support/speckle_oracle.h"
 #include "tests/support/testutil.h"
 #include "tests/ui_core/fake_dialogs.h"
 #include "ui/core/contrastdlgs.h"
@@ -573,4 +574,48 @@ TEST(SixteenBitGrey, EightBitCommandsRefuseInWords) {
   std::memcpy(&first, doc->m_image.GetRow(0), 2);
   std::memcpy(&last, before.data() + 2 * 63, 2);
   EXPECT_EQ(first, last);
+}
+
+// 图像 > 去斑 runs the despeckle the batch script runs, whatever the image:
+// a 1-bit scan loses a lone pixel and keeps a line one pixel wide (bilevel
+// smoothing would wipe it out); a palette image is refused in words; a grey
+// scan, which the command once could only fail on, loses its specks as
+// scipy's 3 x 3 median does and keeps its drawing.
+TEST(DespeckleCommand, EachKindOfScanLosesItsSpecksAndKeepsItsLines) {
+  CScriptedHost host;
+  CHostScope scope{&host};
+  ScriptedDialogs dialogs;
+  FakeWindow window;
+  auto run = [&](CQznDoc& doc) {
+    CQznView view(&doc, &window);
+    view.OnInitialUpdate();
+    host.messages.clear();
+    ASSERT_TRUE(RunViewCommand(view, cmd::kImageDespeckle));
+  };
+
+  std::unique_ptr<CQznDoc> bits = MakeDoc(24, 16, Kind::kBilevel);
+  std::memset(bits->m_image.pixels, 0, static_cast<std::size_t>(bits->m_image.GetImageBytes()));
+  for (int x = 2; x < 22; ++x) bits->m_image.SetBit(x, 4, 1);
+  bits->m_image.SetBit(12, 10, 1);
+  run(*bits);
+  EXPECT_TRUE(host.messages.empty()) << host.messages.front().text;
+  EXPECT_EQ(bits->m_image.GetBit(12, 10), 0);
+  for (int x = 3; x < 21; ++x) EXPECT_EQ(bits->m_image.GetBit(x, 4), 1) << x;
+  EXPECT_EQ(bits->m_nImageModified, 1);
+
+  std::unique_ptr<CQznDoc> palette = MakeDoc(24, 16, Kind::kPalette);
+  const std::vector<BYTE> before(palette->m_image.pixels, palette->m_image.pixels + palette->m_image.GetImageBytes());
+  run(*palette);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].text, "不支持的图像内存。");
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), palette->m_image.pixels));
+  EXPECT_EQ(palette->m_nImageModified, 0);
+
+  QZN_REQUIRE_SPECKLE_ORACLE();
+  CQznDoc grey;
+  ASSERT_EQ(grey.OnOpenDocument(qzntest::SpeckledGreyScan()), 1);
+  run(grey);
+  EXPECT_TRUE(host.messages.empty()) << host.messages.front().text;
+  EXPECT_EQ(grey.m_nImageModified, 1);
+  qzntest::ExpectDespeckledAsScipy(grey.m_image);
 }

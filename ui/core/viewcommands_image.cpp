@@ -176,25 +176,24 @@ void Negate(CQznView& v) {
   if (Doc(v).NegateImage()) RenderAndRepaint(v, true, true);
 }
 
+// The document's despeckle, the one the batch script runs: bilevel on 1-bit
+// scans, the median on grey and colour ones.
 void DespeckleCommand(CQznView& v) {
   CQznDoc& d = Doc(v);
+  if (!d.CanDespeckle()) {
+    AfxMessageBox(text::kUnsupportedImageMemory, MB_OK);
+    return;
+  }
   SettleTools(v);
+  int ok = 0;
   {
     CWaitCapture wait;
-    if (d.IsBilevelImage() || d.IsRgbImage()) {
-      if (!d.MedianFilter()) {
-        AfxMessageBox(text::kSmoothImageError, MB_OK);
-        return;
-      }
-    } else if (!d.IsGreyImage()) {
-      AfxMessageBox(text::kUnsupportedImageMemory, MB_OK);
-      return;
-    } else if (!Despeckle(d.m_image)) {
-      AfxMessageBox(text::kDespeckleFailed, MB_OK);
-      return;
-    }
+    ok = d.DespeckleImage();
   }
-  d.SetImageModified(1);
+  if (!ok) {
+    AfxMessageBox(text::kDespeckleFailed, MB_OK);
+    return;
+  }
   v.RefreshDisplay();
 }
 
