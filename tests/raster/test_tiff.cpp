@@ -585,7 +585,7 @@ TEST(TiffRead, RefusalsNameTheCause) {
     std::string says;  // the whole message, or its beginning when it ends in "..."
   } cases[] = {
       {qzntest::SourcePath("tests/fixtures/damaged/readers/tif/uncompressed-2048x1073741824-122-bytes.tif"),
-       "打开 TIFF 文件: 读取 TIFF 文件出错。 (条带 0 的数据只有 16 字节, 容不下它的 536870912 字节像素)"},
+       "打开 TIFF 文件: 读取 TIFF 文件出错。 (条带 0 的数据只有 16 字节, 容不下它的 2199023255552 字节像素)"},
       {dir.file("lzw-tall.tif"), "打开 TIFF 文件: 读取 TIFF 文件出错。 (条带 0 的数据只有 ..."},
       {dir.file("c34712.tif"), "打开 TIFF 文件: 不支持 JPEG 2000 压缩 (压缩方式 34712)。"},
       {dir.file("c50002.tif"), "打开 TIFF 文件: 不支持 JPEG XL 压缩 (压缩方式 50002)。"},
@@ -593,7 +593,7 @@ TEST(TiffRead, RefusalsNameTheCause) {
       {dir.file("jpeg12.tif"), "打开 TIFF 文件: 不支持的图像类型。 (JPEGLib: Unsupported JPEG data precision 12)"},
       {dir.file("jpeg-lossless.tif"),
        "打开 TIFF 文件: 不支持的图像类型。 (JPEGLib: Unsupported JPEG process: SOF type 0xc3)"},
-      {dir.file("jpeg12-bits12.tif"), "打开 TIFF 文件: 不支持像素位..."},
+      {dir.file("jpeg12-bits12.tif"), "打开 TIFF 文件: 不支持每个取样 12 位的图像, 只读取 1, 4, 8 或 16 位。"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -634,3 +634,78 @@ TEST(TiffRead, RefusalsNameTheCause) {
     ExpectSameImage(back, bilevel ? blank : flat);
   }
 }
+
+// Samples the reader does not take are refused for what they are, as
+// libtiff's tiffinfo and GDAL describe the file: their bits, signed or
+// floating samples, a palette of 16-bit indices. A signed byte is refused
+// as a signed 16-bit sample is (read as unsigned, its darkest values came
+// out brighter than its brightest); GDAL calls it PIXELTYPE=SIGNEDBYTE. A
+// file's one uncompressed strip, cut short, is named as the strip the file
+// has, not one of those libtiff splits it into.
+TEST(TiffRead, SamplesNotReadAreNamedForWhatTheyAre) {
+  QZN_REQUIRE_PROGRAM("tiffinfo");
+  QZN_REQUIRE_PROGRAM("tiffdump");
+  QZN_REQUIRE_PROGRAM("gdalinfo");
+  qzntest::TempDir dir;
+  WriteRawTiff(dir.file("palette16.tif"), PHOTOMETRIC_PALETTE, true, 0, 1, 16);
+  const std::string samples = qzntest::SourcePath("tests/fixtures/tiff-samples-not-read/");
+  const struct {
+    std::string file;
+    std::vector<std::string> tiffinfo;  // lines tiffinfo shows
+    std::string gdal;                   // what gdalinfo shows
+    std::string says;
+  } cases[] = {
+      {samples + "g12_nbits.tif",
+       {"Bits/Sample: 12", "Sample Format: unsigned integer"},
+       "Type=UInt16",
+       "打开 TIFF 文件: 不支持每个取样 12 位的图像, 只读取 1, 4, 8 或 16 位。"},
+      {samples + "f32.tif",
+       {"Bits/Sample: 32", "Sample Format: IEEE floating point"},
+       "Type=Float32",
+       "打开 TIFF 文件: 不支持浮点数取样 (每个取样 32 位)。"},
+      {samples + "i16.tif",
+       {"Bits/Sample: 16", "Sample Format: signed integer"},
+       "Type=Int16",
+       "打开 TIFF 文件: 不支持有符号整数取样 (每个取样 16 位)。"},
+      {samples + "signed16.tif",
+       {"Bits/Sample: 16", "Sample Format: signed integer"},
+       "Type=Int16",
+       "打开 TIFF 文件: 不支持有符号整数取样 (每个取样 16 位)。"},
+      {samples + "signed8.tif",
+       {"Bits/Sample: 8", "Sample Format: signed integer"},
+       "PIXELTYPE=SIGNEDBYTE",
+       "打开 TIFF 文件: 不支持有符号整数取样 (每个取样 8 位)。"},
+      {dir.file("palette16.tif"),
+       {"Bits/Sample: 16", "Photometric Interpretation: palette color"},
+       "Type=UInt16, ColorInterp=Palette",
+       "打开 TIFF 文件: 不支持 16 位调色板图像。"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string info, gdal;
+    qzntest::RunCommand("tiffinfo '" + c.file + "' 2>/dev/null", &info);
+    for (const std::string& line : c.tiffinfo) EXPECT_NE(info.find(line), std::string::npos) << info;
+    ASSERT_EQ(qzntest::RunCommand("gdalinfo '" + c.file + "' 2>/dev/null", &gdal), 0);
+    EXPECT_NE(gdal.find(c.gdal), std::string::npos) << gdal;
+    const imgtest::ThreadedRead read = imgtest::ExpectSameOnEveryThreadCount(c.file);
+    EXPECT_EQ(read.result, 0);
+    EXPECT_EQ(read.message, c.says);
+    CRasterImage img;
+    std::string problem;
+    EXPECT_EQ(ReadTiffImage(c.file, img, nullptr, &problem), kTiffBadBits);
+  }
+
+  // One strip in the file (tiffdump: one offset), cut at half its 60000
+  // bytes; libtiff reads it as strips of 20 rows.
+  const std::string cut =
+      qzntest::SourcePath("tests/fixtures/damaged/readers/tif/uncompressed-one-strip-cut-libtiff-chops.tif");
+  std::string dump;
+  ASSERT_EQ(qzntest::RunCommand("tiffdump '" + cut + "'", &dump), 0);
+  EXPECT_NE(dump.find("StripOffsets (273) LONG (4) 1<146>"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("RowsPerStrip (278) SHORT (3) 1<150>"), std::string::npos) << dump;
+  const std::uintmax_t held = std::filesystem::file_size(cut) - 146;
+  const imgtest::ThreadedRead read = imgtest::ExpectSameOnEveryThreadCount(cut);
+  EXPECT_EQ(read.message, "打开 TIFF 文件: 读取 TIFF 文件出错。 (条带 0 的数据只有 " + std::to_string(held) +
+                              " 字节, 容不下它的 60000 字节像素)");
+}
+
