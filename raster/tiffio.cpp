@@ -835,12 +835,19 @@ int ReadTiffImage(const std::string& fileName, CRasterImage& image, int* orienta
     if (!TIFFGetField(t, TIFFTAG_COLORMAP, &r, &g, &b) || !r || !g || !b) return kTiffNoColorMap;
     if (!tmp.AllocPalette()) return kTiffNoMemory;
     // Whatever the depth, the three tables sit at 0, 256 and 512 of the
-    // palette block; the map holds 2^bits entries.
+    // palette block; the map holds 2^bits entries of 16 bits, of which the
+    // high byte is taken. Some writers put 8-bit values in the map: a map
+    // whose every entry is below 256 is one of those, and its values are
+    // taken as they stand, as libtiff ("Assuming 8-bit colormap") and GDAL
+    // read it (its high bytes would all be black).
     const int colors = 1 << bps;
+    bool eightBit = true;
+    for (int i = 0; i < colors && eightBit; ++i) eightBit = (r[i] | g[i] | b[i]) < 256;
+    const int shift = eightBit ? 0 : 8;
     for (int i = 0; i < colors; ++i) {
-      tmp.red[i] = static_cast<BYTE>(r[i] >> 8);
-      tmp.green[i] = static_cast<BYTE>(g[i] >> 8);
-      tmp.blue[i] = static_cast<BYTE>(b[i] >> 8);
+      tmp.red[i] = static_cast<BYTE>(r[i] >> shift);
+      tmp.green[i] = static_cast<BYTE>(g[i] >> shift);
+      tmp.blue[i] = static_cast<BYTE>(b[i] >> shift);
     }
     if (bps == 1) SetBilevelInkFromPalette(tmp);
   }

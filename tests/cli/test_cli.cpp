@@ -503,6 +503,29 @@ TEST(CommandLine, PaletteScansConvertAsTheirZeroIsWhiteTwin) {
   }
 }
 
+// A 1-bit palette TIFF whose colour map holds 8-bit values (white 255, not
+// 65535) is white and black, as GDAL shows it and libtiff takes it
+// ("Assuming 8-bit colormap"), not two shades of black: it converts as its
+// twin with a 16-bit map does, byte for byte.
+TEST(CommandLine, EightBitColourMapConvertsAsItsSixteenBitTwin) {
+  QZN_REQUIRE_PROGRAM("gdalinfo");
+  QZN_REQUIRE_PROGRAM("tiffinfo");
+  TempDir dir;
+  const std::string fixtures = qzntest::SourcePath("tests/fixtures/bilevel-palette/");
+  const std::string scan = fixtures + "tiff-1bit-palette-8bit-valued-colormap-traces-background.tif";
+  const std::string twin = fixtures + "tiff-1bit-palette-same-picture-16bit-colormap.tif";
+  std::string info;
+  ASSERT_EQ(RunCommand("tiffinfo -c " + Quote(scan) + " 2>/dev/null", &info), 0);
+  EXPECT_NE(info.find("0:   255   255   255"), std::string::npos) << info;  // 8-bit values in the map
+  for (const std::string& file : {scan, twin}) {
+    std::string gdal;
+    ASSERT_EQ(RunCommand("gdalinfo " + Quote(file), &gdal), 0);
+    EXPECT_NE(gdal.find("0: 255,255,255,255"), std::string::npos) << gdal;
+    EXPECT_NE(gdal.find("1: 0,0,0,255"), std::string::npos) << gdal;
+  }
+  ExpectConvertsAsItsTwin(dir, scan, twin);
+}
+
 // A scan the command line does not convert is refused from its header,
 // before its pixels are decoded: a 50 KB WebP-tiled TIFF of 20000 x 20000
 // RGB (1.2 GB of pixels) is refused as colour in 200 MB of address space,

@@ -229,8 +229,10 @@ TEST(TiffWrite, FailureLeavesTheTargetAsItWas) {
 
 // A small TIFF (4 x 2, one sample of 8 or 16 bits) written straight through
 // libtiff, for headers our writer never makes.
+// A 4 x 2 TIFF as given; the colour map (when there is one) is all zero, or
+// red, green and blue of 2^bits entries each from map.
 void WriteRawTiff(const std::string& path, int photometric, bool colormap, int pixelScaleCount, int orientation,
-                  int bits = 8, int sampleFormat = SAMPLEFORMAT_UINT) {
+                  int bits = 8, int sampleFormat = SAMPLEFORMAT_UINT, std::vector<std::uint16_t> map = {}) {
   TIFF* t = XTIFFOpen(path.c_str(), "w");
   ASSERT_NE(t, nullptr);
   TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 4u);
@@ -240,8 +242,9 @@ void WriteRawTiff(const std::string& path, int photometric, bool colormap, int p
   TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, sampleFormat);
   TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photometric);
   TIFFSetField(t, TIFFTAG_ORIENTATION, orientation);
-  std::vector<std::uint16_t> map(std::size_t{1} << bits);
-  if (colormap) TIFFSetField(t, TIFFTAG_COLORMAP, map.data(), map.data(), map.data());
+  const std::size_t colours = std::size_t{1} << bits;
+  if (map.empty()) map.assign(3 * colours, 0);
+  if (colormap) TIFFSetField(t, TIFFTAG_COLORMAP, map.data(), map.data() + colours, map.data() + 2 * colours);
   const double scale[3] = {1, 2, 3};
   if (pixelScaleCount) TIFFSetField(t, 33550, pixelScaleCount, scale);
   std::uint8_t row[8] = {1, 2, 3, 4, 5, 6, 7, 8};  // four samples of 8 or 16 bits
@@ -709,3 +712,44 @@ TEST(TiffRead, SamplesNotReadAreNamedForWhatTheyAre) {
                               " 字节, 容不下它的 60000 字节像素)");
 }
 
+// Colour maps written with 8-bit values (every entry below 256) are read as
+// libtiff ("Assuming 8-bit colormap") and GDAL read them: the values as they
+// stand, not their high bytes (all 0, all black). At 1, 4 and 8 bits the
+// palette is the one a map of the same colours in 16 bits gives, and the
+// colours GDAL shows.
+TEST(TiffRead, ColourMapsOfEightBitValuesAreTakenAsTheyStand) {
+  QZN_REQUIRE_PROGRAM("gdalinfo");
+  qzntest::TempDir dir;
+  for (int bits : {1, 4, 8}) {
+    SCOPED_TRACE(bits);
+    const int colours = 1 << bits;
+    CRasterImage read[2];
+    for (int scale : {1, 257}) {
+      const std::string path = dir.file("map" + std::to_string(bits) + "-" + std::to_string(scale) + ".tif");
+      std::vector<std::uint16_t> map(3 * colours);
+      std::uint16_t* r = map.data();
+      std::uint16_t* g = r + colours;
+      std::uint16_t* b = g + colours;
+      for (int i = 0; i < colours; ++i) {
+        r[i] = static_cast<std::uint16_t>(255 - i * 255 / (colours - 1)) * scale;
+        g[i] = static_cast<std::uint16_t>(i * 255 / (colours - 1)) * scale;
+        b[i] = static_cast<std::uint16_t>(i % 2 ? 200 : 30) * scale;
+      }
+      WriteRawTiff(path, PHOTOMETRIC_PALETTE, true, 0, 1, bits, SAMPLEFORMAT_UINT, map);
+      CRasterImage& img = read[scale == 1 ? 0 : 1];
+      ASSERT_EQ(ReadTiffImage(path, img, nullptr), kTiffOk);
+      ASSERT_TRUE(img.HasPalette());
+      std::string gdal;
+      ASSERT_EQ(qzntest::RunCommand("gdalinfo '" + path + "'", &gdal), 0);
+      for (int i = 0; i < colours; ++i) {
+        const std::string entry = " " + std::to_string(i) + ": " + std::to_string(img.red[i]) + "," +
+                                  std::to_string(img.green[i]) + "," + std::to_string(img.blue[i]) + ",255";
+        EXPECT_NE(gdal.find(entry), std::string::npos) << entry << " in\n" << gdal;
+        EXPECT_EQ(img.red[i], r[i] / scale);
+        EXPECT_EQ(img.blue[i], b[i] / scale);
+      }
+    }
+    EXPECT_EQ(read[0].photometric, read[1].photometric);
+    EXPECT_EQ(std::memcmp(read[0].red, read[1].red, 768), 0);
+  }
+}
