@@ -14,12 +14,25 @@
 #include "app/qzndoc.h"
 #include "platform/host.h"
 #include "platform/pagezero.h"
+#include "raster/imagefile.h"
 #include "resources/messages_app.h"
 #include "resources/messages_common.h"
 
 namespace qzn {
 
 const char* CommandLineUsage() { return res::text::kCommandLineUsage; }
+
+namespace {
+
+// The scans the command line converts: 8-bit grey and 1-bit. Told by the
+// image's kind alone, so a header without pixels gives the verdict its
+// loaded image would.
+bool ConvertibleKind(const CRasterImage& image) {
+  return image.bitsPerSample == 1 ||
+         (image.bitsPerSample == 8 && image.planes == 1 && IsGreyPhotometric(image.photometric));
+}
+
+}  // namespace
 
 CCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CCommandLine command;
@@ -56,6 +69,17 @@ int CQznApp::Convert(const CCommandLine& command) {
     AfxMessageBox(res::text::kOutputIsInput + command.output, MB_OK | MB_ICONSTOP);
     return kExitUsage;
   }
+  // A scan of another kind is refused from its file's header, before its
+  // pixels cost the time and memory of decoding them (a 20000 x 20000
+  // colour scan is 1.2 GB) and before any side file is taken for it. A
+  // header that cannot be read is left to the open, which says why.
+  if (!HasFileExtension(command.input, ".PRJ")) {
+    CRasterImage header;
+    if (CQznDoc::ReadImageHeader(command.input, header) && !ConvertibleKind(header)) {
+      AfxMessageBox(res::text::kOnlyGreyOrBilevel, MB_OK | MB_ICONSTOP);
+      return kExitFailed;
+    }
+  }
   std::unique_ptr<CQznDoc> doc(new (std::nothrow) CQznDoc);
   if (!doc) {
     AfxMessageBox(res::text::kOutOfMemory, MB_OK | MB_ICONSTOP);
@@ -70,7 +94,7 @@ int CQznApp::Convert(const CCommandLine& command) {
     AfxMessageBox(res::text::kGeoreferenceRefusedNotConverted, MB_OK | MB_ICONSTOP);
     return kExitFailed;
   }
-  if (!doc->IsGreyImage() && !doc->IsBilevelImage()) {
+  if (!doc->m_image.HasPixels() || !ConvertibleKind(doc->m_image)) {
     AfxMessageBox(res::text::kOnlyGreyOrBilevel, MB_OK | MB_ICONSTOP);
     return kExitFailed;
   }

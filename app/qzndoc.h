@@ -143,6 +143,11 @@ class CQznDoc {
   // Reads an image by content (RLC by its own extension) into the image;
   // the image is replaced only when the whole file was read. 1 or 0.
   int LoadImageFile(const std::string& path);
+  // What LoadImageFile would make of the image, from its file's header
+  // alone: the record gets the kind the loaded image would have (size,
+  // planes, depth, photometric code, palette) and no pixels. 1, or 0 when
+  // the header cannot be read (the load then says why); says nothing.
+  static int ReadImageHeader(const std::string& path, CRasterImage& header);
   // Offers the control-point, world or MapInfo table file beside path (the
   // world file by FindWorldFile's names). A file taken is the workspace's
   // georeference, also when the image's own was refused: control points must

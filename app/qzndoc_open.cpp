@@ -61,18 +61,17 @@ FileDialogRequest SaveDialog(const char* extension, const std::string& fileName,
 // scans so, often with only the grey levels the scan uses. It becomes a
 // grey image showing the same picture: each pixel takes its entry's grey
 // level (black is zero). A rising ramp is that already; a falling ramp
-// becomes white-is-zero, its values kept. The file is not touched.
+// becomes white-is-zero, its values kept. The file is not touched. A header
+// without pixels becomes the header of that grey image.
 void PaletteGreyToGrey(CRasterImage& img) {
-  if (!img.HasPixels() || img.bitsPerSample != 8 || img.planes != 1 || img.photometric != kPhotometricPalette ||
-      !img.HasPalette())
-    return;
+  if (img.bitsPerSample != 8 || img.planes != 1 || img.photometric != kPhotometricPalette || !img.HasPalette()) return;
   bool rising = true, falling = true;
   for (int i = 0; i < 256; ++i) {
     if (img.red[i] != img.green[i] || img.red[i] != img.blue[i]) return;
     rising = rising && img.red[i] == i;
     falling = falling && img.red[i] == 255 - i;
   }
-  if (!rising && !falling) {
+  if (!rising && !falling && img.HasPixels()) {
     BYTE grey[256];
     std::copy(img.red, img.red + 256, grey);
     BYTE* p = img.pixels;
@@ -180,6 +179,13 @@ int CQznDoc::LoadImageFile(const std::string& path) {
   const int loaded = ReadImage(path);
   if (loaded) PaletteGreyToGrey(m_image);
   return loaded;
+}
+
+int CQznDoc::ReadImageHeader(const std::string& path, CRasterImage& header) {
+  CImageReadOutcome outcome;
+  if (!ReadImageByType(path, header, outcome, ImageReadPart::header)) return 0;
+  PaletteGreyToGrey(header);
+  return 1;
 }
 
 // ---- opening ------------------------------------------------------------------

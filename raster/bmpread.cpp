@@ -77,7 +77,7 @@ bool DecodeRle8(std::FILE* f, CRasterImage& img, bool topDown) {
 
 }  // namespace
 
-int ReadBmpIntoImage(const std::string& fileName, CRasterImage& image) {
+int ReadBmpIntoImage(const std::string& fileName, CRasterImage& image, ImageReadPart part) {
   CFilePtr file(std::fopen(fileName.c_str(), "rb"));
   if (!file) return -1;
   std::FILE* f = file.get();
@@ -125,7 +125,6 @@ int ReadBmpIntoImage(const std::string& fileName, CRasterImage& image) {
   tmp.height = static_cast<std::int32_t>(h);
   tmp.planes = planes;
   tmp.bitsPerSample = recordBits;
-  if (!tmp.AllocPixels()) return -2;
   if (bits == 1) {
     // The table's colours of values 0 and 1 stay with the image; without a
     // table clear bits are black.
@@ -152,6 +151,11 @@ int ReadBmpIntoImage(const std::string& fileName, CRasterImage& image) {
     }
     tmp.photometric = entries > 0 ? kPhotometricPalette : kPhotometricMinIsBlack;
   }
+  if (part == ImageReadPart::header) {
+    image.MoveFrom(tmp);
+    return 1;
+  }
+  if (!tmp.AllocPixels()) return -2;
   if (fseeko(f, dataStart, SEEK_SET) != 0) return -1;
 
   if (rle8) {

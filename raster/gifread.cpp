@@ -165,7 +165,7 @@ class CLzwDecoder {
 
 }  // namespace
 
-int ReadGIF(const std::string& fileName, CRasterImage& image, CImageReadProblem* problem) {
+int ReadGIF(const std::string& fileName, CRasterImage& image, CImageReadProblem* problem, ImageReadPart part) {
   // Every way out below that is not success is damaged data, unless it says
   // otherwise.
   const CReadRefusal refuse(problem);
@@ -223,7 +223,6 @@ int ReadGIF(const std::string& fileName, CRasterImage& image, CImageReadProblem*
     tmp.bitsPerSample = 8;
     tmp.photometric = table.count ? kPhotometricPalette : kPhotometricMinIsBlack;
   }
-  if (!tmp.AllocPixels()) return fail(kReadNoMemory);
   if (table.count) {
     if (!tmp.AllocPalette()) return fail(kReadNoMemory);
     for (int i = 0; i < table.count; ++i) {
@@ -233,6 +232,11 @@ int ReadGIF(const std::string& fileName, CRasterImage& image, CImageReadProblem*
     }
     if (tmp.bitsPerSample == 1) SetBilevelInkFromPalette(tmp);
   }
+  if (part == ImageReadPart::header) {
+    image.MoveFrom(tmp);
+    return 1;
+  }
+  if (!tmp.AllocPixels()) return fail(kReadNoMemory);
 
   auto decoder = std::make_unique<CLzwDecoder>(f, minCodeSize);
   std::vector<BYTE> rowBuf(tmp.bitsPerSample == 1 ? static_cast<std::size_t>(width) : 0);

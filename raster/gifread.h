@@ -4,9 +4,10 @@
 
 #include <string>
 
+#include "raster/rasterimage.h"
+
 namespace qzn {
 
-class CRasterImage;
 struct CImageReadProblem;
 
 // Reads the first image of the file into the record. 1 when an image was
@@ -14,7 +15,10 @@ struct CImageReadProblem;
 // is damaged or ends before the last pixel; the record is then left as it was.
 // Two-colour images become 1-bit (white is zero when colour 1 is the darker),
 // others 8-bit with the image's colour table (local before global).
-// problem (may be null) says why a file was refused.
-int ReadGIF(const std::string& fileName, CRasterImage& image, CImageReadProblem* problem = nullptr);
+// problem (may be null) says why a file was refused. With
+// ImageReadPart::header the record gets the image's size, depth and colours
+// alone.
+int ReadGIF(const std::string& fileName, CRasterImage& image, CImageReadProblem* problem = nullptr,
+            ImageReadPart part = ImageReadPart::whole);
 
 }  // namespace qzn

@@ -146,7 +146,7 @@ const char* BmpErrorText(int code) {
 
 }  // namespace
 
-int ReadImageByType(const std::string& fileName, CRasterImage& image, CImageReadOutcome& outcome) {
+int ReadImageByType(const std::string& fileName, CRasterImage& image, CImageReadOutcome& outcome, ImageReadPart part) {
   outcome = CImageReadOutcome();
   if (!FileExists(fileName)) {
     outcome.missing = true;
@@ -160,30 +160,31 @@ int ReadImageByType(const std::string& fileName, CRasterImage& image, CImageRead
   };
   if (HasFileExtension(fileName, ".RLC")) {
     outcome.type = kImageTypeRlc;
-    return result(ReadRlcImage(fileName, image, &problem), "RLC");
+    return result(ReadRlcImage(fileName, image, &problem, part), "RLC");
   }
   outcome.type = GetImageFileType(fileName);
   switch (outcome.type) {
     case kImageTypeTiff: {
-      const int code = ReadTiffImage(fileName, image, &outcome.orientation, &problem.detail);
+      const int code = ReadTiffImage(fileName, image, &outcome.orientation, &problem.detail, part);
       if (code == 0) return 1;
-      // A compression no decoder here takes: the reader's text names it.
-      if (code == kTiffNoCodec)
+      // A compression no decoder here takes, and samples not read: the
+      // reader's text says what they are.
+      if (code == kTiffNoCodec || (code == kTiffBadBits && !problem.detail.empty()))
         problem.reason.swap(problem.detail);
       else
         problem.reason = TiffErrorText(code);
       return result(0, "TIFF");
     }
     case kImageTypeBmp: {
-      const int r = ReadBmpIntoImage(fileName, image);
+      const int r = ReadBmpIntoImage(fileName, image, part);
       if (r > 0) return 1;
       outcome.message = BmpErrorText(r);
       return 0;
     }
-    case kImageTypeRaw: return ReadRawImage(fileName, image) ? 1 : 0;
-    case kImageTypeJpeg: return result(ReadJpegFile(fileName, image, &problem), "JPEG");
-    case kImageTypeGif: return result(ReadGIF(fileName, image, &problem) > 0, "GIF");
-    case kImageTypePng: return result(ReadPngFile(fileName, image, &problem), "PNG");
+    case kImageTypeRaw: return ReadRawImage(fileName, image, part) ? 1 : 0;
+    case kImageTypeJpeg: return result(ReadJpegFile(fileName, image, &problem, part), "JPEG");
+    case kImageTypeGif: return result(ReadGIF(fileName, image, &problem, part) > 0, "GIF");
+    case kImageTypePng: return result(ReadPngFile(fileName, image, &problem, part), "PNG");
     default: outcome.message = res::text::kUnknownFileFormat; return 0;
   }
 }

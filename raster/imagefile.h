@@ -59,8 +59,12 @@ inline constexpr int kImageTypeRlc = 100;
 
 // Reads any supported image file into the record: RLC by extension, the
 // others by content. 1 on success, 0 on failure; the record is changed only
-// on success. Shows nothing itself.
-int ReadImageByType(const std::string& fileName, CRasterImage& image, CImageReadOutcome& outcome);
+// on success. Shows nothing itself. With ImageReadPart::header only the
+// header goes into the record (no pixel block): what the image would be,
+// told by every reader through the steps its whole read takes up to the
+// pixels, without a message of its own.
+int ReadImageByType(const std::string& fileName, CRasterImage& image, CImageReadOutcome& outcome,
+                    ImageReadPart part = ImageReadPart::whole);
 
 // ReadImageByType, showing the message of a failure. 1 or 0.
 int ReadImageFile(const std::string& fileName, CRasterImage& image);
@@ -69,7 +73,7 @@ int ReadImageFile(const std::string& fileName, CRasterImage& image);
 // than its pixel data), -2 out of memory, -3 not a supported bitmap (core
 // headers, bit counts other than 1, 4, 8 and 24, compression other than none
 // and RLE8 at 8 bits).
-int ReadBmpIntoImage(const std::string& fileName, CRasterImage& image);
+int ReadBmpIntoImage(const std::string& fileName, CRasterImage& image, ImageReadPart part = ImageReadPart::whole);
 
 // ---- packed DIBs ----
 // One block: the bitmap info header, the colour table and the pixel rows, as

@@ -2,6 +2,7 @@
 #include "raster/jpegpng.h"
 
 #include <algorithm>
+#include <cctype>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -170,6 +171,35 @@ struct PngErrorText {
   char text[256] = {};
 };
 
+// The file a PNG is read from, as libpng asks for it.
+struct PngSource {
+  std::FILE* file = nullptr;
+  std::int64_t size = -1;  // bytes in the file; -1 when it cannot be told
+  std::int64_t at = 0;     // bytes read so far
+  char damage[160] = {};   // why a chunk was refused
+};
+
+// Reads for libpng, and holds every chunk to the file: libpng takes the
+// memory a chunk's length declares before it reads the chunk (and clears
+// it), so a chunk that declares more bytes than the file holds after its
+// header (its data and CRC) is refused as damage at its header. A 57-byte
+// file declaring a 1 GB text chunk would otherwise take a gigabyte and
+// seconds before it is found short.
+void PngRead(png_structp png, png_bytep data, size_t n) {
+  auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+  if (std::fread(data, 1, n, source->file) != n) png_error(png, "Read Error");
+  source->at += static_cast<std::int64_t>(n);
+  if (n != 8 || (png_get_io_state(png) & PNG_IO_MASK_LOC) != PNG_IO_CHUNK_HDR || source->size < 0) return;
+  const std::int64_t declared = png_get_uint_32(data);
+  const std::int64_t left = source->size - source->at;
+  if (declared + 4 <= left) return;
+  char name[5] = {};
+  for (int i = 0; i < 4; ++i) name[i] = std::isalpha(data[4 + i]) ? static_cast<char>(data[4 + i]) : '?';
+  std::snprintf(source->damage, sizeof source->damage, res::text::kPngChunkTooLongFormat, name,
+                static_cast<long long>(declared), static_cast<long long>(std::max<std::int64_t>(left - 4, 0)));
+  png_error(png, source->damage);
+}
+
 void PngError(png_structp png, png_const_charp message) {
   if (auto* keep = static_cast<PngErrorText*>(png_get_error_ptr(png)))
     std::snprintf(keep->text, sizeof keep->text, "%s", message ? message : "");
@@ -200,11 +230,11 @@ bool JpegWordsSayUnsupported(const std::string& words) {
   return false;
 }
 
-int ReadJpegFile(const std::string& fileName, CRasterImage& image, CImageReadProblem* problem) {
+int ReadJpegFile(const std::string& fileName, CRasterImage& image, CImageReadProblem* problem, ImageReadPart part) {
   const CReadRefusal refuse(problem);
   CFilePtr file(std::fopen(fileName.c_str(), "rb"));
   if (!file) {
-    AfxMessageBox(res::text::kCannotOpenImageFile);
+    if (part == ImageReadPart::whole) AfxMessageBox(res::text::kCannotOpenImageFile);
     return 0;
   }
   jpeg_decompress_struct cinfo;
@@ -246,7 +276,9 @@ int ReadJpegFile(const std::string& fileName, CRasterImage& image, CImageReadPro
   cinfo.out_color_space = cinfo.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
   cinfo.scale_num = cinfo.scale_denom = 1;
   cinfo.quantize_colors = FALSE;
-  jpeg_start_decompress(&cinfo);
+  // The output's size and colour, known before decompression starts (which
+  // for a progressive file takes in every scan).
+  jpeg_calc_output_dimensions(&cinfo);
   const int planes = cinfo.output_components;
   if (planes != 1 && planes != 3) {
     jpeg_destroy_decompress(&cinfo);
@@ -261,6 +293,12 @@ int ReadJpegFile(const std::string& fileName, CRasterImage& image, CImageReadPro
   tmp.planes = planes;
   tmp.bitsPerSample = 8;
   tmp.photometric = planes == 3 ? kPhotometricRgb : kPhotometricMinIsBlack;
+  if (part == ImageReadPart::header) {
+    jpeg_destroy_decompress(&cinfo);
+    image.MoveFrom(tmp);
+    return 1;
+  }
+  jpeg_start_decompress(&cinfo);
   if (!tmp.AllocPixels()) {
     jpeg_destroy_decompress(&cinfo);
     return refuse(kReadNoMemory);
@@ -332,7 +370,7 @@ int WriteJpegFile(const std::string& fileName, int quality, const CRasterImage& 
 // ---------------------------------------------------------------------------
 // PNG
 
-int ReadPngFile(const std::string& fileName, CRasterImage& image, CImageReadProblem* problem) {
+int ReadPngFile(const std::string& fileName, CRasterImage& image, CImageReadProblem* problem, ImageReadPart part) {
   const CReadRefusal refuse(problem);
   CFilePtr file(std::fopen(fileName.c_str(), "rb"));
   if (!file) return refuse(kReadNotThisFormat);
@@ -354,7 +392,10 @@ int ReadPngFile(const std::string& fileName, CRasterImage& image, CImageReadProb
     png_destroy_read_struct(&png, &info, nullptr);
     return refuse(stopped ? stopped : kReadDamaged, error.text);
   }
-  png_init_io(png, file.get());
+  PngSource source;
+  source.file = file.get();
+  source.size = StreamSize(file.get());
+  png_set_read_fn(png, &source, PngRead);
   png_read_info(png, info);
   png_uint_32 w = 0, h = 0;
   int depth = 0, colorType = 0, interlace = 0;
@@ -410,6 +451,11 @@ int ReadPngFile(const std::string& fileName, CRasterImage& image, CImageReadProb
       }
     }
     if (bits == 1) SetBilevelInkFromPalette(tmp);
+  }
+  if (part == ImageReadPart::header) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    image.MoveFrom(tmp);
+    return 1;
   }
   if (!tmp.AllocPixels()) {
     stopped = kReadNoMemory;

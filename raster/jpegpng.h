@@ -10,9 +10,10 @@
 
 #include <string>
 
+#include "raster/rasterimage.h"
+
 namespace qzn {
 
-class CRasterImage;
 struct CImageReadProblem;
 
 // Grey JPEGs become 1 plane, photometric 1; others 3 planes R, G, B,
@@ -21,7 +22,10 @@ struct CImageReadProblem;
 // then says why.
 // Data coded in a way libjpeg does not read (12-bit or lossless JPEG) is
 // refused as an image of a type not supported, in libjpeg's words.
-int ReadJpegFile(const std::string& fileName, CRasterImage& image, CImageReadProblem* problem = nullptr);
+// With ImageReadPart::header the record gets the image's size and colour
+// alone, and a file that cannot be opened is not said.
+int ReadJpegFile(const std::string& fileName, CRasterImage& image, CImageReadProblem* problem = nullptr,
+                 ImageReadPart part = ImageReadPart::whole);
 // Whether libjpeg's words for the error it stopped on (as libtiff's JPEG
 // codec passes them on) say the data is coded in a way it does not read,
 // rather than damaged.
@@ -33,8 +37,12 @@ int WriteJpegFile(const std::string& fileName, int quality, const CRasterImage& 
 // RGB(A) becomes 3 planes at 8 bits; grey(+alpha) 1 plane at 1, 8 or 16 bits
 // (2- and 4-bit grey is scaled to 8 bits); palette images 1 plane at 1 or 8
 // bits with their palette. 16-bit samples are in host byte order. problem
-// (may be null) says why a file was refused.
-int ReadPngFile(const std::string& fileName, CRasterImage& image, CImageReadProblem* problem = nullptr);
+// (may be null) says why a file was refused: a chunk that declares more
+// bytes than the file holds after it is damage, refused at its header,
+// before libpng takes memory for it. With ImageReadPart::header the record
+// gets what the chunks before the image data say (size, depth, colours).
+int ReadPngFile(const std::string& fileName, CRasterImage& image, CImageReadProblem* problem = nullptr,
+                ImageReadPart part = ImageReadPart::whole);
 // RGB images as 8-bit colour; palette images (photometric 3 with a palette,
 // 1 or 8 bits) with a palette of 2^bits entries; others as grey of their
 // depth (1, 8 or 16 bits).

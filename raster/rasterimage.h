@@ -54,6 +54,14 @@ constexpr bool IsGreyPhotometric(std::int32_t code) {
   return code == kPhotometricMinIsWhite || code == kPhotometricMinIsBlack;
 }
 
+// How much of an image file a reader puts in the record: the whole image,
+// or its header alone (size, planes, depth, photometric code and colour
+// table), with no pixel block. A header read takes the whole read's steps
+// up to the memory for the pixels, its checks of the file included, and
+// stops there: it tells what the image will be before the pixels cost the
+// time and memory of decoding them.
+enum class ImageReadPart { whole, header };
+
 class CRasterImage {
  public:
   CRasterImage();

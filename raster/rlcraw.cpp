@@ -48,7 +48,7 @@ void SetBitRange(BYTE* row, std::int64_t from, std::int64_t to) {
 
 }  // namespace
 
-int ReadRlcImage(const std::string& fileName, CRasterImage& image, CImageReadProblem* problem) {
+int ReadRlcImage(const std::string& fileName, CRasterImage& image, CImageReadProblem* problem, ImageReadPart part) {
   const CReadRefusal refuse(problem);
   auto fail = [&](const char* reason = kReadDamaged) { return refuse(reason); };
   CFilePtr file(std::fopen(fileName.c_str(), "rb"));
@@ -69,6 +69,10 @@ int ReadRlcImage(const std::string& fileName, CRasterImage& image, CImageReadPro
   tmp.planes = 1;
   tmp.bitsPerSample = 1;
   tmp.photometric = kPhotometricMinIsWhite;
+  if (part == ImageReadPart::header) {
+    image.MoveFrom(tmp);
+    return 1;
+  }
   if (!tmp.AllocPixels()) return fail(kReadNoMemory);
   const std::int64_t rowBytes = tmp.GetRowBytes();
 
@@ -181,7 +185,7 @@ bool ReadHighBytes(std::FILE* f, BYTE* out, std::int64_t count) {
 
 }  // namespace
 
-int ReadRawImage(const std::string& headerFileName, CRasterImage& image) {
+int ReadRawImage(const std::string& headerFileName, CRasterImage& image, ImageReadPart part) {
   RawHeader h;
   if (!ParseRawHeader(headerFileName, h)) return 0;
   if (h.fileName.empty() || h.rows <= 0 || h.cols <= 0 || h.planes <= 0 || h.bits <= 0) return 0;
@@ -209,6 +213,10 @@ int ReadRawImage(const std::string& headerFileName, CRasterImage& image) {
     tmp.photometric = h.photometric == kPhotometricMinIsWhite ? kPhotometricMinIsWhite : kPhotometricMinIsBlack;
   else
     tmp.photometric = h.photometric == kPhotometricRgb ? kPhotometricRgb : kPhotometricMinIsBlack;
+  if (part == ImageReadPart::header) {
+    image.MoveFrom(tmp);
+    return 1;
+  }
   const std::int64_t blockSize = reduce ? 2 * tmp.GetImageBytes() : tmp.GetImageBytes();
 
   CFilePtr file(std::fopen(dataPath.c_str(), "rb"));

@@ -17,21 +17,24 @@
 
 #include <string>
 
+#include "raster/rasterimage.h"
+
 namespace qzn {
 
-class CRasterImage;
 struct CImageReadProblem;
 
 // 1 when the whole image was read; 0 when the file cannot be opened, its
 // header is invalid, a row's runs are out of order or beyond the width, or
 // the file ends early. The record is changed only on success.
 // problem (may be null) says why a file was refused.
-int ReadRlcImage(const std::string& fileName, CRasterImage& image, CImageReadProblem* problem = nullptr);
+int ReadRlcImage(const std::string& fileName, CRasterImage& image, CImageReadProblem* problem = nullptr,
+                 ImageReadPart part = ImageReadPart::whole);
 
 // 1 or 0. Accepts 1 plane at 1, 8 or 16 bits and 3 planes at 8 or 16 bits
 // (16-bit colour is held at 8 bits a sample, the high byte of each);
 // refuses data files shorter than SKIPBYTES plus the pixel data. The record
-// is changed only on success.
-int ReadRawImage(const std::string& headerFileName, CRasterImage& image);
+// is changed only on success. The header alone (ImageReadPart::header) is
+// told from the text header: the data file is not opened.
+int ReadRawImage(const std::string& headerFileName, CRasterImage& image, ImageReadPart part = ImageReadPart::whole);
 
 }  // namespace qzn

@@ -464,6 +464,25 @@ std::string CompressionNotSupportedText(std::uint16_t compression) {
               : FormatC(res::text::kTiffCompressionNumberNotSupportedFormat, static_cast<unsigned>(compression));
 }
 
+// Whether samples of this format and depth are read: unsigned integers (or
+// untyped data, which GDAL takes as unsigned too) of 1, 4, 8 or 16 bits.
+// Otherwise why not, in words naming what the samples are.
+bool SamplesRead(std::uint16_t bits, std::uint16_t format, std::string& why) {
+  const auto b = static_cast<unsigned>(bits);
+  switch (format) {
+    case SAMPLEFORMAT_UINT:
+    case SAMPLEFORMAT_VOID: break;
+    case SAMPLEFORMAT_INT: why = FormatC(res::text::kTiffSignedSamplesFormat, b); return false;
+    case SAMPLEFORMAT_IEEEFP: why = FormatC(res::text::kTiffFloatSamplesFormat, b); return false;
+    case SAMPLEFORMAT_COMPLEXINT:
+    case SAMPLEFORMAT_COMPLEXIEEEFP: why = FormatC(res::text::kTiffComplexSamplesFormat, b); return false;
+    default: why = FormatC(res::text::kTiffSampleFormatFormat, static_cast<unsigned>(format), b); return false;
+  }
+  if (bits == 1 || bits == 4 || bits == 8 || bits == 16) return true;
+  why = FormatC(res::text::kTiffSampleBitsFormat, b);
+  return false;
+}
+
 // The most bytes n bytes of a piece's data can decode to, where the coding
 // sets a bound that holds for every sound file, or -1 where it sets none
 // (JPEG and the rest). Uncompressed data is its own size. A PackBits run
@@ -497,24 +516,39 @@ std::int64_t PieceDataBound(std::uint16_t compression, std::uint64_t n, std::int
 // file holds for it (its byte count, cut at the file's end) against the
 // bytes of its decoded rows, through the bound of its coding; compressed
 // data with no sure bound is left to its decoder (a blank G4 page or a
-// Deflate tile of one colour is tiny and sound).
+// Deflate tile of one colour is tiny and sound). Strips are counted as the
+// file stores them (fileRowsPerStrip rows each): the strips libtiff chopped
+// one uncompressed strip into are taken together, so the strip a refusal
+// names is one the file has.
 bool PiecesHoldTheirPixels(TIFF* t, const PieceLayout& l, std::uint16_t compression, std::int64_t height,
-                           std::string& problem) {
+                           std::int64_t fileRowsPerStrip, std::string& problem) {
   if (PieceDataBound(compression, 0, l.rowBytes) < 0) return true;
   const std::uint64_t fileSize = TIFFGetSizeProc(t)(TIFFClientdata(t));
+  const std::int64_t perPlane = l.across * l.down;
+  const std::int64_t fileStripsPerPlane = (height + fileRowsPerStrip - 1) / fileRowsPerStrip;
+  auto fileStrip = [&](std::int64_t piece) {
+    return piece / perPlane * fileStripsPerPlane + l.FirstRow(piece) / fileRowsPerStrip;
+  };
+  std::uint64_t held = 0;
+  std::int64_t needed = 0;
   for (std::int64_t piece = 0; piece < l.Pieces(); ++piece) {
     const auto index = static_cast<std::uint32_t>(piece);
     const std::int64_t rows = l.tiled ? l.pieceHeight : l.RowsOf(piece, height);
-    const std::int64_t needed = rows * l.rowBytes;
+    needed += rows * l.rowBytes;
     const std::uint64_t offset = TIFFGetStrileOffset(t, index);
-    const std::uint64_t held =
-        offset < fileSize ? std::min<std::uint64_t>(TIFFGetStrileByteCount(t, index), fileSize - offset) : 0;
+    held += offset < fileSize ? std::min<std::uint64_t>(TIFFGetStrileByteCount(t, index), fileSize - offset) : 0;
+    // A tile, or the last piece of one of the file's strips, is checked.
+    const bool whole = l.tiled || piece + 1 == l.Pieces() || fileStrip(piece + 1) != fileStrip(piece);
+    if (!whole) continue;
     if (PieceDataBound(compression, held, l.rowBytes) < needed) {
+      const std::int64_t named = l.tiled ? piece : fileStrip(piece);
       problem = FormatC(res::text::kPieceDataTooShortFormat, l.tiled ? res::text::kTileWord : res::text::kStripWord,
-                        static_cast<unsigned long>(index), static_cast<unsigned long long>(held),
+                        static_cast<unsigned long>(named), static_cast<unsigned long long>(held),
                         static_cast<unsigned long long>(needed));
       return false;
     }
+    held = 0;
+    needed = 0;
   }
   return true;
 }
@@ -598,20 +632,17 @@ class CStoredDirectory {
   bool m_big, m_swapped;
 };
 
-// The PhotometricInterpretation the current directory stores, read from
-// the file itself; -1 when it cannot be told. libtiff drops a ColorMap it
-// cannot read (a file cut inside it) with no more than a warning, and then
-// takes an 8-bit palette image for grey (or, with three samples, RGB): the
-// stored value shows what the file meant. libtiff takes the value from any
-// integer type (a LONG as well as the usual SHORT), so it is read here the
-// same way.
-int StoredPhotometric(TIFF* t) {
+// The first value of an integer tag the current directory stores, read
+// from the file itself, whatever integer type it is stored as (libtiff
+// takes a LONG as well as the usual SHORT); false when the directory has no
+// such entry or its value cannot be had (a negative one included).
+bool StoredFirstValue(TIFF* t, std::uint16_t tag, std::uint64_t& value) {
   const CStoredDirectory dir(t);
   const bool big = dir.BigTiff();
   const int fieldSize = big ? 8 : 4;
-  int photometric = -1;
+  bool found = false;
   dir.Walk([&](const std::uint8_t* e) {
-    if (dir.Number(e, 2) != TIFFTAG_PHOTOMETRIC) return false;
+    if (dir.Number(e, 2) != tag) return false;
     int size = 0;
     bool isSigned = false;
     switch (dir.Number(e + 2, 2)) {
@@ -630,17 +661,38 @@ int StoredPhotometric(TIFF* t) {
     // The first value, left-justified in the entry when the values fit
     // there, else at the offset the entry gives.
     const std::uint8_t* field = e + (big ? 12 : 8);
-    std::uint8_t value[8] = {};
+    std::uint8_t bytes[8] = {};
     if (values * static_cast<std::uint64_t>(size) <= static_cast<std::uint64_t>(fieldSize))
-      std::memcpy(value, field, static_cast<std::size_t>(size));
-    else if (!dir.Read(dir.Number(field, fieldSize), value, static_cast<std::size_t>(size)))
+      std::memcpy(bytes, field, static_cast<std::size_t>(size));
+    else if (!dir.Read(dir.Number(field, fieldSize), bytes, static_cast<std::size_t>(size)))
       return true;
-    const std::uint64_t v = dir.Number(value, size);
-    if (isSigned && (v >> (8 * size - 1)) & 1) return true;  // negative: no photometric code
-    if (v <= 0xFFFF) photometric = static_cast<int>(v);
+    const std::uint64_t v = dir.Number(bytes, size);
+    if (isSigned && (v >> (8 * size - 1)) & 1) return true;  // negative: no count or code
+    value = v;
+    found = true;
     return true;
   });
-  return photometric;
+  return found;
+}
+
+// The PhotometricInterpretation the current directory stores, read from
+// the file itself; -1 when it cannot be told. libtiff drops a ColorMap it
+// cannot read (a file cut inside it) with no more than a warning, and then
+// takes an 8-bit palette image for grey (or, with three samples, RGB): the
+// stored value shows what the file meant.
+int StoredPhotometric(TIFF* t) {
+  std::uint64_t v = 0;
+  return StoredFirstValue(t, TIFFTAG_PHOTOMETRIC, v) && v <= 0xFFFF ? static_cast<int>(v) : -1;
+}
+
+// The rows of a strip as the file stores them. libtiff splits a file's one
+// uncompressed strip into strips of a few rows each (strip chopping), which
+// it numbers as if the file had them; what is said of a strip names the
+// file's own. Without the tag a strip is the whole image.
+std::int64_t StoredRowsPerStrip(TIFF* t, std::int64_t height) {
+  std::uint64_t v = 0;
+  if (!StoredFirstValue(t, TIFFTAG_ROWSPERSTRIP, v) || v == 0) return height;
+  return static_cast<std::int64_t>(std::min<std::uint64_t>(v, static_cast<std::uint64_t>(height)));
 }
 
 // Whether a GeoTIFF tag the directory stores with values was dropped by
@@ -680,7 +732,8 @@ bool TileDimensionFits(std::uint32_t tile, std::uint32_t image) {
 
 }  // namespace
 
-int ReadTiffImage(const std::string& fileName, CRasterImage& image, int* orientation, std::string* problem) {
+int ReadTiffImage(const std::string& fileName, CRasterImage& image, int* orientation, std::string* problem,
+                  ImageReadPart part) {
   SilenceTiff();
   if (orientation) *orientation = 1;
   auto refuse = [&](int code, const std::string& what) {
@@ -708,7 +761,10 @@ int ReadTiffImage(const std::string& fileName, CRasterImage& image, int* orienta
   std::uint16_t unit = 0, orient = 1, inkSet = INKSET_CMYK;
   std::uint16_t sampleFormat = SAMPLEFORMAT_UINT;
   TIFFGetField(t, TIFFTAG_BITSPERSAMPLE, &bps);
-  if (bps != 1 && bps != 4 && bps != 8 && bps != 16) return kTiffBadBits;
+  // Signed samples are refused at every depth: read as unsigned, a signed
+  // byte's darkest values would come out brighter than its brightest.
+  TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
+  if (std::string why; !SamplesRead(bps, sampleFormat, why)) return refuse(kTiffBadBits, why);
   TIFFGetField(t, TIFFTAG_SAMPLESPERPIXEL, &spp);
   TIFFGetField(t, TIFFTAG_PLANARCONFIG, &planarConfig);
   TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric);
@@ -727,12 +783,10 @@ int ReadTiffImage(const std::string& fileName, CRasterImage& image, int* orienta
   if (photometric == PHOTOMETRIC_SEPARATED && (spp > 1 || TIFFGetField(t, TIFFTAG_INKSET, &inkSet))) return kTiffCmyk;
   // 16 bits: unsigned grey (scans of 16-bit scanners, survey rasters), as the
   // record holds it, and unsigned RGB, reduced to 8 bits a sample (the rule
-  // of every reader: docs/image-files.md); signed or floating samples, and
-  // 16-bit palettes, are not read.
-  TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
-  if (bps == 16 &&
-      ((!IsGreyPhotometric(photometric) && photometric != PHOTOMETRIC_RGB) || sampleFormat != SAMPLEFORMAT_UINT))
-    return kTiffBadBits;
+  // of every reader: docs/image-files.md); 16-bit palettes (and colour-class
+  // maps) index more colours than the record's tables hold, and are not read.
+  if (bps == 16 && !IsGreyPhotometric(photometric) && photometric != PHOTOMETRIC_RGB)
+    return refuse(kTiffBadBits, res::text::kTiffPalette16);
   if (spp == 0 || (bps < 8 && spp != 1)) return kTiffBadSamples;
   if (photometric == PHOTOMETRIC_RGB && spp < 3) return kTiffBadPhotometric;
   // The samples a pixel holds: the colour's own (three for RGB, else one)
@@ -781,12 +835,19 @@ int ReadTiffImage(const std::string& fileName, CRasterImage& image, int* orienta
     if (!TIFFGetField(t, TIFFTAG_COLORMAP, &r, &g, &b) || !r || !g || !b) return kTiffNoColorMap;
     if (!tmp.AllocPalette()) return kTiffNoMemory;
     // Whatever the depth, the three tables sit at 0, 256 and 512 of the
-    // palette block; the map holds 2^bits entries.
+    // palette block; the map holds 2^bits entries of 16 bits, of which the
+    // high byte is taken. Some writers put 8-bit values in the map: a map
+    // whose every entry is below 256 is one of those, and its values are
+    // taken as they stand, as libtiff ("Assuming 8-bit colormap") and GDAL
+    // read it (its high bytes would all be black).
     const int colors = 1 << bps;
+    bool eightBit = true;
+    for (int i = 0; i < colors && eightBit; ++i) eightBit = (r[i] | g[i] | b[i]) < 256;
+    const int shift = eightBit ? 0 : 8;
     for (int i = 0; i < colors; ++i) {
-      tmp.red[i] = static_cast<BYTE>(r[i] >> 8);
-      tmp.green[i] = static_cast<BYTE>(g[i] >> 8);
-      tmp.blue[i] = static_cast<BYTE>(b[i] >> 8);
+      tmp.red[i] = static_cast<BYTE>(r[i] >> shift);
+      tmp.green[i] = static_cast<BYTE>(g[i] >> shift);
+      tmp.blue[i] = static_cast<BYTE>(b[i] >> shift);
     }
     if (bps == 1) SetBilevelInkFromPalette(tmp);
   }
@@ -798,9 +859,21 @@ int ReadTiffImage(const std::string& fileName, CRasterImage& image, int* orienta
   // hold them, and the codec must take the layout.
   {
     std::string why;
-    if (!PiecesHoldTheirPixels(t, layout, compression, tmp.height, why)) return refuse(kTiffReadError, why);
+    // libtiff chops only uncompressed strips, each into whole pieces.
+    std::int64_t fileRowsPerStrip = layout.pieceHeight;
+    if (!layout.tiled && compression == COMPRESSION_NONE) {
+      const std::int64_t stored = StoredRowsPerStrip(t, tmp.height);
+      if (stored == tmp.height || stored % layout.pieceHeight == 0) fileRowsPerStrip = stored;
+    }
+    if (!PiecesHoldTheirPixels(t, layout, compression, tmp.height, fileRowsPerStrip, why))
+      return refuse(kTiffReadError, why);
     const int rc = AskTheCodec(fileName, layout.tiled, compression, jpegToRgb, why);
     if (rc != kTiffOk) return refuse(rc, why);
+  }
+  if (part == ImageReadPart::header) {
+    if (orientation) *orientation = orient;
+    image.MoveFrom(tmp);
+    return kTiffOk;
   }
 
   if (!tmp.AllocPixels()) return kTiffNoMemory;

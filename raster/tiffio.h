@@ -10,11 +10,11 @@
 
 #include <string>
 
+#include "raster/rasterimage.h"
+
 typedef struct gtiff GTIF;  // libgeotiff's handle
 
 namespace qzn {
-
-class CRasterImage;
 
 // Reader result codes.
 enum : int {
@@ -22,7 +22,7 @@ enum : int {
   kTiffCannotOpen = 1,
   kTiffNoMemory = 2,
   kTiffMissingSize = 3,
-  kTiffBadBits = 4,
+  kTiffBadBits = 4,  // samples not read: their bits, signed or floating samples, a 16-bit palette
   kTiffBadSamples = 5,
   kTiffBadPhotometric = 6,
   kTiffNoColorMap = 7,
@@ -38,8 +38,13 @@ enum : int {
 // Orientation tag, 1 when absent. problem (may be null) receives, on
 // failure, what exactly was wrong when there is more to say than the code's
 // text: the decoder's own report of damaged data, or the sizes refused; for
-// kTiffNoCodec the whole reason, naming the compression.
-int ReadTiffImage(const std::string& fileName, CRasterImage& image, int* orientation, std::string* problem = nullptr);
+// kTiffNoCodec and kTiffBadBits the whole reason, naming the compression or
+// what the samples are. With ImageReadPart::header the record gets the
+// header and colour map alone, once every check made before the pixels'
+// memory is taken has passed (the data against the layout, the codec asked
+// for the layout); no strip or tile is read into the record.
+int ReadTiffImage(const std::string& fileName, CRasterImage& image, int* orientation, std::string* problem = nullptr,
+                  ImageReadPart part = ImageReadPart::whole);
 
 // The user's text for a reader code.
 const char* TiffErrorText(int code);

@@ -36,6 +36,15 @@ inline constexpr const char kPackBitsRunAcrossRowFormat[] = "PackBits 游程越�
 // number alone when it has no name.
 inline constexpr const char kTiffCompressionNotSupportedFormat[] = "不支持 %s 压缩 (压缩方式 %u)。";
 inline constexpr const char kTiffCompressionNumberNotSupportedFormat[] = "不支持压缩方式 %u。";
+// TIFF samples the reader does not take (code 4), named for what they are:
+// their bits, signed or floating or complex numbers, another sample format
+// (its number), or a palette of 16-bit indices.
+inline constexpr const char kTiffSampleBitsFormat[] = "不支持每个取样 %u 位的图像, 只读取 1, 4, 8 或 16 位。";
+inline constexpr const char kTiffSignedSamplesFormat[] = "不支持有符号整数取样 (每个取样 %u 位)。";
+inline constexpr const char kTiffFloatSamplesFormat[] = "不支持浮点数取样 (每个取样 %u 位)。";
+inline constexpr const char kTiffComplexSamplesFormat[] = "不支持复数取样 (每个取样 %u 位)。";
+inline constexpr const char kTiffSampleFormatFormat[] = "不支持取样格式 %u (每个取样 %u 位)。";
+inline constexpr const char kTiffPalette16[] = "不支持 16 位调色板图像。";
 // A strip or tile whose data cannot hold its pixels: the piece's kind and
 // number (from 0, as libtiff counts them), the bytes of data the file holds
 // for it and the bytes of pixels it declares.
@@ -47,6 +56,9 @@ inline constexpr const char kTileShortFormat[] = "图块 %lu 只解出 %lld 字�
 // A JPEG whose file is too short for the blocks its size needs: the size,
 // the bytes its blocks need at the least and the bytes of the file.
 inline constexpr const char kJpegDataTooShortFormat[] = "%s至少需要 %llu 字节数据, 文件只有 %llu 字节";
+// A PNG chunk that declares more bytes than the file holds after its
+// header: its name, the bytes it declares and the bytes of data left.
+inline constexpr const char kPngChunkTooLongFormat[] = "数据块 %s 声明 %lld 字节, 文件在它之后只有 %lld 字节";
 // A missing file, said before any reader is tried; then the path.
 inline constexpr const char kFileMissing[] = "文件不存在: ";
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 
@@ -188,6 +189,75 @@ for name, colour in (("grey", False), ("colour", True)):
     CQznDoc colour;
     ASSERT_EQ(colour.OnOpenDocument(dir.file(std::string("colour.") + ext)), 1);
     EXPECT_TRUE(colour.IsPaletteImage());
+  }
+}
+
+// The header of an image file, read alone, is the header of the image the
+// workspace loads from it, for every reader and kind: size, planes, depth,
+// photometric code and palette (a grey palette becomes grey in both). So a
+// command-line run that decides on the kind from the header decides as it
+// would on the loaded image.
+TEST(QznDocOpen, TheHeaderIsTheLoadedImagesHeader) {
+  QZN_REQUIRE_PYTHON_MODULES("PIL", "numpy");
+  TempDir dir;
+  const std::string script = R"PY(
+import sys, numpy as np
+from PIL import Image
+d = sys.argv[1]
+a = (np.arange(40 * 30).reshape(30, 40) * 7 % 256).astype(np.uint8)
+rgb = Image.fromarray(np.dstack([a, 255 - a, a // 2]), "RGB")
+grey = Image.fromarray(a, "L")
+greys = Image.fromarray(a % 6, "P"); greys.putpalette(sum(([v, v, v] for v in (0, 40, 90, 128, 200, 255)), []))
+colours = Image.fromarray(a % 6, "P"); colours.putpalette(sum(([v, 255 - v, v // 2] for v in range(0, 256, 50)), []))
+two = Image.fromarray((a > 100).astype(np.uint8), "P"); two.putpalette([255, 255, 255, 0, 0, 0])
+bilevel = grey.point(lambda v: 255 if v > 100 else 0).convert("1")
+wide = Image.fromarray((a.astype(np.uint16) * 200), "I;16")
+for name, im, exts in (("rgb", rgb, "tif png jpg bmp"), ("grey", grey, "tif png jpg bmp"),
+                       ("greys", greys, "tif png bmp gif"), ("colours", colours, "tif png bmp gif"),
+                       ("two", two, "png gif"), ("bilevel", bilevel, "tif png bmp"),
+                       ("wide", wide, "tif png"), ("rgba", rgb.convert("RGBA"), "tif png"),
+                       ("greyalpha", grey.convert("LA"), "png")):
+    for ext in exts.split():
+        im.save("%s/%s.%s" % (d, name, ext))
+rgb.save(d + "/progressive.jpg", progressive=True)
+colours.save(d + "/colours4.png", bits=4)
+)PY";
+  qzntest::WriteFileText(dir.file("make.py"), script);
+  ASSERT_EQ(qzntest::RunCommand(qzntest::Python() + " '" + dir.file("make.py") + "' '" + dir.path().string() + "'"), 0);
+  qzntest::WriteFileBytes(dir.file("runs.rlc"), {0, 1, 0, 8, 0, 1, 0, 2, 0, 5});
+  std::vector<std::string> files = {dir.file("progressive.jpg"), dir.file("colours4.png"), dir.file("runs.rlc")};
+  for (const char* name : {"rgb", "grey", "greys", "colours", "two", "bilevel", "wide", "rgba", "greyalpha"})
+    for (const char* ext : {"tif", "png", "jpg", "bmp", "gif"}) {
+      const std::string file = dir.file(std::string(name) + "." + ext);
+      if (std::filesystem::exists(file)) files.push_back(file);
+    }
+  for (const char* fixture : {"bilevel-palette/bilevel-palette-white0.tif", "bilevel-palette/bilevel-miniswhite.tif",
+                              "bilevel-palette/tiff-1bit-palette-8bit-valued-colormap-traces-background.tif",
+                              "grey16/grey16-64x48-tiled-big-endian.tif", "grey16/raw16/s.hdr",
+                              "colour16/raw/rgb16.hdr", "raw-miniswhite/scan.hdr", "cmyk.jpg"})
+    files.push_back(qzntest::SourcePath(std::string("tests/fixtures/") + fixture));
+  ASSERT_EQ(files.size(), 37u);
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    CScriptedHost ui;
+    CHostScope scope(&ui);
+    CRasterImage header;
+    const int told = CQznDoc::ReadImageHeader(file, header);
+    EXPECT_FALSE(header.HasPixels());
+    EXPECT_TRUE(ui.messages.empty());
+    CQznDoc doc;
+    const int loaded = doc.LoadImageFile(file);
+    EXPECT_EQ(told, loaded);
+    if (!loaded) continue;
+    EXPECT_EQ(header.width, doc.m_image.width);
+    EXPECT_EQ(header.height, doc.m_image.height);
+    EXPECT_EQ(header.planes, doc.m_image.planes);
+    EXPECT_EQ(header.bitsPerSample, doc.m_image.bitsPerSample);
+    EXPECT_EQ(header.photometric, doc.m_image.photometric);
+    ASSERT_EQ(header.HasPalette(), doc.m_image.HasPalette());
+    if (header.HasPalette()) {
+      EXPECT_EQ(std::memcmp(header.red, doc.m_image.red, 768), 0);
+    }
   }
 }
 

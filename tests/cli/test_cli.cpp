@@ -462,6 +462,26 @@ TEST(CommandLine, ZeroIsWhiteRawImageConvertsAsItsTiffTwin) {
 // white, in a TIFF and in a PNG, converts byte for byte as the same scan kept
 // as a zero-is-white TIFF, by centre line and by outline. Pillow, the oracle,
 // says which colour each index is and that the three files show one picture.
+namespace {
+
+// The scan converts to the very file its twin converts to, by centre line
+// and by outline, and that file has lines.
+void ExpectConvertsAsItsTwin(const TempDir& dir, const std::string& scan, const std::string& twin) {
+  for (const char* mode : {"-c", "-b"}) {
+    std::string text[2];
+    for (int i : {0, 1}) {
+      const std::string out = dir.file(std::to_string(i) + ".gen");
+      ASSERT_EQ(RunQzn({"-i", i ? twin : scan, mode, "-o", out}), 0) << mode;
+      text[i] = qzntest::ReadFileText(out);
+    }
+    EXPECT_TRUE(text[0] == text[1]) << mode << ": the scan gives " << ReadGenerate(text[0]).size()
+                                    << " lines, its twin " << ReadGenerate(text[1]).size();
+    EXPECT_FALSE(ReadGenerate(text[1]).empty());
+  }
+}
+
+}  // namespace
+
 TEST(CommandLine, PaletteScansConvertAsTheirZeroIsWhiteTwin) {
   QZN_REQUIRE_ORACLE(HaveOracle(), "numpy and Pillow");
   TempDir dir;
@@ -479,17 +499,47 @@ TEST(CommandLine, PaletteScansConvertAsTheirZeroIsWhiteTwin) {
                          &oracle),
               0);
     ASSERT_EQ(oracle, "P [255, 255, 255, 0, 0, 0] True\n");
-    for (const char* mode : {"-c", "-b"}) {
-      std::string text[2];
-      for (int i : {0, 1}) {
-        const std::string out = dir.file(std::to_string(i) + ".gen");
-        ASSERT_EQ(RunQzn({"-i", i ? twin : scan, mode, "-o", out}), 0) << mode;
-        text[i] = qzntest::ReadFileText(out);
-      }
-      EXPECT_TRUE(text[0] == text[1]) << mode << ": the palette scan gives " << ReadGenerate(text[0]).size()
-                                      << " lines, its twin " << ReadGenerate(text[1]).size();
-      EXPECT_FALSE(ReadGenerate(text[1]).empty());
-    }
+    ExpectConvertsAsItsTwin(dir, scan, twin);
+  }
+}
+
+// A 1-bit palette TIFF whose colour map holds 8-bit values (white 255, not
+// 65535) is white and black, as GDAL shows it and libtiff takes it
+// ("Assuming 8-bit colormap"), not two shades of black: it converts as its
+// twin with a 16-bit map does, byte for byte.
+TEST(CommandLine, EightBitColourMapConvertsAsItsSixteenBitTwin) {
+  QZN_REQUIRE_PROGRAM("gdalinfo");
+  QZN_REQUIRE_PROGRAM("tiffinfo");
+  TempDir dir;
+  const std::string fixtures = qzntest::SourcePath("tests/fixtures/bilevel-palette/");
+  const std::string scan = fixtures + "tiff-1bit-palette-8bit-valued-colormap-traces-background.tif";
+  const std::string twin = fixtures + "tiff-1bit-palette-same-picture-16bit-colormap.tif";
+  std::string info;
+  ASSERT_EQ(RunCommand("tiffinfo -c " + Quote(scan) + " 2>/dev/null", &info), 0);
+  EXPECT_NE(info.find("0:   255   255   255"), std::string::npos) << info;  // 8-bit values in the map
+  for (const std::string& file : {scan, twin}) {
+    std::string gdal;
+    ASSERT_EQ(RunCommand("gdalinfo " + Quote(file), &gdal), 0);
+    EXPECT_NE(gdal.find("0: 255,255,255,255"), std::string::npos) << gdal;
+    EXPECT_NE(gdal.find("1: 0,0,0,255"), std::string::npos) << gdal;
+  }
+  ExpectConvertsAsItsTwin(dir, scan, twin);
+}
+
+// A scan the command line does not convert is refused from its header,
+// before its pixels are decoded: a 50 KB WebP-tiled TIFF of 20000 x 20000
+// RGB (1.2 GB of pixels) is refused as colour in 200 MB of address space,
+// where decoding it first ran out of memory and said so instead.
+TEST(CommandLine, AColourScanIsRefusedFromItsHeader) {
+  TempDir dir;
+  const std::string scan = qzntest::SourcePath("tests/fixtures/colour-scan/rgb-20000x20000-webp-tiles.tif");
+  for (const char* threads : {"1", "8"}) {
+    std::string err;
+    EXPECT_EQ(
+        RunQzn({"-i", scan, "-o", dir.file("out.gen")}, &err, &dir, std::string("QZN_THREADS=") + threads, 200 * 1024),
+        1);
+    EXPECT_EQ(err, "qzn: 只能转换 8 位灰度图像和 1 位单色图像。\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.gen")));
   }
 }
 
@@ -714,7 +764,16 @@ TEST(CommandLine, DamagedFilesFailCleanlyAndSayWhy) {
       {"readers/tif/wide-scanline-rle-8bit-2-samples.tif",
        "打开 TIFF 文件: 读取 TIFF 文件出错。 (Fax3SetupState: Bits/sample must be 1"},
       {"readers/tif/uncompressed-2048x1073741824-122-bytes.tif",
-       "打开 TIFF 文件: 读取 TIFF 文件出错。 (条带 0 的数据只有 16 字节, 容不下它的 536870912 字节像素)"},
+       "打开 TIFF 文件: 读取 TIFF 文件出错。 (条带 0 的数据只有 16 字节, 容不下它的 2199023255552 字节像素)"},
+      // The file's one strip, not one of the strips libtiff splits it into.
+      {"readers/tif/uncompressed-one-strip-cut-libtiff-chops.tif",
+       "打开 TIFF 文件: 读取 TIFF 文件出错。 (条带 0 的数据只有 29927 字节, 容不下它的 60000 字节像素)"},
+      // A chunk declaring more than the file holds is refused at its header,
+      // before libpng takes (and clears) the gigabyte it declares.
+      {"png-tEXt-chunk-declares-1GB-57-bytes.png",
+       "打开 PNG 文件: 图像数据已损坏。 (数据块 tEXt 声明 1073741823 字节, 文件在它之后只有 12 字节)"},
+      {"png-zTXt-chunk-declares-1GB-57-bytes.png",
+       "打开 PNG 文件: 图像数据已损坏。 (数据块 zTXt 声明 1073741823 字节, 文件在它之后只有 12 字节)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);

@@ -263,4 +263,59 @@ TEST(ImageReadByType, RefusalsSayWhy) {
   }
 }
 
+// A PNG chunk whose length runs past the end of the file is damage, said at
+// the chunk's header: libpng would first take (and clear) the memory the
+// length declares, a gigabyte for a 57-byte file. The refusal names the
+// chunk, and comes with the address space held to little more than the
+// process uses. A sound file with a text chunk reads.
+TEST(PngRead, AChunkLongerThanTheFileIsRefusedAtItsHeader) {
+  const std::string damaged = qzntest::SourcePath("tests/fixtures/damaged/");
+  const struct {
+    const char* file;
+    const char* says;
+  } cases[] = {
+      {"png-tEXt-chunk-declares-1GB-57-bytes.png",
+       "打开 PNG 文件: 图像数据已损坏。 (数据块 tEXt 声明 1073741823 字节, 文件在它之后只有 12 字节)"},
+      {"png-zTXt-chunk-declares-1GB-57-bytes.png",
+       "打开 PNG 文件: 图像数据已损坏。 (数据块 zTXt 声明 1073741823 字节, 文件在它之后只有 12 字节)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    CRasterImage img;
+    CImageReadOutcome outcome;
+    EXPECT_EQ(ReadImageByType(damaged + c.file, img, outcome), 0);
+    EXPECT_EQ(outcome.message, c.says);
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_EXIT(
+        {
+          if (!qzntest::LimitAddressSpace(64u << 20)) std::_Exit(3);
+          CRasterImage limited;
+          CImageReadOutcome said;
+          std::_Exit(ReadImageByType(damaged + c.file, limited, said) == 0 && said.message == c.says ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+#endif
+  }
+  // A text chunk the file holds whole is no damage.
+  qzntest::TempDir dir;
+  CRasterImage grey;
+  imgtest::MakeTestImage(grey, 16, 16, 8, 1, 1, 2);
+  ASSERT_EQ(WritePngFile(dir.file("grey.png"), grey), 1);
+  Bytes png = qzntest::ReadFileBytes(dir.file("grey.png"));
+  Bytes chunk = {0, 0, 0, 11, 't', 'E', 'X', 't', 'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'a', 'b', 'c'};
+  std::uint32_t crc = 0xFFFFFFFFu;  // CRC-32 of the type and data
+  for (std::size_t i = 4; i < chunk.size(); ++i) {
+    crc ^= chunk[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  crc = ~crc;
+  for (int shift : {24, 16, 8, 0}) chunk.push_back(static_cast<std::uint8_t>(crc >> shift));
+  png.insert(png.begin() + 33, chunk.begin(), chunk.end());  // after the signature and IHDR
+  qzntest::WriteFileBytes(dir.file("text.png"), png);
+  CRasterImage back;
+  CImageReadOutcome outcome;
+  ASSERT_EQ(ReadImageByType(dir.file("text.png"), back, outcome), 1) << outcome.message;
+  EXPECT_EQ(std::memcmp(back.pixels, grey.pixels, 256), 0);
+}
+
 }  // namespace

@@ -229,8 +229,10 @@ TEST(TiffWrite, FailureLeavesTheTargetAsItWas) {
 
 // A small TIFF (4 x 2, one sample of 8 or 16 bits) written straight through
 // libtiff, for headers our writer never makes.
+// A 4 x 2 TIFF as given; the colour map (when there is one) is all zero, or
+// red, green and blue of 2^bits entries each from map.
 void WriteRawTiff(const std::string& path, int photometric, bool colormap, int pixelScaleCount, int orientation,
-                  int bits = 8, int sampleFormat = SAMPLEFORMAT_UINT) {
+                  int bits = 8, int sampleFormat = SAMPLEFORMAT_UINT, std::vector<std::uint16_t> map = {}) {
   TIFF* t = XTIFFOpen(path.c_str(), "w");
   ASSERT_NE(t, nullptr);
   TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 4u);
@@ -240,8 +242,9 @@ void WriteRawTiff(const std::string& path, int photometric, bool colormap, int p
   TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, sampleFormat);
   TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photometric);
   TIFFSetField(t, TIFFTAG_ORIENTATION, orientation);
-  std::vector<std::uint16_t> map(std::size_t{1} << bits);
-  if (colormap) TIFFSetField(t, TIFFTAG_COLORMAP, map.data(), map.data(), map.data());
+  const std::size_t colours = std::size_t{1} << bits;
+  if (map.empty()) map.assign(3 * colours, 0);
+  if (colormap) TIFFSetField(t, TIFFTAG_COLORMAP, map.data(), map.data() + colours, map.data() + 2 * colours);
   const double scale[3] = {1, 2, 3};
   if (pixelScaleCount) TIFFSetField(t, 33550, pixelScaleCount, scale);
   std::uint8_t row[8] = {1, 2, 3, 4, 5, 6, 7, 8};  // four samples of 8 or 16 bits
@@ -585,7 +588,7 @@ TEST(TiffRead, RefusalsNameTheCause) {
     std::string says;  // the whole message, or its beginning when it ends in "..."
   } cases[] = {
       {qzntest::SourcePath("tests/fixtures/damaged/readers/tif/uncompressed-2048x1073741824-122-bytes.tif"),
-       "打开 TIFF 文件: 读取 TIFF 文件出错。 (条带 0 的数据只有 16 字节, 容不下它的 536870912 字节像素)"},
+       "打开 TIFF 文件: 读取 TIFF 文件出错。 (条带 0 的数据只有 16 字节, 容不下它的 2199023255552 字节像素)"},
       {dir.file("lzw-tall.tif"), "打开 TIFF 文件: 读取 TIFF 文件出错。 (条带 0 的数据只有 ..."},
       {dir.file("c34712.tif"), "打开 TIFF 文件: 不支持 JPEG 2000 压缩 (压缩方式 34712)。"},
       {dir.file("c50002.tif"), "打开 TIFF 文件: 不支持 JPEG XL 压缩 (压缩方式 50002)。"},
@@ -593,7 +596,7 @@ TEST(TiffRead, RefusalsNameTheCause) {
       {dir.file("jpeg12.tif"), "打开 TIFF 文件: 不支持的图像类型。 (JPEGLib: Unsupported JPEG data precision 12)"},
       {dir.file("jpeg-lossless.tif"),
        "打开 TIFF 文件: 不支持的图像类型。 (JPEGLib: Unsupported JPEG process: SOF type 0xc3)"},
-      {dir.file("jpeg12-bits12.tif"), "打开 TIFF 文件: 不支持像素位..."},
+      {dir.file("jpeg12-bits12.tif"), "打开 TIFF 文件: 不支持每个取样 12 位的图像, 只读取 1, 4, 8 或 16 位。"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -632,5 +635,121 @@ TEST(TiffRead, RefusalsNameTheCause) {
     std::string problem;
     ASSERT_EQ(ReadTiffImage(out, back, nullptr, &problem), kTiffOk) << problem;
     ExpectSameImage(back, bilevel ? blank : flat);
+  }
+}
+
+// Samples the reader does not take are refused for what they are, as
+// libtiff's tiffinfo and GDAL describe the file: their bits, signed or
+// floating samples, a palette of 16-bit indices. A signed byte is refused
+// as a signed 16-bit sample is (read as unsigned, its darkest values came
+// out brighter than its brightest); GDAL calls it PIXELTYPE=SIGNEDBYTE. A
+// file's one uncompressed strip, cut short, is named as the strip the file
+// has, not one of those libtiff splits it into.
+TEST(TiffRead, SamplesNotReadAreNamedForWhatTheyAre) {
+  QZN_REQUIRE_PROGRAM("tiffinfo");
+  QZN_REQUIRE_PROGRAM("tiffdump");
+  QZN_REQUIRE_PROGRAM("gdalinfo");
+  qzntest::TempDir dir;
+  WriteRawTiff(dir.file("palette16.tif"), PHOTOMETRIC_PALETTE, true, 0, 1, 16);
+  const std::string samples = qzntest::SourcePath("tests/fixtures/tiff-samples-not-read/");
+  const struct {
+    std::string file;
+    std::vector<std::string> tiffinfo;  // lines tiffinfo shows
+    std::string gdal;                   // what gdalinfo shows
+    std::string says;
+  } cases[] = {
+      {samples + "g12_nbits.tif",
+       {"Bits/Sample: 12", "Sample Format: unsigned integer"},
+       "Type=UInt16",
+       "打开 TIFF 文件: 不支持每个取样 12 位的图像, 只读取 1, 4, 8 或 16 位。"},
+      {samples + "f32.tif",
+       {"Bits/Sample: 32", "Sample Format: IEEE floating point"},
+       "Type=Float32",
+       "打开 TIFF 文件: 不支持浮点数取样 (每个取样 32 位)。"},
+      {samples + "i16.tif",
+       {"Bits/Sample: 16", "Sample Format: signed integer"},
+       "Type=Int16",
+       "打开 TIFF 文件: 不支持有符号整数取样 (每个取样 16 位)。"},
+      {samples + "signed16.tif",
+       {"Bits/Sample: 16", "Sample Format: signed integer"},
+       "Type=Int16",
+       "打开 TIFF 文件: 不支持有符号整数取样 (每个取样 16 位)。"},
+      {samples + "signed8.tif",
+       {"Bits/Sample: 8", "Sample Format: signed integer"},
+       "PIXELTYPE=SIGNEDBYTE",
+       "打开 TIFF 文件: 不支持有符号整数取样 (每个取样 8 位)。"},
+      {dir.file("palette16.tif"),
+       {"Bits/Sample: 16", "Photometric Interpretation: palette color"},
+       "Type=UInt16, ColorInterp=Palette",
+       "打开 TIFF 文件: 不支持 16 位调色板图像。"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string info, gdal;
+    qzntest::RunCommand("tiffinfo '" + c.file + "' 2>/dev/null", &info);
+    for (const std::string& line : c.tiffinfo) EXPECT_NE(info.find(line), std::string::npos) << info;
+    ASSERT_EQ(qzntest::RunCommand("gdalinfo '" + c.file + "' 2>/dev/null", &gdal), 0);
+    EXPECT_NE(gdal.find(c.gdal), std::string::npos) << gdal;
+    const imgtest::ThreadedRead read = imgtest::ExpectSameOnEveryThreadCount(c.file);
+    EXPECT_EQ(read.result, 0);
+    EXPECT_EQ(read.message, c.says);
+    CRasterImage img;
+    std::string problem;
+    EXPECT_EQ(ReadTiffImage(c.file, img, nullptr, &problem), kTiffBadBits);
+  }
+
+  // One strip in the file (tiffdump: one offset), cut at half its 60000
+  // bytes; libtiff reads it as strips of 20 rows.
+  const std::string cut =
+      qzntest::SourcePath("tests/fixtures/damaged/readers/tif/uncompressed-one-strip-cut-libtiff-chops.tif");
+  std::string dump;
+  ASSERT_EQ(qzntest::RunCommand("tiffdump '" + cut + "'", &dump), 0);
+  EXPECT_NE(dump.find("StripOffsets (273) LONG (4) 1<146>"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("RowsPerStrip (278) SHORT (3) 1<150>"), std::string::npos) << dump;
+  const std::uintmax_t held = std::filesystem::file_size(cut) - 146;
+  const imgtest::ThreadedRead read = imgtest::ExpectSameOnEveryThreadCount(cut);
+  EXPECT_EQ(read.message, "打开 TIFF 文件: 读取 TIFF 文件出错。 (条带 0 的数据只有 " + std::to_string(held) +
+                              " 字节, 容不下它的 60000 字节像素)");
+}
+
+// Colour maps written with 8-bit values (every entry below 256) are read as
+// libtiff ("Assuming 8-bit colormap") and GDAL read them: the values as they
+// stand, not their high bytes (all 0, all black). At 1, 4 and 8 bits the
+// palette is the one a map of the same colours in 16 bits gives, and the
+// colours GDAL shows.
+TEST(TiffRead, ColourMapsOfEightBitValuesAreTakenAsTheyStand) {
+  QZN_REQUIRE_PROGRAM("gdalinfo");
+  qzntest::TempDir dir;
+  for (int bits : {1, 4, 8}) {
+    SCOPED_TRACE(bits);
+    const int colours = 1 << bits;
+    CRasterImage read[2];
+    for (int scale : {1, 257}) {
+      const std::string path = dir.file("map" + std::to_string(bits) + "-" + std::to_string(scale) + ".tif");
+      std::vector<std::uint16_t> map(3 * colours);
+      std::uint16_t* r = map.data();
+      std::uint16_t* g = r + colours;
+      std::uint16_t* b = g + colours;
+      for (int i = 0; i < colours; ++i) {
+        r[i] = static_cast<std::uint16_t>(255 - i * 255 / (colours - 1)) * scale;
+        g[i] = static_cast<std::uint16_t>(i * 255 / (colours - 1)) * scale;
+        b[i] = static_cast<std::uint16_t>(i % 2 ? 200 : 30) * scale;
+      }
+      WriteRawTiff(path, PHOTOMETRIC_PALETTE, true, 0, 1, bits, SAMPLEFORMAT_UINT, map);
+      CRasterImage& img = read[scale == 1 ? 0 : 1];
+      ASSERT_EQ(ReadTiffImage(path, img, nullptr), kTiffOk);
+      ASSERT_TRUE(img.HasPalette());
+      std::string gdal;
+      ASSERT_EQ(qzntest::RunCommand("gdalinfo '" + path + "'", &gdal), 0);
+      for (int i = 0; i < colours; ++i) {
+        const std::string entry = " " + std::to_string(i) + ": " + std::to_string(img.red[i]) + "," +
+                                  std::to_string(img.green[i]) + "," + std::to_string(img.blue[i]) + ",255";
+        EXPECT_NE(gdal.find(entry), std::string::npos) << entry << " in\n" << gdal;
+        EXPECT_EQ(img.red[i], r[i] / scale);
+        EXPECT_EQ(img.blue[i], b[i] / scale);
+      }
+    }
+    EXPECT_EQ(read[0].photometric, read[1].photometric);
+    EXPECT_EQ(std::memcmp(read[0].red, read[1].red, 768), 0);
   }
 }

@@ -90,6 +90,7 @@ TEST(DamagedFiles, DamagedTiffsAreRefused) {
       {"tif/packbits-run-across-rows-threads-disagree.tif", kTiffReadError},
       {"tif/wide-scanline-rle-8bit-2-samples.tif", kTiffReadError},
       {"tif/uncompressed-2048x1073741824-122-bytes.tif", kTiffReadError},
+      {"tif/uncompressed-one-strip-cut-libtiff-chops.tif", kTiffReadError},
       {"tif/tiff-deflate-tile-one-bit-flipped-threads-disagree.tif", kTiffOk},
   };
   for (const auto& c : cases) {
