@@ -1,5 +1,6 @@
-// The message boxes as the user meets them: Esc and the box's close box
-// never answer 是; closing a tab or quitting with a modified
+// The message boxes as the user meets them: a short box is wide enough for
+// its whole title in the window manager's title bar; Esc and the box's
+// close box never answer 是; closing a tab or quitting with a modified
 // image asks "图像已经修改，保存吗?" with 是, 否 and 取消, and only 是 writes a
 // file, while Esc, the close box and 取消 keep the tab and its modified
 // image (and end the quitting). Without a window manager and under openbox.
@@ -14,8 +15,10 @@
 #include <wx/msgdlg.h>  // before the generic dialog, which builds on its base
 
 #include <wx/generic/msgdlgg.h>
+#include <wx/dcclient.h>
 #include <wx/image.h>
 #include <wx/mdi.h>
+#include <wx/settings.h>
 #include <wx/weakref.h>
 
 // Before the X11 headers, whose macros (Status, None) it would meet.
@@ -26,12 +29,16 @@
 #include "raster/imagefile.h"
 #include "resources/commands.h"
 #include "resources/messages_app.h"
+#include "resources/messages_viewcommands.h"
+#include "resources/strings.h"
 #include "tests/ui/gui_test_util.h"
 #include "ui/app.h"
 #include "ui/imagewindow.h"
 #include "ui/mainframe.h"
 #include "ui/tabs.h"
+#include "widgets/titlebar.h"
 
+#include <X11/Xatom.h>
 #include <gtk/gtk.h>
 #undef Status  // Xlib's type, the name of Child's report
 
@@ -94,6 +101,77 @@ wxPoint Centre(const wxRect& r) { return wxPoint(r.x + r.width / 2, r.y + r.heig
 
 bool ClickOnScreen(const wxPoint& at) {
   return Xdotool("mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1");
+}
+
+// The window manager's title bar over a window, on the screen; empty
+// without one.
+wxRect TitleBarOnScreen(wxTopLevelWindow& w) {
+  GdkWindow* window = w.GetHandle() ? gtk_widget_get_window(w.GetHandle()) : nullptr;
+  if (!window) return wxRect();
+  GdkRectangle frame{};
+  gdk_window_get_frame_extents(window, &frame);
+  int x = 0, y = 0;
+  gdk_window_get_origin(window, &x, &y);
+  return y > frame.y ? wxRect(frame.x, frame.y, frame.width, y - frame.y) : wxRect();
+}
+
+// Whether the window manager has made the window the active one (and so
+// draws its title bar as active); true without a window manager.
+bool ActiveForWindowManager(wxTopLevelWindow& w) {
+  Display* d = wxGetX11Display();
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, left = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_ACTIVE_WINDOW", False), 0, 1, False,
+                         XA_WINDOW, &type, &format, &items, &left, &data) != Success)
+    return true;
+  const bool none = items == 0 || !data;
+  const unsigned long active = none ? 0 : *reinterpret_cast<unsigned long*>(data);
+  if (data) XFree(data);
+  return none || active == guitest::XWindowOf(&w);
+}
+
+// Whether every pixel of the title's lettering, as the window manager draws
+// it in a title bar wide enough for any title, is found again at one place
+// in another of its title bars (both bars active, so their backgrounds are
+// the same). A title cut short ("QZN for... indows") is not.
+bool ShowsWholeTitleOf(const wxImage& bar, const wxImage& wide) {
+  const int h = std::min(bar.GetHeight(), wide.GetHeight());
+  auto differs = [](const wxImage& a, int ax, int ay, const wxImage& b, int bx, int by, int tolerance) {
+    return std::abs(a.GetRed(ax, ay) - b.GetRed(bx, by)) > tolerance ||
+           std::abs(a.GetGreen(ax, ay) - b.GetGreen(bx, by)) > tolerance ||
+           std::abs(a.GetBlue(ax, ay) - b.GetBlue(bx, by)) > tolerance;
+  };
+  // The lettering of the wide bar: what differs from the bar's background
+  // (a gradient from top to bottom) between the icon on the left and the
+  // buttons on the right.
+  const int from = 2 * h, to = wide.GetWidth() - 7 * h;
+  std::vector<wxPoint> ink;
+  for (int y = 0; y < h; ++y)
+    for (int x = from; x < to; ++x)
+      if (differs(wide, x, y, wide, from, y, 24)) ink.emplace_back(x, y);
+  if (ink.size() < 20) return false;  // no lettering found: nothing to compare
+  int left = to, right = from;
+  for (const wxPoint& p : ink) {
+    left = std::min(left, p.x);
+    right = std::max(right, p.x);
+  }
+  // The lettering somewhere in the other bar, give or take the smoothing of
+  // its edges.
+  for (int shift = -left; shift + right < bar.GetWidth(); ++shift) {
+    std::size_t same = 0;
+    for (const wxPoint& p : ink)
+      if (!differs(bar, p.x + shift, p.y, wide, p.x, p.y, 48)) ++same;
+    if (same * 100 >= ink.size() * 97) return true;
+  }
+  return false;
+}
+
+void SaveArtifact(const wxImage& image, const std::string& name) {
+  const std::filesystem::path out = std::filesystem::path(QZN_BINARY_DIR) / "artifacts" / (name + ".png");
+  std::filesystem::create_directories(out.parent_path());
+  image.SaveFile(out.string(), wxBITMAP_TYPE_PNG);
 }
 
 // Answers the message box shown, as the user would: the key, the close
@@ -192,6 +270,57 @@ class AnsweredQuestions : public ::testing::Test {
 };
 
 }  // namespace
+
+TEST_F(AnsweredQuestions, AShortBoxIsWideEnoughForItsWholeTitle) {
+  QZN_REQUIRE_PROGRAM("xdotool");
+  StartDesktop();
+  const wxString title = U8(res::LoadString(res::kStrAppTitle));
+  // Where a window manager frames the windows: its title bar over a
+  // window as wide as a screen's half, the whole title in it.
+  wxImage wide;
+  {
+    wxDialog reference(MainFrame(), wxID_ANY, title);
+    reference.SetClientSize(800, 40);
+    reference.Show();
+    reference.Raise();
+    if (PumpUntil([&] {
+          return reference.IsActive() && ActiveForWindowManager(reference) && TitleBarOnScreen(reference).height > 0;
+        })) {
+      Pump(20);
+      wide = guitest::ScreenPixels(TitleBarOnScreen(reference));
+      SaveArtifact(wide, "title-bar-wide");
+    }
+  }
+  Pump(20);
+
+  bool seen = false;
+  guitest::WhenShown<wxGenericMessageDialog>([&](wxGenericMessageDialog& box) {
+    seen = true;
+    ASSERT_TRUE(PumpUntil([&] { return box.IsActive() && ActiveForWindowManager(box); }) ||
+                (box.Raise(), PumpUntil([&] { return box.IsActive() && ActiveForWindowManager(box); })));
+    Pump(20);
+    // As wide as its title in the title bar's bold type and the window
+    // manager's icon and buttons beside it.
+    wxFont bold = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    bold.MakeBold();
+    wxClientDC dc(&box);
+    dc.SetFont(bold);
+    const wxSize text = dc.GetTextExtent(box.GetTitle());
+    EXPECT_GE(box.GetSize().x, TitleBarWidth(box.GetTitle()));
+    EXPECT_GE(box.GetClientSize().x, text.x + 4 * text.y) << "no room for the title beside the icon and buttons";
+    // The title as the window manager shows it: whole.
+    if (wide.IsOk()) {
+      const wxImage bar = guitest::ScreenPixels(TitleBarOnScreen(box));
+      SaveArtifact(bar, "title-bar-short-box");
+      EXPECT_TRUE(ShowsWholeTitleOf(bar, wide)) << "the title is cut (build/artifacts/title-bar-short-box.png)";
+    }
+    guitest::Screenshot(box, "short-message-box");
+    Answer(box, Input::kOk);
+  });
+  // The window's own box, answered above.
+  EXPECT_EQ(host.CWxHost::MessageBox(res::text::kDespeckleFailed, MB_OK | MB_ICONSTOP), IDOK);
+  EXPECT_TRUE(seen);
+}
 
 TEST_F(AnsweredQuestions, EscAndTheCloseBoxNeverMeanYes) {
   QZN_REQUIRE_PROGRAM("xdotool");
@@ -321,7 +450,7 @@ TEST_F(AnsweredQuestions, AModifiedImageIsWrittenOnlyOnYesAndCancelKeepsItsTab) 
   }
 }
 
-TEST(AnsweredQuestionsUnderOpenbox, EscAndTheCloseBoxNeverMeanYesAndOnlyYesWrites) {
+TEST(AnsweredQuestionsUnderOpenbox, TitlesWholeEscAndTheCloseBoxNeverYesAndOnlyYesWrites) {
   using namespace displaytest;
   QZN_REQUIRE_ORACLE(HaveTools({"Xvfb", "openbox", "xdotool"}), "Xvfb, openbox and xdotool");
   RerunUnderOpenbox("AnsweredQuestions.*");
