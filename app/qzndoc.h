@@ -132,6 +132,9 @@ class CQznDoc {
   int OnSaveDocument(const std::string& path);
   // Both questions below; true to go on closing.
   int SaveModified();
+  // "保存修改后的数据吗?" and "图像已经修改，保存吗?", each 是/否/取消: 否
+  // goes on without saving, 是 saves (a save dialog when there is no path
+  // yet), 取消 or a cancelled save dialog keeps everything as it was (0).
   int SaveDataIfModified();
   int SaveImageIfModified();
   // Any set but the image modified, or the settings above.

@@ -395,7 +395,11 @@ int CQznDoc::SaveDataIfModified() {
 
 int CQznDoc::SaveImageIfModified() {
   if (!m_nImageModified) return 1;
-  if (AfxMessageBox(res::text::kAskSaveImage, MB_YESNO | MB_ICONQUESTION) != IDYES) return 1;
+  // Asked as the data question is: 取消 (and Esc, and the box's close
+  // box) keeps the workspace and its image; only 是 writes anything.
+  const int answer = AfxMessageBox(res::text::kAskSaveImage, MB_YESNOCANCEL | MB_ICONQUESTION);
+  if (answer == IDNO) return 1;
+  if (answer != IDYES) return 0;
   const std::string chosen = AskFilePath(
       SaveDialog("tif", m_paths[kPathImage].empty() ? "*.tif" : m_paths[kPathImage], res::text::kTiffFileFilter));
   if (chosen.empty()) return 0;

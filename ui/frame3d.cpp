@@ -167,6 +167,7 @@ int Open3DView(const std::string& path) {
   }
   auto* frame = new C3DFrame(parent, std::move(doc));
   frame->Show();
+  parent->ShowNewTab(frame);
   frame->Layout();
   frame->Canvas()->SetFocus();
   return 1;

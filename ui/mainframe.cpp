@@ -236,7 +236,8 @@ namespace {
 // theme paints the notebook's page area in a page's colour (white), where
 // before the first tab the frame's grey showed. So the strip is hidden while
 // no tab is open, and shown again as a tab comes, before its page is laid
-// out (the page gets its size once).
+// out (the page gets its size once). The menu bar follows the page in front
+// as the page switches.
 class CTabsClient : public wxMDIClientWindow {
  public:
   void ShowTabStrip(bool show) {
@@ -248,12 +249,74 @@ class CTabsClient : public wxMDIClientWindow {
     ShowTabStrip(true);
     wxMDIClientWindow::AddChild(child);
   }
+  bool CreateClient(wxMDIParentFrame* parent, long style) override {
+    if (!wxMDIClientWindow::CreateClient(parent, style)) return false;
+    // After the notebook's own handler, once the page switched to is current.
+    g_signal_connect_after(m_widget, "switch-page", G_CALLBACK(OnPageSwitched), nullptr);
+    return true;
+  }
+  ~CTabsClient() override {
+    // The pages that go with the tabs' area switch pages of a window that is
+    // going too.
+    if (m_widget) g_signal_handlers_disconnect_by_func(m_widget, reinterpret_cast<gpointer>(OnPageSwitched), nullptr);
+  }
+
+ private:
+  static void OnPageSwitched(GtkNotebook*, GtkWidget*, guint, gpointer) {
+    if (CMainFrame* frame = MainFrame()) frame->ShowMenuBarOfTabInFront();
+  }
 };
 
 }  // namespace
 
 wxMDIClientWindow* CMainFrame::OnCreateClient() { return new CTabsClient; }
 
+void CMainFrame::OnInternalIdle() {
+  // The toolkit brings a tab just made to the front when the window idles
+  // and shows its menu bar only at the idle after that, which waits for the
+  // next event of the display (a move or a click of the user's): both at once.
+  if (m_justInserted && GetClientWindow()) {
+    m_justInserted = false;
+    gtk_notebook_set_current_page(GTK_NOTEBOOK(GetClientWindow()->GetHandle()), -1);
+    ShowMenuBarOfTabInFront();
+  }
+  wxDocMDIParentFrame::OnInternalIdle();
+}
+
+void CMainFrame::ShowNewTab(wxMDIChildFrame* tab) {
+  tab->Activate();
+  m_justInserted = false;
+}
+
+void CMainFrame::ShowMenuBarOfTabInFront() {
+  wxWindow* client = GetClientWindow();
+  if (!client) return;
+  wxMDIChildFrame* front = GetActiveChild();
+  bool ownBar = false;
+  for (wxWindow* w : client->GetChildren()) {
+    auto* tab = dynamic_cast<wxMDIChildFrame*>(w);
+    wxMenuBar* bar = tab ? tab->GetMenuBar() : nullptr;
+    if (!bar) continue;
+    if (tab == front) {
+      ownBar = true;
+      bar->Show(true);
+      if (!bar->IsAttached()) bar->Attach(tab);
+    } else {
+      bar->Show(false);
+      if (bar->IsAttached()) bar->Detach();
+    }
+  }
+  wxMenuBar* mine = GetMenuBar();
+  if (!mine) return;
+  mine->Show(!ownBar);
+  if (ownBar && mine->IsAttached()) mine->Detach();
+  if (!ownBar && !mine->IsAttached()) mine->Attach(this);
+}
+
+#endif
+
+#ifndef __WXGTK__
+void CMainFrame::ShowNewTab(wxMDIChildFrame* tab) { tab->Activate(); }
 #endif
 
 // ---- CMainFrame -----------------------------------------------------------------

@@ -121,6 +121,17 @@ class CMainFrame : public wxDocMDIParentFrame {
   // the coordinate pane shows the tab's own position (coordinates: its
   // text, empty for none), never another tab's.
   void OnTabShown(CImageWindow* window, const std::string& coordinates);
+  // Brings a tab just made to the front at once, with its menu bar (the
+  // toolkit would bring it forward only when the window next idles, over
+  // a tab the user chose meanwhile).
+  void ShowNewTab(wxMDIChildFrame* tab);
+#ifdef __WXGTK__
+  // The menu bar of the tab in front: the 3D view's tab has its own, a
+  // workspace's tab (or none) the window's. Follows the tabs as they change,
+  // not only when the window next idles.
+  void ShowMenuBarOfTabInFront();
+  void OnInternalIdle() override;
+#endif
 
  protected:
   wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name) override;

@@ -70,6 +70,10 @@ int CWxHost::MessageBox(const std::string& text, unsigned style) {
   }
   if ((style & 0xF00) == MB_DEFBUTTON2) wxStyle |= (style & 0xF) == MB_OKCANCEL ? wxCANCEL_DEFAULT : wxNO_DEFAULT;
   CMessageBox dlg(MainFrame(), U8(text), U8(res::LoadString(res::kStrAppTitle)), wxStyle);
+  // Esc and the box's close box are 取消 where the box has it and 否 where
+  // it has 是 and 否 alone, never 是: the toolkit takes them for the first
+  // button of a box without 取消.
+  if ((wxStyle & wxYES_NO) && !(wxStyle & wxCANCEL)) dlg.SetEscapeId(wxID_NO);
   switch (dlg.ShowModal()) {
     case wxID_YES: return IDYES;
     case wxID_NO: return IDNO;

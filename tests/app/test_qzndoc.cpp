@@ -1095,6 +1095,30 @@ TEST(QznDocSave, QuestionsBeforeUnsavedWorkIsLost) {
     EXPECT_EQ(doc.m_nImageModified, 0);
   }
   {
+    // The image question offers 取消 as the data question does: only 是
+    // writes (here a save dialog cancelled), 否 lets the image go, 取消
+    // keeps the workspace and its modified image.
+    struct ImageCase {
+      int answer;
+      int result;
+      size_t dialogs;
+    } imageCases[] = {{IDNO, 1, 0}, {IDCANCEL, 0, 0}, {IDYES, 0, 1}};
+    for (const ImageCase& c : imageCases) {
+      CScriptedHost ui;
+      ui.answers = {c.answer};
+      CHostScope scope(&ui);
+      CQznDoc doc;
+      MakeGrey(doc.m_image, 4, 4);
+      doc.SetImageModified(1);
+      EXPECT_EQ(doc.SaveModified(), c.result) << c.answer;
+      ASSERT_EQ(ui.messages.size(), 1u);
+      EXPECT_EQ(ui.messages[0].text, "图像已经修改，保存吗?");
+      EXPECT_EQ(ui.messages[0].style, unsigned(MB_YESNOCANCEL | MB_ICONQUESTION));
+      EXPECT_EQ(ui.fileDialogs.size(), c.dialogs) << c.answer;
+      EXPECT_EQ(doc.m_nImageModified, 1) << c.answer;
+    }
+  }
+  {
     // A command-line run cancels the dialog: nothing written, not closed.
     CCommandLineHost cli;
     CHostScope scope(&cli);

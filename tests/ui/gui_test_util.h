@@ -320,6 +320,20 @@ inline void RunDialogSmoke(const std::vector<SmokeCase>& cases, const std::vecto
   }
 }
 
+// The window's host with its questions shown as the real message boxes
+// (the test answers them on the screen) and the file dialogs scripted
+// (answered from fileAnswers, as a scripted host's are).
+class RealQuestionsHost : public qzn::CWxHost {
+ public:
+  qzn::FileDialogResult AskFiles(const qzn::FileDialogRequest& request) override {
+    const bool wasScripted = scripted;
+    scripted = true;
+    qzn::FileDialogResult result = qzn::CWxHost::AskFiles(request);
+    scripted = wasScripted;
+    return result;
+  }
+};
+
 // The desktop with its main window, made once for a suite; every question
 // and file dialog is scripted through the window's host.
 class DesktopTest : public ::testing::Test {

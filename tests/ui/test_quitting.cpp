@@ -65,7 +65,7 @@ bool OverviewOnScreen(wxWindow* tab) {
 // message boxes, answered from `replies` (IDYES, IDNO, IDCANCEL) once they
 // are on screen, and it notes at each which tab the window shows and which
 // the toolkit takes as active.
-class AskingHost : public CWxHost {
+class AskingHost : public guitest::RealQuestionsHost {
  public:
   struct Asked {
     std::string text;
@@ -83,14 +83,6 @@ class AskingHost : public CWxHost {
       d.EndModal(reply == IDYES ? wxID_YES : reply == IDNO ? wxID_NO : wxID_CANCEL);
     });
     return CWxHost::MessageBox(text, style);
-  }
-  // The file dialogs answer from `fileAnswers`, as a scripted host's do.
-  FileDialogResult AskFiles(const FileDialogRequest& request) override {
-    const bool wasScripted = scripted;
-    scripted = true;
-    FileDialogResult result = CWxHost::AskFiles(request);
-    scripted = wasScripted;
-    return result;
   }
 };
 

@@ -29,6 +29,8 @@
 #include "ui/imagewindow.h"
 #include "ui/wxresources.h"
 
+#include <gtk/gtk.h>
+
 using namespace view3dtest;
 
 namespace {
@@ -215,6 +217,69 @@ TEST_F(Window3D, TheCoordinatePaneShowsThePositionOfTheTabShown) {
   f->Activate();
   Pump();
   EXPECT_EQ(StatusPane(1), picked);
+}
+
+namespace {
+
+// The titles of the menus in the menu bars the main window shows on the
+// screen ("文件", "视图"), bar after bar.
+std::vector<std::string> MenusOnScreen() {
+  std::vector<wxMenuBar*> bars = {MainFrame()->GetMenuBar()};
+  for (wxWindow* w : MainFrame()->GetClientWindow()->GetChildren())
+    if (auto* tab = dynamic_cast<wxMDIChildFrame*>(w)) bars.push_back(tab->GetMenuBar());
+  std::vector<std::string> titles;
+  for (wxMenuBar* bar : bars) {
+    if (!bar || !gtk_widget_get_mapped(bar->GetHandle())) continue;
+    for (std::size_t i = 0; i < bar->GetMenuCount(); ++i) titles.push_back(FromWx(bar->GetMenuLabelText(i)));
+  }
+  return titles;
+}
+
+}  // namespace
+
+TEST_F(Window3D, TheMenuBarIsThatOfTheTabInFrontFromTheMomentItIsInFront) {
+  CImageWindow* image = OpenFromDialog(WriteScan("menus.tif", 300, 200, viewtest::Kind::kGrey));
+  ASSERT_NE(image, nullptr);
+  auto* imageTab = dynamic_cast<wxMDIChildFrame*>(image->GetParent());
+  Pump();
+  const std::vector<std::string> workspaceMenus = MenusOnScreen();
+  ASSERT_EQ(workspaceMenus.size(), 6u);
+  EXPECT_EQ(workspaceMenus[3], "图像");
+  const std::vector<std::string> menus3D = {"文件", "视图"};
+
+  // 文件 > 打开 3D 文件: the 3D tab is in front with its own menus as the
+  // command returns, before the window has idled or had any other event.
+  WriteSlope(dir->file("menus.grd"));
+  host->fileAnswers.push_back({dir->file("menus.grd")});
+  ASSERT_TRUE(MainFrame()->Dispatch(cmd::kFileOpen3D));
+  C3DFrame* f = Current3DFrame();
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(MainFrame()->GetActiveChild(), f);
+  EXPECT_EQ(MenusOnScreen(), menus3D) << "opened";
+
+  // Each tab brought to the front brings its menus at once, and they stay.
+  struct Step {
+    const char* name;
+    wxMDIChildFrame* tab;
+    std::vector<std::string> menus;
+  };
+  const Step steps[] = {{"the workspace's tab", imageTab, workspaceMenus},
+                        {"the 3D tab", f, menus3D},
+                        {"the workspace's tab again", imageTab, workspaceMenus}};
+  for (const Step& s : steps) {
+    s.tab->Activate();
+    EXPECT_EQ(MenusOnScreen(), s.menus) << s.name;
+    Pump();
+    EXPECT_EQ(MenusOnScreen(), s.menus) << s.name << ", once the window idled";
+  }
+
+  // The 3D tab closed from its own 文件 > 关闭: the workspace's menus.
+  f->Activate();
+  Choose(*f, cmd::kFileClose);
+  Pump(20);
+  ASSERT_EQ(Current3DFrame(), nullptr);
+  EXPECT_EQ(MenusOnScreen(), workspaceMenus) << "the 3D tab closed";
+  EXPECT_TRUE(host->messages.empty()) << host->messages.front();
 }
 
 TEST_F(Window3D, CopyAndSaveWindowGiveThePixelsReadBack) {
