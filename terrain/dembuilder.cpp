@@ -37,19 +37,12 @@ bool ToPixel(double v, std::int64_t& out) {
 
 }  // namespace
 
-CDemBuilder::CDemBuilder(const CChainList* lines, const CQznDoc* doc, int cellSize, std::string path)
+CDemBuilder::CDemBuilder(const CChainList* lines, const CQznDoc* doc, double cellSize, std::string path)
     : CDemBuilder(lines, doc, cellSize, std::move(path), nullptr) {}
 
-CDemBuilder::CDemBuilder(const CChainList* lines, const CQznDoc* doc, int cellSize, std::string path,
+CDemBuilder::CDemBuilder(const CChainList* lines, const CQznDoc* doc, double cellSize, std::string path,
                          const CDemSettings* settings)
-    : m_path(std::move(path)), m_nCellSize(cellSize), m_lines(lines), m_settings(settings), m_doc(doc) {
-  if (doc) {
-    m_left = doc->m_extent.left;
-    m_top = doc->m_extent.top;
-    m_right = doc->m_extent.right;
-    m_bottom = doc->m_extent.bottom;
-  }
-}
+    : m_path(std::move(path)), m_cellSize(cellSize), m_lines(lines), m_settings(settings), m_doc(doc) {}
 
 CDemBuilder::~CDemBuilder() = default;
 
@@ -77,20 +70,21 @@ int CDemBuilder::CollectSamples() {
   m_error.clear();
   const CPtList* points = m_doc ? &m_doc->m_points : nullptr;
   if (!m_lines && (!points || points->IsEmpty())) return Fail(res::text::kGridNoLinesOrPoints);
-  if (m_nCellSize < 1) return Fail(res::text::kGridBadCellSize);
+  m_plane = CGridPlane{};
+  if (m_doc) {
+    std::string why;
+    if (!GridPlaneOf(*m_doc, m_plane, &why)) return Fail(why);
+  }
+  const bool pixels = !m_plane.map;
+  const double cs = m_cellSize;
+  if (pixels ? !(cs >= 1.0) : !(cs > 0.0)) return Fail(pixels ? res::text::kGridBadCellSize : res::text::kGridBadMapCellSize);
+  if (!std::isfinite(cs)) return Fail(res::text::kGridTooSmall);
 
-  const std::int64_t cs = m_nCellSize;
-  const std::int64_t width = static_cast<std::int64_t>(m_right) - m_left;
-  const std::int64_t height = static_cast<std::int64_t>(m_bottom) - m_top;
+  const double width = m_plane.width, height = m_plane.height;
+  const std::int64_t columns = GridCount(width, cs);
+  const std::int64_t rows = GridCount(height, cs);
   constexpr std::int64_t kIntMax = std::numeric_limits<int>::max();
-  // Sample coordinates relative to the extent and bucket edges one cell
-  // beyond it must stay ints.
-  if (width < 0 || height < 0 || width + cs > kIntMax || height + cs > kIntMax ||
-      static_cast<std::int64_t>(m_right) + cs > kIntMax || static_cast<std::int64_t>(m_bottom) + cs > kIntMax)
-    return Fail(res::text::kGridBadExtent);
-
-  const std::int64_t columns = width / cs + 1;
-  const std::int64_t rows = height / cs + 1;
+  if (columns < 0 || rows < 0 || columns > kIntMax || rows > kIntMax) return Fail(res::text::kGridBadExtent);
   if (columns < 2 || rows < 2) return Fail(res::text::kGridTooSmall);
 
   std::int64_t vertexCount = 0;
@@ -99,9 +93,14 @@ int CDemBuilder::CollectSamples() {
   const std::int64_t pointCount = points ? points->GetCount() : 0;
 
   // Buckets of about kBucketFactor line vertices each (points do not count).
+  // In pixels their sides are whole pixels, as the extent is.
   const std::int64_t side = std::max<std::int64_t>(1, ISqrt(vertexCount / kBucketFactor));
-  const std::int64_t bucketW = width / side;
-  const std::int64_t bucketH = height / side;
+  double bucketW = width / static_cast<double>(side);
+  double bucketH = height / static_cast<double>(side);
+  if (pixels) {
+    bucketW = std::floor(bucketW);
+    bucketH = std::floor(bucketH);
+  }
 
   std::vector<std::int32_t> bucketOfSample;
   try {
@@ -119,45 +118,66 @@ int CDemBuilder::CollectSamples() {
   m_nColumns = static_cast<int>(columns);
   m_nRows = static_cast<int>(rows);
 
+  // Samples count up to one cell beyond the east and south edges.
+  const double reachX = width + cs, reachY = height + cs;
   for (std::int64_t t = 0; t < side; ++t)
     for (std::int64_t i = 0; i < side; ++i) {
       CDemBucket& b = m_buckets[static_cast<std::size_t>(t * side + i)];
-      b.left = static_cast<int>(m_left + i * bucketW);
-      b.right = i == side - 1 ? static_cast<int>(m_right + cs) : static_cast<int>(b.left + bucketW);
-      b.top = static_cast<int>(m_top + t * bucketH);
-      b.bottom = t == side - 1 ? static_cast<int>(m_bottom + cs) : static_cast<int>(b.top + bucketH);
+      b.left = static_cast<double>(i) * bucketW;
+      b.right = i == side - 1 ? reachX : b.left + bucketW;
+      b.top = static_cast<double>(t) * bucketH;
+      b.bottom = t == side - 1 ? reachY : b.top + bucketH;
     }
 
-  // The bucket whose rectangle holds the pixel, -1 for none. Buckets do not
-  // overlap, so this is the first one in index order that holds it.
-  auto bucketOf = [&](std::int64_t px, std::int64_t py) -> std::int32_t {
-    if (px < m_left || py < m_top || px >= m_right + cs || py >= m_bottom + cs) return -1;
-    const std::int64_t i = bucketW > 0 ? std::min((px - m_left) / bucketW, side - 1) : side - 1;
-    const std::int64_t t = bucketH > 0 ? std::min((py - m_top) / bucketH, side - 1) : side - 1;
-    return static_cast<std::int32_t>(t * side + i);
+  // The index of the band of size `size` holding v, checked against the
+  // band's own edges so that a sample always lies in its bucket's rectangle.
+  auto band = [side](double v, double size) -> std::int64_t {
+    if (!(size > 0.0)) return side - 1;
+    auto i = static_cast<std::int64_t>(std::min(v / size, static_cast<double>(side - 1)));
+    while (i > 0 && v < static_cast<double>(i) * size) --i;
+    while (i < side - 1 && v >= static_cast<double>(i + 1) * size) ++i;
+    return i;
+  };
+  // The bucket holding a position (plane units from the north-west corner,
+  // x east, y south), -1 for none. Buckets do not overlap, so this is the
+  // first one in index order that holds it.
+  auto bucketOf = [&](double x, double y) -> std::int32_t {
+    if (!(x >= 0.0 && y >= 0.0 && x < reachX && y < reachY)) return -1;
+    return static_cast<std::int32_t>(band(y, bucketH) * side + band(x, bucketW));
+  };
+  // A vertex's or point's position from the grid's corner; false when it
+  // cannot be placed. Pixels: a vertex at its nearest pixel, a point at its
+  // truncated one.
+  const double left = m_plane.extent.left, top = m_plane.extent.top;
+  auto position = [&](double x, double y, bool vertex, double& px, double& py) {
+    if (pixels) {
+      std::int64_t ix = 0, iy = 0;
+      const double shift = vertex ? 0.5 : 0.0;
+      if (!ToPixel(x + shift, ix) || !ToPixel(y + shift, iy)) return false;
+      px = static_cast<double>(ix) - left;
+      py = static_cast<double>(iy) - top;
+      return true;
+    }
+    double X, Y;
+    if (!m_plane.ToPlane(x, y, X, Y)) return false;
+    px = X - m_plane.west;
+    py = m_plane.north - Y;
+    return std::isfinite(px) && std::isfinite(py);
   };
 
-  // Counting pass: line vertices in list order (rounded to the nearest
-  // pixel), then points (truncated).
+  // Counting pass: line vertices in list order, then points.
   std::size_t k = 0;
-  auto count = [&](bool ok, std::int64_t px, std::int64_t py) {
-    const std::int32_t b = ok ? bucketOf(px, py) : -1;
+  auto count = [&](double x, double y, bool vertex) {
+    double px = 0, py = 0;
+    const std::int32_t b = position(x, y, vertex, px, py) ? bucketOf(px, py) : -1;
     bucketOfSample[k++] = b;
     if (b >= 0) ++m_buckets[static_cast<std::size_t>(b)].count;
   };
   if (m_lines)
     for (const CChain* c : *m_lines)
-      for (const CFPoint& p : c->Points()) {
-        std::int64_t px = 0, py = 0;
-        const bool ok = ToPixel(static_cast<double>(p.x) + 0.5, px) && ToPixel(static_cast<double>(p.y) + 0.5, py);
-        count(ok, px, py);
-      }
+      for (const CFPoint& p : c->Points()) count(p.x, p.y, true);
   if (points)
-    for (const CPointRec* r : *points) {
-      std::int64_t px = 0, py = 0;
-      const bool ok = ToPixel(r->x, px) && ToPixel(r->y, py);
-      count(ok, px, py);
-    }
+    for (const CPointRec* r : *points) count(r->x, r->y, false);
 
   std::int64_t placed = 0;
   for (CDemBucket& b : m_buckets) {
@@ -172,36 +192,27 @@ int CDemBuilder::CollectSamples() {
   }
 
   // Placing pass: the same walk; each sample goes to the end of its bucket's
-  // run, relative to the extent's left and top edges.
+  // run, in cells from the first node.
   k = 0;
-  auto place = [&](std::int64_t px, std::int64_t py, float z) {
+  auto place = [&](double x, double y, bool vertex, float z) {
     const std::int32_t b = bucketOfSample[k++];
     if (b < 0) return;
+    double px = 0, py = 0;
+    position(x, y, vertex, px, py);
     CDemBucket& bucket = m_buckets[static_cast<std::size_t>(b)];
-    m_samples[static_cast<std::size_t>(bucket.first + bucket.count++)] =
-        CDemSample{static_cast<int>(px - m_left), static_cast<int>(py - m_top), z};
+    m_samples[static_cast<std::size_t>(bucket.first + bucket.count++)] = CDemSample{px / cs, py / cs, z};
   };
   if (m_lines)
     for (const CChain* c : *m_lines)
-      for (const CFPoint& p : c->Points()) {
-        std::int64_t px = 0, py = 0;
-        ToPixel(static_cast<double>(p.x) + 0.5, px);
-        ToPixel(static_cast<double>(p.y) + 0.5, py);
-        place(px, py, c->m_fID);
-      }
+      for (const CFPoint& p : c->Points()) place(p.x, p.y, true, c->m_fID);
   if (points)
-    for (const CPointRec* r : *points) {
-      std::int64_t px = 0, py = 0;
-      ToPixel(r->x, px);
-      ToPixel(r->y, py);
-      place(px, py, r->value);
-    }
+    for (const CPointRec* r : *points) place(r->x, r->y, false, r->value);
   return 1;
 }
 
 float CDemBuilder::InterpolateCell(const CDemSample* samples, const std::int64_t candidates[4], int x, int y) {
-  float weights = 0.0f;
-  float weighted = 0.0f;
+  double weights = 0.0;
+  double weighted = 0.0;
   auto note = [this](float v) {
     if (v > m_fMaximum) m_fMaximum = v;
     if (v < m_fMinimum) m_fMinimum = v;
@@ -210,32 +221,30 @@ float CDemBuilder::InterpolateCell(const CDemSample* samples, const std::int64_t
   for (int q = 0; q < 4; ++q) {
     if (candidates[q] < 0) continue;
     const CDemSample& s = samples[candidates[q]];
-    const std::int64_t dx = static_cast<std::int64_t>(s.x) - x;
-    const std::int64_t dy = static_cast<std::int64_t>(s.y) - y;
+    const double dx = s.x - x;
+    const double dy = s.y - y;
     // A cell on a sample takes its height; it is a height of the grid like
     // any other, so it counts in the range.
-    if (dx == 0 && dy == 0) return note(s.z);
-    const float w = 1.0f / static_cast<float>(dx * dx + dy * dy);
+    if (dx == 0.0 && dy == 0.0) return note(s.z);
+    const double w = 1.0 / (dx * dx + dy * dy);
     weights += w;
     weighted += w * s.z;
   }
-  if (weights > 0.0f) return note(weighted / weights);
+  if (weights > 0.0) return note(static_cast<float>(weighted / weights));
   return kNoHeight;
 }
 
 int CDemBuilder::InterpolateGrid() {
   m_error.clear();
-  const std::int64_t cs = m_nCellSize;
-  const std::int64_t width = static_cast<std::int64_t>(m_right) - m_left;
-  const std::int64_t height = static_cast<std::int64_t>(m_bottom) - m_top;
-  const std::int64_t bound = std::max(width, height);
+  // The search bound: the box's larger side, in cells.
+  const double bound = std::max(m_plane.width, m_plane.height) / m_cellSize;
   m_fMaximum = -std::numeric_limits<float>::infinity();
   m_fMinimum = std::numeric_limits<float>::infinity();
 
   std::unique_ptr<CDemCandidateIndex> index;
   if (m_search == Search::index) {
     try {
-      index = std::make_unique<CDemCandidateIndex>(m_samples, m_nCellSize, width, height);
+      index = std::make_unique<CDemCandidateIndex>(m_samples, m_nColumns, m_nRows);
     } catch (const std::bad_alloc&) {
       return Fail(res::text::kGridNoMemory);
     }
@@ -259,10 +268,8 @@ int CDemBuilder::InterpolateGrid() {
   progress.SetStep(1);
   for (int r = 0; r < m_nRows; ++r) {
     progress.StepIt();
-    const int y = static_cast<int>(r * cs);
     float* row = m_cells.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(m_nColumns);
     for (int c = 0; c < m_nColumns; ++c) {
-      const int x = static_cast<int>(c * cs);
       std::int64_t cand[4] = {-1, -1, -1, -1};
       if (index) {
         std::int64_t* mine = &above[static_cast<std::size_t>(c) * 4];
@@ -272,31 +279,31 @@ int CDemBuilder::InterpolateGrid() {
           std::copy(mine - 4, mine, hints + 4);
         else
           std::fill(hints + 4, hints + 8, -1);
-        index->Find(x, y, bound, hints, 8, cand);
+        index->Find(c, r, bound, hints, 8, cand);
         std::copy(cand, cand + 4, mine);
       } else {
         // Every sample in stored order; a quadrant closes on its first
-        // sample within one cell size.
-        std::int64_t best[4] = {bound, bound, bound, bound};
+        // sample within one cell.
+        double best[4] = {bound, bound, bound, bound};
         bool closed[4] = {false, false, false, false};
         int closedCount = 0;
         for (std::int64_t i = 0; i < sampleCount && closedCount < 4; ++i) {
-          const std::int64_t dx = static_cast<std::int64_t>(samples[i].x) - x;
-          const std::int64_t dy = static_cast<std::int64_t>(samples[i].y) - y;
+          const double dx = samples[i].x - c;
+          const double dy = samples[i].y - r;
           const int q = (dx <= 0 ? 2 : 0) + (dy <= 0 ? 1 : 0);
           if (closed[q]) continue;
-          const std::int64_t d = std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
-          if (d < best[q] || d <= cs) {
+          const double d = std::max(std::fabs(dx), std::fabs(dy));
+          if (d < best[q] || d <= 1.0) {
             cand[q] = i;
             best[q] = d;
-            if (d <= cs) {
+            if (d <= 1.0) {
               closed[q] = true;
               ++closedCount;
             }
           }
         }
       }
-      row[c] = InterpolateCell(samples, cand, x, y);
+      row[c] = InterpolateCell(samples, cand, c, r);
       any = any || !std::isnan(row[c]);
     }
   }
@@ -307,9 +314,11 @@ int CDemBuilder::InterpolateGrid() {
 void CDemBuilder::SetGridHeader() {
   m_header.columns = m_nColumns;
   m_header.rows = m_nRows;
-  m_header.lowerLeftX = static_cast<float>(m_right);
-  m_header.lowerLeftY = static_cast<float>(m_bottom);
-  m_header.cellSize = static_cast<float>(m_nCellSize);
+  // Each value is the middle of its cell: the south-west node lies half a
+  // cell inside the corner the header names.
+  m_header.lowerLeftX = m_plane.west - m_cellSize / 2;
+  m_header.lowerLeftY = m_plane.north - static_cast<double>(m_nRows - 1) * m_cellSize - m_cellSize / 2;
+  m_header.cellSize = m_cellSize;
   m_header.noData = kGridNoData;
 }
 
