@@ -87,20 +87,38 @@ int CDemBuilder::CollectSamples() {
   if (columns < 0 || rows < 0 || columns > kIntMax || rows > kIntMax) return Fail(res::text::kGridBadExtent);
   if (columns < 2 || rows < 2) return Fail(res::text::kGridTooSmall);
 
+  // Ticks: whole pixels where the plane is pixels and the cell a whole
+  // number of them; else a power of two a cell, as fine as keeps every tick
+  // (up to one cell beyond the box) under 2^30.
+  const bool wholePixels = pixels && cs == std::floor(cs);
+  std::int64_t ticks;
+  if (wholePixels) {
+    ticks = static_cast<std::int64_t>(cs);
+    m_widthTicks = static_cast<std::int64_t>(width);
+    m_heightTicks = static_cast<std::int64_t>(height);
+    // Positions relative to the extent and bucket edges one cell beyond it
+    // must stay ints.
+    if (m_widthTicks + ticks > kIntMax || m_heightTicks + ticks > kIntMax) return Fail(res::text::kGridBadExtent);
+  } else {
+    const std::int64_t span = std::max(columns, rows) + 2;
+    ticks = std::int64_t{1} << 20;
+    while (ticks > 1 && span * ticks > (std::int64_t{1} << 30)) ticks >>= 1;
+    if (span * ticks > (std::int64_t{1} << 30)) return Fail(res::text::kGridBadExtent);
+    m_widthTicks = static_cast<std::int64_t>(std::floor(width / cs * static_cast<double>(ticks)));
+    m_heightTicks = static_cast<std::int64_t>(std::floor(height / cs * static_cast<double>(ticks)));
+  }
+  m_nTicks = static_cast<int>(ticks);
+  const std::int64_t reachX = m_widthTicks + ticks, reachY = m_heightTicks + ticks;
+
   std::int64_t vertexCount = 0;
   if (m_lines)
     for (const CChain* c : *m_lines) vertexCount += c->GetCount();
   const std::int64_t pointCount = points ? points->GetCount() : 0;
 
   // Buckets of about kBucketFactor line vertices each (points do not count).
-  // In pixels their sides are whole pixels, as the extent is.
   const std::int64_t side = std::max<std::int64_t>(1, ISqrt(vertexCount / kBucketFactor));
-  double bucketW = width / static_cast<double>(side);
-  double bucketH = height / static_cast<double>(side);
-  if (pixels) {
-    bucketW = std::floor(bucketW);
-    bucketH = std::floor(bucketH);
-  }
+  const std::int64_t bucketW = m_widthTicks / side;
+  const std::int64_t bucketH = m_heightTicks / side;
 
   std::vector<std::int32_t> bucketOfSample;
   try {
@@ -118,57 +136,55 @@ int CDemBuilder::CollectSamples() {
   m_nColumns = static_cast<int>(columns);
   m_nRows = static_cast<int>(rows);
 
-  // Samples count up to one cell beyond the east and south edges.
-  const double reachX = width + cs, reachY = height + cs;
+  // The buckets cover the box widened by one cell to the east and south.
   for (std::int64_t t = 0; t < side; ++t)
     for (std::int64_t i = 0; i < side; ++i) {
       CDemBucket& b = m_buckets[static_cast<std::size_t>(t * side + i)];
-      b.left = static_cast<double>(i) * bucketW;
-      b.right = i == side - 1 ? reachX : b.left + bucketW;
-      b.top = static_cast<double>(t) * bucketH;
-      b.bottom = t == side - 1 ? reachY : b.top + bucketH;
+      b.left = static_cast<int>(i * bucketW);
+      b.right = i == side - 1 ? static_cast<int>(reachX) : static_cast<int>(b.left + bucketW);
+      b.top = static_cast<int>(t * bucketH);
+      b.bottom = t == side - 1 ? static_cast<int>(reachY) : static_cast<int>(b.top + bucketH);
     }
 
-  // The index of the band of size `size` holding v, checked against the
-  // band's own edges so that a sample always lies in its bucket's rectangle.
-  auto band = [side](double v, double size) -> std::int64_t {
-    if (!(size > 0.0)) return side - 1;
-    auto i = static_cast<std::int64_t>(std::min(v / size, static_cast<double>(side - 1)));
-    while (i > 0 && v < static_cast<double>(i) * size) --i;
-    while (i < side - 1 && v >= static_cast<double>(i + 1) * size) ++i;
-    return i;
+  // The bucket whose rectangle holds the position, -1 for none. Buckets do
+  // not overlap, so this is the first one in index order that holds it.
+  auto bucketOf = [&](std::int64_t px, std::int64_t py) -> std::int32_t {
+    if (px < 0 || py < 0 || px >= reachX || py >= reachY) return -1;
+    const std::int64_t i = bucketW > 0 ? std::min(px / bucketW, side - 1) : side - 1;
+    const std::int64_t t = bucketH > 0 ? std::min(py / bucketH, side - 1) : side - 1;
+    return static_cast<std::int32_t>(t * side + i);
   };
-  // The bucket holding a position (plane units from the north-west corner,
-  // x east, y south), -1 for none. Buckets do not overlap, so this is the
-  // first one in index order that holds it.
-  auto bucketOf = [&](double x, double y) -> std::int32_t {
-    if (!(x >= 0.0 && y >= 0.0 && x < reachX && y < reachY)) return -1;
-    return static_cast<std::int32_t>(band(y, bucketH) * side + band(x, bucketW));
-  };
-  // A vertex's or point's position from the grid's corner; false when it
-  // cannot be placed. Pixels: a vertex at its nearest pixel, a point at its
-  // truncated one.
+  // A vertex's or point's position in ticks from the first node; false when
+  // it cannot be placed. Pixels: a vertex at its nearest pixel, a point at
+  // its truncated one.
   const double left = m_plane.extent.left, top = m_plane.extent.top;
-  auto position = [&](double x, double y, bool vertex, double& px, double& py) {
+  const double scale = static_cast<double>(ticks) / cs;
+  auto position = [&](double x, double y, bool vertex, std::int64_t& px, std::int64_t& py) {
+    double rx, ry;
     if (pixels) {
       std::int64_t ix = 0, iy = 0;
       const double shift = vertex ? 0.5 : 0.0;
       if (!ToPixel(x + shift, ix) || !ToPixel(y + shift, iy)) return false;
-      px = static_cast<double>(ix) - left;
-      py = static_cast<double>(iy) - top;
-      return true;
+      rx = static_cast<double>(ix) - left;
+      ry = static_cast<double>(iy) - top;
+      if (wholePixels) {
+        px = static_cast<std::int64_t>(rx);
+        py = static_cast<std::int64_t>(ry);
+        return true;
+      }
+    } else {
+      double X, Y;
+      if (!m_plane.ToPlane(x, y, X, Y)) return false;
+      rx = X - m_plane.west;
+      ry = m_plane.north - Y;
     }
-    double X, Y;
-    if (!m_plane.ToPlane(x, y, X, Y)) return false;
-    px = X - m_plane.west;
-    py = m_plane.north - Y;
-    return std::isfinite(px) && std::isfinite(py);
+    return ToPixel(std::round(rx * scale), px) && ToPixel(std::round(ry * scale), py);
   };
 
   // Counting pass: line vertices in list order, then points.
   std::size_t k = 0;
   auto count = [&](double x, double y, bool vertex) {
-    double px = 0, py = 0;
+    std::int64_t px = 0, py = 0;
     const std::int32_t b = position(x, y, vertex, px, py) ? bucketOf(px, py) : -1;
     bucketOfSample[k++] = b;
     if (b >= 0) ++m_buckets[static_cast<std::size_t>(b)].count;
@@ -192,15 +208,16 @@ int CDemBuilder::CollectSamples() {
   }
 
   // Placing pass: the same walk; each sample goes to the end of its bucket's
-  // run, in cells from the first node.
+  // run.
   k = 0;
   auto place = [&](double x, double y, bool vertex, float z) {
     const std::int32_t b = bucketOfSample[k++];
     if (b < 0) return;
-    double px = 0, py = 0;
+    std::int64_t px = 0, py = 0;
     position(x, y, vertex, px, py);
     CDemBucket& bucket = m_buckets[static_cast<std::size_t>(b)];
-    m_samples[static_cast<std::size_t>(bucket.first + bucket.count++)] = CDemSample{px / cs, py / cs, z};
+    m_samples[static_cast<std::size_t>(bucket.first + bucket.count++)] =
+        CDemSample{static_cast<int>(px), static_cast<int>(py), z};
   };
   if (m_lines)
     for (const CChain* c : *m_lines)
@@ -211,8 +228,8 @@ int CDemBuilder::CollectSamples() {
 }
 
 float CDemBuilder::InterpolateCell(const CDemSample* samples, const std::int64_t candidates[4], int x, int y) {
-  double weights = 0.0;
-  double weighted = 0.0;
+  float weights = 0.0f;
+  float weighted = 0.0f;
   auto note = [this](float v) {
     if (v > m_fMaximum) m_fMaximum = v;
     if (v < m_fMinimum) m_fMinimum = v;
@@ -221,30 +238,31 @@ float CDemBuilder::InterpolateCell(const CDemSample* samples, const std::int64_t
   for (int q = 0; q < 4; ++q) {
     if (candidates[q] < 0) continue;
     const CDemSample& s = samples[candidates[q]];
-    const double dx = s.x - x;
-    const double dy = s.y - y;
+    const std::int64_t dx = static_cast<std::int64_t>(s.x) - x;
+    const std::int64_t dy = static_cast<std::int64_t>(s.y) - y;
     // A cell on a sample takes its height; it is a height of the grid like
     // any other, so it counts in the range.
-    if (dx == 0.0 && dy == 0.0) return note(s.z);
-    const double w = 1.0 / (dx * dx + dy * dy);
+    if (dx == 0 && dy == 0) return note(s.z);
+    const float w = 1.0f / static_cast<float>(dx * dx + dy * dy);
     weights += w;
     weighted += w * s.z;
   }
-  if (weights > 0.0) return note(static_cast<float>(weighted / weights));
+  if (weights > 0.0f) return note(weighted / weights);
   return kNoHeight;
 }
 
 int CDemBuilder::InterpolateGrid() {
   m_error.clear();
-  // The search bound: the box's larger side, in cells.
-  const double bound = std::max(m_plane.width, m_plane.height) / m_cellSize;
+  const std::int64_t cs = m_nTicks;
+  // The search bound: the box's larger side.
+  const std::int64_t bound = std::max(m_widthTicks, m_heightTicks);
   m_fMaximum = -std::numeric_limits<float>::infinity();
   m_fMinimum = std::numeric_limits<float>::infinity();
 
   std::unique_ptr<CDemCandidateIndex> index;
   if (m_search == Search::index) {
     try {
-      index = std::make_unique<CDemCandidateIndex>(m_samples, m_nColumns, m_nRows);
+      index = std::make_unique<CDemCandidateIndex>(m_samples, m_nTicks, m_widthTicks, m_heightTicks);
     } catch (const std::bad_alloc&) {
       return Fail(res::text::kGridNoMemory);
     }
@@ -268,8 +286,10 @@ int CDemBuilder::InterpolateGrid() {
   progress.SetStep(1);
   for (int r = 0; r < m_nRows; ++r) {
     progress.StepIt();
+    const int y = static_cast<int>(r * cs);
     float* row = m_cells.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(m_nColumns);
     for (int c = 0; c < m_nColumns; ++c) {
+      const int x = static_cast<int>(c * cs);
       std::int64_t cand[4] = {-1, -1, -1, -1};
       if (index) {
         std::int64_t* mine = &above[static_cast<std::size_t>(c) * 4];
@@ -279,31 +299,31 @@ int CDemBuilder::InterpolateGrid() {
           std::copy(mine - 4, mine, hints + 4);
         else
           std::fill(hints + 4, hints + 8, -1);
-        index->Find(c, r, bound, hints, 8, cand);
+        index->Find(x, y, bound, hints, 8, cand);
         std::copy(cand, cand + 4, mine);
       } else {
         // Every sample in stored order; a quadrant closes on its first
-        // sample within one cell.
-        double best[4] = {bound, bound, bound, bound};
+        // sample within one cell size.
+        std::int64_t best[4] = {bound, bound, bound, bound};
         bool closed[4] = {false, false, false, false};
         int closedCount = 0;
         for (std::int64_t i = 0; i < sampleCount && closedCount < 4; ++i) {
-          const double dx = samples[i].x - c;
-          const double dy = samples[i].y - r;
+          const std::int64_t dx = static_cast<std::int64_t>(samples[i].x) - x;
+          const std::int64_t dy = static_cast<std::int64_t>(samples[i].y) - y;
           const int q = (dx <= 0 ? 2 : 0) + (dy <= 0 ? 1 : 0);
           if (closed[q]) continue;
-          const double d = std::max(std::fabs(dx), std::fabs(dy));
-          if (d < best[q] || d <= 1.0) {
+          const std::int64_t d = std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
+          if (d < best[q] || d <= cs) {
             cand[q] = i;
             best[q] = d;
-            if (d <= 1.0) {
+            if (d <= cs) {
               closed[q] = true;
               ++closedCount;
             }
           }
         }
       }
-      row[c] = InterpolateCell(samples, cand, c, r);
+      row[c] = InterpolateCell(samples, cand, x, y);
       any = any || !std::isnan(row[c]);
     }
   }

@@ -18,10 +18,10 @@
 // in stored order" is a stable, reproducible choice. A cell for which no
 // quadrant finds a sample has no height (NODATA).
 //
-// Positions are doubles. In pixels a vertex counts at its nearest pixel and
-// a point at its truncated position, and the cell size is a whole number of
-// pixels (the dialogs give it so); in map coordinates every position is
-// taken as the transform gives it.
+// In pixels a vertex counts at its nearest pixel and a point at its
+// truncated position, and the cell size is a whole number of pixels (the
+// dialogs give it so); in map coordinates every position is taken as the
+// transform gives it (to a millionth of a cell: CDemSample).
 #pragma once
 
 #include <cstdint>
@@ -37,23 +37,28 @@ namespace qzn {
 class CChainList;
 class CQznDoc;
 
-// A height sample, in cells from the grid's first node: x east, y south
-// (node (c, r) lies at (c, r)). Cells being whole numbers, "within one cell"
-// and the quadrants are the same comparisons wherever the grid lies.
+// A height sample, in ticks from the grid's first node: x east, y south.
+// A cell is GetTicksPerCell() ticks: in pixels (with a whole cell size) a
+// tick is a pixel, so positions and distances are the pixels' own; in map
+// coordinates a cell is a power of two of ticks (2^20 for grids of up to
+// about 1,000 cells a side, fewer for larger ones, 1024 at a million), so
+// every position lies within a millionth of a cell of where the transform
+// put it (a thousandth at a million cells a side) and the search compares
+// whole numbers, as fast as in pixels.
 struct CDemSample {
-  double x = 0.0;
-  double y = 0.0;
+  int x = 0;
+  int y = 0;
   float z = 0.0f;
 };
 
-// A bucket of the sample grid: a half-open rectangle (left and top inside,
-// right and bottom outside) in plane units from the grid's north-west
-// corner, x east and y south, and its run of samples.
+// A bucket of the sample grid: a half-open rectangle of ticks from the
+// grid's first node (left and top inside, right and bottom outside) and its
+// run of samples.
 struct CDemBucket {
-  double left = 0.0;
-  double top = 0.0;
-  double right = 0.0;
-  double bottom = 0.0;
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
   std::int64_t first = 0;
   std::int64_t count = 0;
 };
@@ -106,9 +111,9 @@ class CDemBuilder {
   // Fills every cell; 0 when no cell received a height.
   int InterpolateGrid();
   void SetGridHeader();
-  // The height of the cell of column x and row y from the candidates
-  // (indices into samples, -1 for an empty quadrant); updates the running
-  // range. kNoHeight when every quadrant is empty.
+  // The height of the cell at (x, y) (in ticks from the first node) from
+  // the candidates (indices into samples, -1 for an empty quadrant); updates
+  // the running range. kNoHeight when every quadrant is empty.
   float InterpolateCell(const CDemSample* samples, const std::int64_t candidates[4], int x, int y);
   int WriteAsciiGridFile();
   int WriteUsgsDemFile();
@@ -119,6 +124,8 @@ class CDemBuilder {
   int GetColumns() const { return m_nColumns; }
   int GetRows() const { return m_nRows; }
   double GetCellSize() const { return m_cellSize; }
+  // Ticks of a cell's side (valid after CollectSamples; see CDemSample).
+  int GetTicksPerCell() const { return m_nTicks; }
   // Where the grid lies (valid after CollectSamples).
   const CGridPlane& GetPlane() const { return m_plane; }
   const std::vector<float>& GetCells() const { return m_cells; }
@@ -149,6 +156,10 @@ class CDemBuilder {
   int m_nColumns = 0;
   int m_nRows = 0;
   double m_cellSize = 1.0;
+  int m_nTicks = 1;
+  // The box's width and height in ticks.
+  std::int64_t m_widthTicks = 0;
+  std::int64_t m_heightTicks = 0;
   std::vector<float> m_cells;
   float m_fMaximum = -std::numeric_limits<float>::infinity();
   float m_fMinimum = std::numeric_limits<float>::infinity();

@@ -1,7 +1,6 @@
 #include "terrain/demindex.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <new>
 
@@ -12,46 +11,50 @@ namespace {
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 constexpr std::uint32_t kLeafSize = 8;
 
-inline int QuadrantOf(double dx, double dy) { return (dx <= 0 ? 2 : 0) + (dy <= 0 ? 1 : 0); }
+inline int QuadrantOf(std::int64_t dx, std::int64_t dy) { return (dx <= 0 ? 2 : 0) + (dy <= 0 ? 1 : 0); }
+
+inline std::int64_t Abs64(std::int64_t v) { return v < 0 ? -v : v; }
 
 // The smallest Chebyshev distance from (x, y) to a box clipped to quadrant
-// q (a lower bound where the quadrant's side is open); -1 when the clipped
-// box is empty.
-inline double QuadrantGap(int q, double x, double y, double minX, double maxX, double minY, double maxY) {
-  double gx, gy;
+// q; -1 when the clipped box is empty.
+inline std::int64_t QuadrantGap(int q, std::int64_t x, std::int64_t y, std::int64_t minX, std::int64_t maxX,
+                                std::int64_t minY, std::int64_t maxY) {
+  std::int64_t gx, gy;
   if (q & 2) {  // sx <= x
-    const double hi = std::min(maxX, x);
+    const std::int64_t hi = std::min(maxX, x);
     if (minX > hi) return -1;
     gx = x - hi;
   } else {  // sx > x
-    if (maxX <= x) return -1;
-    gx = std::max(minX - x, 0.0);
+    const std::int64_t lo = std::max(minX, x + 1);
+    if (lo > maxX) return -1;
+    gx = lo - x;
   }
   if (q & 1) {  // sy <= y
-    const double hi = std::min(maxY, y);
+    const std::int64_t hi = std::min(maxY, y);
     if (minY > hi) return -1;
     gy = y - hi;
   } else {
-    if (maxY <= y) return -1;
-    gy = std::max(minY - y, 0.0);
+    const std::int64_t lo = std::max(minY, y + 1);
+    if (lo > maxY) return -1;
+    gy = lo - y;
   }
   return std::max(gx, gy);
 }
 
 }  // namespace
 
-CDemCandidateIndex::CDemCandidateIndex(const std::vector<CDemSample>& samples, int columns, int rows)
-    : m_samples(samples) {
+CDemCandidateIndex::CDemCandidateIndex(const std::vector<CDemSample>& samples, int cellSize, std::int64_t width,
+                                       std::int64_t height)
+    : m_samples(samples), m_cellSize(cellSize) {
   if (samples.size() >= kNone) throw std::bad_alloc();
-  // Samples reach less than one cell beyond the last node: bins 0 to
-  // columns (rows) hold them all.
-  m_binsX = static_cast<std::int64_t>(columns) + 1;
-  m_binsY = static_cast<std::int64_t>(rows) + 1;
+  const std::int64_t cs = cellSize;
+  m_binsX = (width + cs - 1) / cs + 1;
+  m_binsY = (height + cs - 1) / cs + 1;
   const auto binCount = static_cast<std::size_t>(m_binsX * m_binsY);
   m_binStart.assign(binCount + 1, 0);
   auto binOf = [&](const CDemSample& s) {
-    const auto bx = std::clamp<std::int64_t>(static_cast<std::int64_t>(s.x), 0, m_binsX - 1);
-    const auto by = std::clamp<std::int64_t>(static_cast<std::int64_t>(s.y), 0, m_binsY - 1);
+    const std::int64_t bx = std::min<std::int64_t>(s.x / cs, m_binsX - 1);
+    const std::int64_t by = std::min<std::int64_t>(s.y / cs, m_binsY - 1);
     return static_cast<std::size_t>(by * m_binsX + bx);
   };
   for (const CDemSample& s : samples) ++m_binStart[binOf(s) + 1];
@@ -73,8 +76,8 @@ CDemCandidateIndex::CDemCandidateIndex(const std::vector<CDemSample>& samples, i
 
 std::uint32_t CDemCandidateIndex::Build(std::uint32_t begin, std::uint32_t end) {
   Node node{};
-  node.minX = node.minY = std::numeric_limits<double>::infinity();
-  node.maxX = node.maxY = -std::numeric_limits<double>::infinity();
+  node.minX = node.minY = std::numeric_limits<int>::max();
+  node.maxX = node.maxY = std::numeric_limits<int>::min();
   node.minIndex = kNone;
   for (std::uint32_t i = begin; i < end; ++i) {
     const Item& it = m_items[i];
@@ -90,7 +93,8 @@ std::uint32_t CDemCandidateIndex::Build(std::uint32_t begin, std::uint32_t end) 
   m_nodes.push_back(node);
   if (end - begin <= kLeafSize) return self;
 
-  const bool splitX = node.maxX - node.minX >= node.maxY - node.minY;
+  const bool splitX =
+      static_cast<std::int64_t>(node.maxX) - node.minX >= static_cast<std::int64_t>(node.maxY) - node.minY;
   const std::uint32_t mid = begin + (end - begin) / 2;
   std::nth_element(m_items.begin() + begin, m_items.begin() + mid, m_items.begin() + end,
                    [splitX](const Item& a, const Item& b) { return splitX ? a.x < b.x : a.y < b.y; });
@@ -101,7 +105,8 @@ std::uint32_t CDemCandidateIndex::Build(std::uint32_t begin, std::uint32_t end) 
   return self;
 }
 
-void CDemCandidateIndex::Nearest(double x, double y, double bound, int q, double& bestD, std::uint32_t& bestI) const {
+void CDemCandidateIndex::Nearest(int x, int y, std::int64_t bound, int q, std::int64_t& bestD,
+                                 std::uint32_t& bestI) const {
   // Branch and bound, depth first, the nearer child first. A node is entered
   // only while it may still hold a better sample of the quadrant: its box,
   // clipped to the quadrant, nearer than the best so far (or as near, with
@@ -110,12 +115,12 @@ void CDemCandidateIndex::Nearest(double x, double y, double bound, int q, double
   // more than one entry per level plus one.
   struct Entry {
     std::uint32_t node;
-    double gap;
+    std::int64_t gap;
   };
   Entry stack[64];
   int top = 0;
   const Node& root = m_nodes[0];
-  const double rootGap = QuadrantGap(q, x, y, root.minX, root.maxX, root.minY, root.maxY);
+  const std::int64_t rootGap = QuadrantGap(q, x, y, root.minX, root.maxX, root.minY, root.maxY);
   if (rootGap >= 0) stack[top++] = Entry{0, rootGap};
   while (top > 0) {
     const Entry e = stack[--top];
@@ -124,10 +129,10 @@ void CDemCandidateIndex::Nearest(double x, double y, double bound, int q, double
     if (n.child[0] == 0) {
       for (std::uint32_t i = n.begin; i < n.end; ++i) {
         const Item& it = m_items[i];
-        const double dx = it.x - x;
-        const double dy = it.y - y;
+        const std::int64_t dx = static_cast<std::int64_t>(it.x) - x;
+        const std::int64_t dy = static_cast<std::int64_t>(it.y) - y;
         if (QuadrantOf(dx, dy) != q) continue;
-        const double d = std::max(std::fabs(dx), std::fabs(dy));
+        const std::int64_t d = std::max(Abs64(dx), Abs64(dy));
         if (d < bound && (d < bestD || (d == bestD && it.index < bestI))) {
           bestD = d;
           bestI = it.index;
@@ -147,16 +152,15 @@ void CDemCandidateIndex::Nearest(double x, double y, double bound, int q, double
   }
 }
 
-void CDemCandidateIndex::Find(int x, int y, double bound, const std::int64_t* hints, int hintCount,
+void CDemCandidateIndex::Find(int x, int y, std::int64_t bound, const std::int64_t* hints, int hintCount,
                               std::int64_t candidates[4]) const {
+  const std::int64_t cs = m_cellSize;
   std::uint32_t first[4] = {kNone, kNone, kNone, kNone};
   std::uint32_t worst = kNone;  // the largest of first[] once all four are set
-  // A sample within one cell of (x, y) lies in [x - 1, x + 1]: the computed
-  // position compared with whole numbers, so its bin is x - 1, x or x + 1.
-  const std::int64_t bx0 = std::max(x - 1, 0);
-  const std::int64_t by0 = std::max(y - 1, 0);
-  const std::int64_t bx1 = std::min<std::int64_t>(std::int64_t{x} + 1, m_binsX - 1);
-  const std::int64_t by1 = std::min<std::int64_t>(std::int64_t{y} + 1, m_binsY - 1);
+  const std::int64_t bx0 = x >= cs ? (x - cs) / cs : 0;
+  const std::int64_t by0 = y >= cs ? (y - cs) / cs : 0;
+  const std::int64_t bx1 = std::min<std::int64_t>((x + cs) / cs, m_binsX - 1);
+  const std::int64_t by1 = std::min<std::int64_t>((y + cs) / cs, m_binsY - 1);
   for (std::int64_t by = by0; by <= by1; ++by)
     for (std::int64_t bx = bx0; bx <= bx1; ++bx) {
       const std::size_t b = static_cast<std::size_t>(by * m_binsX + bx);
@@ -164,9 +168,9 @@ void CDemCandidateIndex::Find(int x, int y, double bound, const std::int64_t* hi
         const std::uint32_t idx = m_binItems[k];
         if (idx > worst) break;  // later samples of this bin cannot come first
         const CDemSample& s = m_samples[idx];
-        const double dx = s.x - x;
-        const double dy = s.y - y;
-        if (std::fabs(dx) > 1.0 || std::fabs(dy) > 1.0) continue;
+        const std::int64_t dx = static_cast<std::int64_t>(s.x) - x;
+        const std::int64_t dy = static_cast<std::int64_t>(s.y) - y;
+        if (Abs64(dx) > cs || Abs64(dy) > cs) continue;
         const int q = QuadrantOf(dx, dy);
         if (idx < first[q]) {
           first[q] = idx;
@@ -176,23 +180,23 @@ void CDemCandidateIndex::Find(int x, int y, double bound, const std::int64_t* hi
       }
     }
 
-  // Samples within one cell were all seen above; the rest must also be
+  // Samples within one cell size were all seen above; the rest must also be
   // closer than the bound, which leaves nothing when the bound is that near.
-  const bool search = bound > 1.0 && !m_nodes.empty();
+  const bool search = bound > cs && !m_nodes.empty();
   for (int q = 0; q < 4; ++q) {
     std::uint32_t pick = first[q];
     if (pick == kNone && search) {
       // The neighbours' candidates lie near: the best of them that falls in
       // this quadrant bounds the search from the start. It is only a bound;
       // the search still finds every sample that beats it.
-      double bestD = bound;
+      std::int64_t bestD = bound;
       for (int h = 0; h < hintCount; ++h) {
         if (hints[h] < 0) continue;
         const CDemSample& s = m_samples[static_cast<std::size_t>(hints[h])];
-        const double dx = s.x - x;
-        const double dy = s.y - y;
+        const std::int64_t dx = static_cast<std::int64_t>(s.x) - x;
+        const std::int64_t dy = static_cast<std::int64_t>(s.y) - y;
         if (QuadrantOf(dx, dy) != q) continue;
-        const double d = std::max(std::fabs(dx), std::fabs(dy));
+        const std::int64_t d = std::max(Abs64(dx), Abs64(dy));
         const auto idx = static_cast<std::uint32_t>(hints[h]);
         if (d < bestD || (d == bestD && idx < pick)) {
           bestD = d;

@@ -1,14 +1,12 @@
 // Finding a grid cell's four candidate samples without walking every sample.
 //
 // The rule (see dembuilder.h): per quadrant, the first sample in stored order
-// within one cell (Chebyshev distance), else the nearest sample closer than
-// the search bound, the earliest on ties. Positions are in cells from the
-// grid's first node, so the cell of column c and row r lies at (c, r) and
-// "within one cell" is a distance of at most 1. Quadrant q of a sample at
+// within one cell size (Chebyshev distance), else the nearest sample closer
+// than the search bound, the earliest on ties. Quadrant q of a sample at
 // (sx, sy) around the cell (x, y) is (sx <= x ? 2 : 0) + (sy <= y ? 1 : 0).
 //
 // Two structures answer it:
-//  - bins of one cell a side, each listing its samples in stored order:
+//  - bins of one cell size a side, each listing its samples in stored order:
 //    the first sample within one cell size lies in the 3 x 3 bins around the
 //    cell, and the first one met in each bin is that bin's earliest;
 //  - a k-d tree over the samples with each node's bounding box and smallest
@@ -28,36 +26,36 @@ namespace qzn {
 
 class CDemCandidateIndex {
  public:
-  // samples stay borrowed; they lie within one cell beyond the last column
-  // and row of a grid of columns x rows (the builder keeps no others).
-  // Throws std::bad_alloc when memory runs out.
-  CDemCandidateIndex(const std::vector<CDemSample>& samples, int columns, int rows);
+  // samples stay borrowed; their coordinates lie in [0, width + cellSize) x
+  // [0, height + cellSize). Throws std::bad_alloc when memory runs out.
+  CDemCandidateIndex(const std::vector<CDemSample>& samples, int cellSize, std::int64_t width, std::int64_t height);
 
-  // The candidates of the cell of column x and row y: sample indices, -1
-  // for none; bound is the search bound in cells. hints: samples near the
-  // cell (the neighbouring cells' candidates, -1 for none); they only speed
-  // the search up, never change its result.
-  void Find(int x, int y, double bound, const std::int64_t* hints, int hintCount, std::int64_t candidates[4]) const;
+  // The candidates of the cell at (x, y): sample indices, -1 for none.
+  // hints: samples near the cell (the neighbouring cells' candidates, -1
+  // for none); they only speed the search up, never change its result.
+  void Find(int x, int y, std::int64_t bound, const std::int64_t* hints, int hintCount,
+            std::int64_t candidates[4]) const;
 
  private:
   struct Node {
-    double minX, maxX, minY, maxY;
+    int minX, maxX, minY, maxY;
     std::uint32_t minIndex;
     std::uint32_t begin, end;  // the node's samples in m_items
     std::uint32_t child[2];    // 0: a leaf
   };
   struct Item {
-    double x, y;
+    int x, y;
     std::uint32_t index;
   };
 
   std::uint32_t Build(std::uint32_t begin, std::uint32_t end);
   // The nearest sample of quadrant q closer than bound (the earliest on
   // ties) if it beats bestD / bestI, which it then replaces.
-  void Nearest(double x, double y, double bound, int q, double& bestD, std::uint32_t& bestI) const;
+  void Nearest(int x, int y, std::int64_t bound, int q, std::int64_t& bestD, std::uint32_t& bestI) const;
 
   const std::vector<CDemSample>& m_samples;
-  // Bins: row-major, bin (bx, by) covers [bx, bx + 1) x [by, by + 1) cells.
+  int m_cellSize;
+  // Bins: row-major, bin (bx, by) covers [bx, bx + 1) x [by, by + 1) cell sizes.
   std::int64_t m_binsX = 0;
   std::int64_t m_binsY = 0;
   std::vector<std::uint32_t> m_binStart;  // m_binsX * m_binsY + 1 offsets

@@ -25,13 +25,9 @@ using terraintest::SetExtent;
 
 namespace {
 
-// The samples' positions in pixels from the extent's top-left corner (they
-// are kept in cells from the grid's first node).
 std::vector<std::pair<int, int>> Positions(const CDemBuilder& b) {
   std::vector<std::pair<int, int>> out;
-  for (const CDemSample& s : b.GetSamples())
-    out.emplace_back(static_cast<int>(std::lround(s.x * b.GetCellSize())),
-                     static_cast<int>(std::lround(s.y * b.GetCellSize())));
+  for (const CDemSample& s : b.GetSamples()) out.emplace_back(s.x, s.y);
   return out;
 }
 
@@ -85,8 +81,7 @@ TEST(DemBuilderSamples, BucketGridGroupsSamplesByAreaInWalkOrder) {
       float lastZ = -2.0f;
       for (std::int64_t i = bucket.first; i < bucket.first + bucket.count; ++i) {
         const CDemSample& s = b.GetSamples()[static_cast<std::size_t>(i)];
-        const double x = s.x * 5, y = s.y * 5;  // in pixels, as the buckets
-        EXPECT_TRUE(x >= bucket.left && x < bucket.right && y >= bucket.top && y < bucket.bottom);
+        EXPECT_TRUE(s.x >= bucket.left && s.x < bucket.right && s.y >= bucket.top && s.y < bucket.bottom);
         if (s.z >= 0) {
           EXPECT_GE(s.z, lastZ);
         }
@@ -173,9 +168,21 @@ TEST(DemBuilderCells, IndexFindsTheSameGridAsThePlainScanBitForBit) {
     const int points = std::uniform_int_distribution<int>(0, 30)(rng);
     for (int i = 0; i < points; ++i) AddPoint(doc, ux(rng), uy(rng), z(rng));
     if (lines == 0 && points == 0) AddPoint(doc, 40.0f, -10.0f, 1.0f);
+    // Every third workspace has a world file (turned, pixels of 0.3 to 3
+    // units): the grid lies in map coordinates, its cells a size in map
+    // units that is no whole number of pixels.
+    double cellSize = cell;
+    if (round % 3 == 1) {
+      const double turn = std::uniform_real_distribution<double>(-0.6, 0.6)(rng);
+      const double pixel = std::uniform_real_distribution<double>(0.3, 3.0)(rng);
+      doc.m_tfw.m_A = pixel * std::cos(turn), doc.m_tfw.m_B = pixel * std::sin(turn), doc.m_tfw.m_C = 512345.6;
+      doc.m_tfw.m_D = doc.m_tfw.m_B, doc.m_tfw.m_E = -doc.m_tfw.m_A, doc.m_tfw.m_F = 3401234.5;
+      doc.m_tfw.m_nTerms = 3;
+      cellSize = cell * pixel * 1.07;
+    }
 
-    CDemBuilder indexed(&doc.m_lines, &doc, cell, "unused");
-    CDemBuilder plain(&doc.m_lines, &doc, cell, "unused");
+    CDemBuilder indexed(&doc.m_lines, &doc, cellSize, "unused");
+    CDemBuilder plain(&doc.m_lines, &doc, cellSize, "unused");
     plain.SetSearch(CDemBuilder::Search::plainScan);
     CScriptedHost quiet;
     CHostScope scope(&quiet);
@@ -272,7 +279,7 @@ TEST(DemBuilderOracle, ContoursOfAKnownSurfaceAgreeWithGdalGridAndScipy) {
   {
     std::ofstream samples(dir.file("samples.csv"));
     samples << "x,y,z\n";
-    for (const CDemSample& s : b.GetSamples()) samples << s.x * cell << ',' << s.y * cell << ',' << s.z << '\n';
+    for (const CDemSample& s : b.GetSamples()) samples << s.x << ',' << s.y << ',' << s.z << '\n';
     std::ofstream truth(dir.file("truth.txt"));
     truth.precision(10);
     for (int r = 0; r < b.GetRows(); ++r) {
