@@ -1,8 +1,9 @@
 // Elevation grids at map size: a grid of up to 2000 x 2000 cells from
 // contour lines of up to a million vertices (hills of nested loops, with
-// open ground between them where cells look far for their samples), the
-// plain per-cell scan on a small grid for comparison, and the grid, DEM and
-// model files of a 2000 x 2000 grid.
+// open ground between them where cells look far for their samples), in
+// pixels and in the map coordinates of a turned world file, the plain
+// per-cell scan on a small grid for comparison, and the grid, DEM and model
+// files of a 2000 x 2000 grid.
 //
 // The build should grow about as cells x log(vertices): doubling the side
 // about four times the time, ten times the vertices at most twice.
@@ -86,6 +87,28 @@ BENCHMARK(BM_BuildGrid)
     ->Args({2000, 10000})
     ->Args({2000, 1000000})
     ->Unit(benchmark::kMillisecond);
+
+// The same contours in a workspace whose world file turns the scan by 5
+// degrees at 2 m a pixel: every sample goes through the transform and the
+// grid covers the turned extent's map box, in cells of 10 m.
+void BM_BuildGridGeoreferenced(benchmark::State& state) {
+  const int side = static_cast<int>(state.range(0));
+  CQznDoc& doc = Contours(side, state.range(1));
+  const double a = 2.0 * std::cos(5 * M_PI / 180), b = 2.0 * std::sin(5 * M_PI / 180);
+  doc.m_tfw.m_A = a, doc.m_tfw.m_B = b, doc.m_tfw.m_C = 400000.0;
+  doc.m_tfw.m_D = b, doc.m_tfw.m_E = -a, doc.m_tfw.m_F = 3398000.0;
+  doc.m_tfw.m_nTerms = 3;
+  std::int64_t cells = 0;
+  for (auto _ : state) {
+    qzn::CDemBuilder b(&doc.m_lines, &doc, 2.0 * kCell, "unused");
+    if (!b.CollectSamples() || !b.InterpolateGrid()) state.SkipWithError("build failed");
+    benchmark::DoNotOptimize(b.GetCells().data());
+    cells = static_cast<std::int64_t>(b.GetColumns()) * b.GetRows();
+  }
+  doc.m_tfw.Reset();
+  state.counters["cells/s"] = benchmark::Counter(static_cast<double>(cells), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_BuildGridGeoreferenced)->Args({2000, 100000})->Args({2000, 1000000})->Unit(benchmark::kMillisecond);
 
 void BM_BuildGridPlainScan(benchmark::State& state) {
   const int side = static_cast<int>(state.range(0));

@@ -9,6 +9,8 @@ inline constexpr const char kGridNoHeights[] = "生成高程栅格出错: 工作
 inline constexpr const char kGridTooSmall[] = "生成高程栅格出错: 栅格不到 2 × 2 个单元, 请减小孔眼大小。";
 inline constexpr const char kGridNoLinesOrPoints[] = "没有线和点。";
 inline constexpr const char kGridBadCellSize[] = "孔眼大小必须至少为 1 个像素。";
+inline constexpr const char kGridBadMapCellSize[] = "孔眼大小必须大于 0。";
+inline constexpr const char kGridGeorefUnusable[] = "生成高程栅格出错: 工作区的空间参照不能应用。";
 inline constexpr const char kGridBadExtent[] = "工作区范围无效。";
 inline constexpr const char kGridNoMemory[] = "生成高程栅格: 内存不足。";
 inline constexpr const char kNoOutputName[] = "没有输出文件名。";
@@ -59,7 +61,7 @@ inline constexpr const char kDemProfilesUneven[] = "DEM 剖面的长度相差太
 inline constexpr const char kDemBadElevationFormat[] = "DEM 第 %lld 个剖面中有无效的高程 \"%s\"。";
 
 // ---- the 3D document ------------------------------------------------------------
-inline constexpr const char kOnlyDemOrGrd[] = "仅支持 *.DEM 或 *.GRD 文件。";
+inline constexpr const char kOnly3DFileKinds[] = "仅支持 *.DEM、*.GRD 或 *.ASC 文件。";
 inline constexpr const char kGridNoValidHeight[] = "栅格文件中没有有效的高程。";
 inline constexpr const char kGridUnder2x2[] = "栅格太小: 至少需要 2 行 2 列。";
 inline constexpr const char kGridRangeTooLarge[] = "栅格文件中的高程范围太大。";

@@ -45,6 +45,7 @@ inline constexpr const char k3DScaleTitle[] = "3D 比例对话框";
 inline constexpr const char kDrapeAreaTitle[] = "对话框";
 
 inline constexpr const char kLabelCellSize[] = "孔眼大小 (像素):";
+inline constexpr const char kLabelCellSizeMap[] = "孔眼大小 (地图单位):";
 inline constexpr const char kLabelOutput[] = "输出文件:";
 inline constexpr const char kLabelBrowse[] = "浏览...";
 inline constexpr const char kLabelQuadrangle[] = "方庭命名区:";

@@ -37,19 +37,12 @@ bool ToPixel(double v, std::int64_t& out) {
 
 }  // namespace
 
-CDemBuilder::CDemBuilder(const CChainList* lines, const CQznDoc* doc, int cellSize, std::string path)
+CDemBuilder::CDemBuilder(const CChainList* lines, const CQznDoc* doc, double cellSize, std::string path)
     : CDemBuilder(lines, doc, cellSize, std::move(path), nullptr) {}
 
-CDemBuilder::CDemBuilder(const CChainList* lines, const CQznDoc* doc, int cellSize, std::string path,
+CDemBuilder::CDemBuilder(const CChainList* lines, const CQznDoc* doc, double cellSize, std::string path,
                          const CDemSettings* settings)
-    : m_path(std::move(path)), m_nCellSize(cellSize), m_lines(lines), m_settings(settings), m_doc(doc) {
-  if (doc) {
-    m_left = doc->m_extent.left;
-    m_top = doc->m_extent.top;
-    m_right = doc->m_extent.right;
-    m_bottom = doc->m_extent.bottom;
-  }
-}
+    : m_path(std::move(path)), m_cellSize(cellSize), m_lines(lines), m_settings(settings), m_doc(doc) {}
 
 CDemBuilder::~CDemBuilder() = default;
 
@@ -77,21 +70,45 @@ int CDemBuilder::CollectSamples() {
   m_error.clear();
   const CPtList* points = m_doc ? &m_doc->m_points : nullptr;
   if (!m_lines && (!points || points->IsEmpty())) return Fail(res::text::kGridNoLinesOrPoints);
-  if (m_nCellSize < 1) return Fail(res::text::kGridBadCellSize);
+  m_plane = CGridPlane{};
+  if (m_doc) {
+    std::string why;
+    if (!GridPlaneOf(*m_doc, m_plane, &why)) return Fail(why);
+  }
+  const bool pixels = !m_plane.map;
+  const double cs = m_cellSize;
+  if (pixels ? !(cs >= 1.0) : !(cs > 0.0)) return Fail(pixels ? res::text::kGridBadCellSize : res::text::kGridBadMapCellSize);
+  if (!std::isfinite(cs)) return Fail(res::text::kGridTooSmall);
 
-  const std::int64_t cs = m_nCellSize;
-  const std::int64_t width = static_cast<std::int64_t>(m_right) - m_left;
-  const std::int64_t height = static_cast<std::int64_t>(m_bottom) - m_top;
+  const double width = m_plane.width, height = m_plane.height;
+  const std::int64_t columns = GridCount(width, cs);
+  const std::int64_t rows = GridCount(height, cs);
   constexpr std::int64_t kIntMax = std::numeric_limits<int>::max();
-  // Sample coordinates relative to the extent and bucket edges one cell
-  // beyond it must stay ints.
-  if (width < 0 || height < 0 || width + cs > kIntMax || height + cs > kIntMax ||
-      static_cast<std::int64_t>(m_right) + cs > kIntMax || static_cast<std::int64_t>(m_bottom) + cs > kIntMax)
-    return Fail(res::text::kGridBadExtent);
-
-  const std::int64_t columns = width / cs + 1;
-  const std::int64_t rows = height / cs + 1;
+  if (columns < 0 || rows < 0 || columns > kIntMax || rows > kIntMax) return Fail(res::text::kGridBadExtent);
   if (columns < 2 || rows < 2) return Fail(res::text::kGridTooSmall);
+
+  // Ticks: whole pixels where the plane is pixels and the cell a whole
+  // number of them; else a power of two a cell, as fine as keeps every tick
+  // (up to one cell beyond the box) under 2^30.
+  const bool wholePixels = pixels && cs == std::floor(cs);
+  std::int64_t ticks;
+  if (wholePixels) {
+    ticks = static_cast<std::int64_t>(cs);
+    m_widthTicks = static_cast<std::int64_t>(width);
+    m_heightTicks = static_cast<std::int64_t>(height);
+    // Positions relative to the extent and bucket edges one cell beyond it
+    // must stay ints.
+    if (m_widthTicks + ticks > kIntMax || m_heightTicks + ticks > kIntMax) return Fail(res::text::kGridBadExtent);
+  } else {
+    const std::int64_t span = std::max(columns, rows) + 2;
+    ticks = std::int64_t{1} << 20;
+    while (ticks > 1 && span * ticks > (std::int64_t{1} << 30)) ticks >>= 1;
+    if (span * ticks > (std::int64_t{1} << 30)) return Fail(res::text::kGridBadExtent);
+    m_widthTicks = static_cast<std::int64_t>(std::floor(width / cs * static_cast<double>(ticks)));
+    m_heightTicks = static_cast<std::int64_t>(std::floor(height / cs * static_cast<double>(ticks)));
+  }
+  m_nTicks = static_cast<int>(ticks);
+  const std::int64_t reachX = m_widthTicks + ticks, reachY = m_heightTicks + ticks;
 
   std::int64_t vertexCount = 0;
   if (m_lines)
@@ -100,8 +117,8 @@ int CDemBuilder::CollectSamples() {
 
   // Buckets of about kBucketFactor line vertices each (points do not count).
   const std::int64_t side = std::max<std::int64_t>(1, ISqrt(vertexCount / kBucketFactor));
-  const std::int64_t bucketW = width / side;
-  const std::int64_t bucketH = height / side;
+  const std::int64_t bucketW = m_widthTicks / side;
+  const std::int64_t bucketH = m_heightTicks / side;
 
   std::vector<std::int32_t> bucketOfSample;
   try {
@@ -119,45 +136,64 @@ int CDemBuilder::CollectSamples() {
   m_nColumns = static_cast<int>(columns);
   m_nRows = static_cast<int>(rows);
 
+  // The buckets cover the box widened by one cell to the east and south.
   for (std::int64_t t = 0; t < side; ++t)
     for (std::int64_t i = 0; i < side; ++i) {
       CDemBucket& b = m_buckets[static_cast<std::size_t>(t * side + i)];
-      b.left = static_cast<int>(m_left + i * bucketW);
-      b.right = i == side - 1 ? static_cast<int>(m_right + cs) : static_cast<int>(b.left + bucketW);
-      b.top = static_cast<int>(m_top + t * bucketH);
-      b.bottom = t == side - 1 ? static_cast<int>(m_bottom + cs) : static_cast<int>(b.top + bucketH);
+      b.left = static_cast<int>(i * bucketW);
+      b.right = i == side - 1 ? static_cast<int>(reachX) : static_cast<int>(b.left + bucketW);
+      b.top = static_cast<int>(t * bucketH);
+      b.bottom = t == side - 1 ? static_cast<int>(reachY) : static_cast<int>(b.top + bucketH);
     }
 
-  // The bucket whose rectangle holds the pixel, -1 for none. Buckets do not
-  // overlap, so this is the first one in index order that holds it.
+  // The bucket whose rectangle holds the position, -1 for none. Buckets do
+  // not overlap, so this is the first one in index order that holds it.
   auto bucketOf = [&](std::int64_t px, std::int64_t py) -> std::int32_t {
-    if (px < m_left || py < m_top || px >= m_right + cs || py >= m_bottom + cs) return -1;
-    const std::int64_t i = bucketW > 0 ? std::min((px - m_left) / bucketW, side - 1) : side - 1;
-    const std::int64_t t = bucketH > 0 ? std::min((py - m_top) / bucketH, side - 1) : side - 1;
+    if (px < 0 || py < 0 || px >= reachX || py >= reachY) return -1;
+    const std::int64_t i = bucketW > 0 ? std::min(px / bucketW, side - 1) : side - 1;
+    const std::int64_t t = bucketH > 0 ? std::min(py / bucketH, side - 1) : side - 1;
     return static_cast<std::int32_t>(t * side + i);
   };
+  // A vertex's or point's position in ticks from the first node; false when
+  // it cannot be placed. Pixels: a vertex at its nearest pixel, a point at
+  // its truncated one.
+  const double left = m_plane.extent.left, top = m_plane.extent.top;
+  const double scale = static_cast<double>(ticks) / cs;
+  auto position = [&](double x, double y, bool vertex, std::int64_t& px, std::int64_t& py) {
+    double rx, ry;
+    if (pixels) {
+      std::int64_t ix = 0, iy = 0;
+      const double shift = vertex ? 0.5 : 0.0;
+      if (!ToPixel(x + shift, ix) || !ToPixel(y + shift, iy)) return false;
+      rx = static_cast<double>(ix) - left;
+      ry = static_cast<double>(iy) - top;
+      if (wholePixels) {
+        px = static_cast<std::int64_t>(rx);
+        py = static_cast<std::int64_t>(ry);
+        return true;
+      }
+    } else {
+      double X, Y;
+      if (!m_plane.ToPlane(x, y, X, Y)) return false;
+      rx = X - m_plane.west;
+      ry = m_plane.north - Y;
+    }
+    return ToPixel(std::round(rx * scale), px) && ToPixel(std::round(ry * scale), py);
+  };
 
-  // Counting pass: line vertices in list order (rounded to the nearest
-  // pixel), then points (truncated).
+  // Counting pass: line vertices in list order, then points.
   std::size_t k = 0;
-  auto count = [&](bool ok, std::int64_t px, std::int64_t py) {
-    const std::int32_t b = ok ? bucketOf(px, py) : -1;
+  auto count = [&](double x, double y, bool vertex) {
+    std::int64_t px = 0, py = 0;
+    const std::int32_t b = position(x, y, vertex, px, py) ? bucketOf(px, py) : -1;
     bucketOfSample[k++] = b;
     if (b >= 0) ++m_buckets[static_cast<std::size_t>(b)].count;
   };
   if (m_lines)
     for (const CChain* c : *m_lines)
-      for (const CFPoint& p : c->Points()) {
-        std::int64_t px = 0, py = 0;
-        const bool ok = ToPixel(static_cast<double>(p.x) + 0.5, px) && ToPixel(static_cast<double>(p.y) + 0.5, py);
-        count(ok, px, py);
-      }
+      for (const CFPoint& p : c->Points()) count(p.x, p.y, true);
   if (points)
-    for (const CPointRec* r : *points) {
-      std::int64_t px = 0, py = 0;
-      const bool ok = ToPixel(r->x, px) && ToPixel(r->y, py);
-      count(ok, px, py);
-    }
+    for (const CPointRec* r : *points) count(r->x, r->y, false);
 
   std::int64_t placed = 0;
   for (CDemBucket& b : m_buckets) {
@@ -172,30 +208,22 @@ int CDemBuilder::CollectSamples() {
   }
 
   // Placing pass: the same walk; each sample goes to the end of its bucket's
-  // run, relative to the extent's left and top edges.
+  // run.
   k = 0;
-  auto place = [&](std::int64_t px, std::int64_t py, float z) {
+  auto place = [&](double x, double y, bool vertex, float z) {
     const std::int32_t b = bucketOfSample[k++];
     if (b < 0) return;
+    std::int64_t px = 0, py = 0;
+    position(x, y, vertex, px, py);
     CDemBucket& bucket = m_buckets[static_cast<std::size_t>(b)];
     m_samples[static_cast<std::size_t>(bucket.first + bucket.count++)] =
-        CDemSample{static_cast<int>(px - m_left), static_cast<int>(py - m_top), z};
+        CDemSample{static_cast<int>(px), static_cast<int>(py), z};
   };
   if (m_lines)
     for (const CChain* c : *m_lines)
-      for (const CFPoint& p : c->Points()) {
-        std::int64_t px = 0, py = 0;
-        ToPixel(static_cast<double>(p.x) + 0.5, px);
-        ToPixel(static_cast<double>(p.y) + 0.5, py);
-        place(px, py, c->m_fID);
-      }
+      for (const CFPoint& p : c->Points()) place(p.x, p.y, true, c->m_fID);
   if (points)
-    for (const CPointRec* r : *points) {
-      std::int64_t px = 0, py = 0;
-      ToPixel(r->x, px);
-      ToPixel(r->y, py);
-      place(px, py, r->value);
-    }
+    for (const CPointRec* r : *points) place(r->x, r->y, false, r->value);
   return 1;
 }
 
@@ -225,17 +253,16 @@ float CDemBuilder::InterpolateCell(const CDemSample* samples, const std::int64_t
 
 int CDemBuilder::InterpolateGrid() {
   m_error.clear();
-  const std::int64_t cs = m_nCellSize;
-  const std::int64_t width = static_cast<std::int64_t>(m_right) - m_left;
-  const std::int64_t height = static_cast<std::int64_t>(m_bottom) - m_top;
-  const std::int64_t bound = std::max(width, height);
+  const std::int64_t cs = m_nTicks;
+  // The search bound: the box's larger side.
+  const std::int64_t bound = std::max(m_widthTicks, m_heightTicks);
   m_fMaximum = -std::numeric_limits<float>::infinity();
   m_fMinimum = std::numeric_limits<float>::infinity();
 
   std::unique_ptr<CDemCandidateIndex> index;
   if (m_search == Search::index) {
     try {
-      index = std::make_unique<CDemCandidateIndex>(m_samples, m_nCellSize, width, height);
+      index = std::make_unique<CDemCandidateIndex>(m_samples, m_nTicks, m_widthTicks, m_heightTicks);
     } catch (const std::bad_alloc&) {
       return Fail(res::text::kGridNoMemory);
     }
@@ -307,9 +334,11 @@ int CDemBuilder::InterpolateGrid() {
 void CDemBuilder::SetGridHeader() {
   m_header.columns = m_nColumns;
   m_header.rows = m_nRows;
-  m_header.lowerLeftX = static_cast<float>(m_right);
-  m_header.lowerLeftY = static_cast<float>(m_bottom);
-  m_header.cellSize = static_cast<float>(m_nCellSize);
+  // Each value is the middle of its cell: the south-west node lies half a
+  // cell inside the corner the header names.
+  m_header.lowerLeftX = m_plane.west - m_cellSize / 2;
+  m_header.lowerLeftY = m_plane.north - static_cast<double>(m_nRows - 1) * m_cellSize - m_cellSize / 2;
+  m_header.cellSize = m_cellSize;
   m_header.noData = kGridNoData;
 }
 

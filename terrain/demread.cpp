@@ -200,8 +200,14 @@ bool ReadUsgsDemFile(const std::string& path, CElevationGrid& grid, CGridReadSta
   g.columns = static_cast<int>(columns);
   g.rows = static_cast<int>(rows);
   g.cellSize = static_cast<float>(cellSize);
-  g.lowerLeftX = static_cast<float>(cornerX[3]);
-  g.lowerLeftY = static_cast<float>(cornerY[3]);
+  g.lowerLeftX = cornerX[3];
+  g.lowerLeftY = cornerY[3];
+  // The corners run south-west, north-west, north-east, south-east in the
+  // format; GDAL takes the west edge from the first two and the south edge
+  // from the first and the last, and so do we.
+  g.originX = std::min(cornerX[0], cornerX[1]);
+  g.originY = std::min(cornerY[0], cornerY[3]);
+  g.spacing = cellSize;
   g.noData = static_cast<float>(kVoid);
   try {
     g.heights.assign(static_cast<std::size_t>(rows * columns), 0.0f);

@@ -6,20 +6,29 @@
 
 namespace qzn {
 
+struct CGridPlane;
+
 struct CDemSettings {
-  // Both carry the dialog's ground unit code. The file's planimetric
-  // coordinates are image pixels, not a ground system, so the writer keeps
-  // its own codes (see docs/terrain.md).
+  // Both carry the dialog's ground unit code. The file's reference system is
+  // left at 0 and its units unknown, so the writer keeps its own codes (see
+  // docs/terrain.md).
   int groundUnits = 2;
   int elevationUnits = 2;
   // UTF-8; written in the Chinese code page, cut at 144 bytes on a
   // character boundary.
   std::string name = "BOSTON-E";
-  // Corners 0 to 3: (left, top), (right, top), (left, bottom), (right,
-  // bottom) of the extent by default, in image pixels.
-  float cornerX[4] = {0, 0, 0, 0};
-  float cornerY[4] = {0, 0, 0, 0};
-  float resolution = 1.0f;  // the grid's cell size
+  // Corners 0 to 3: north-west, north-east, south-west and south-east of the
+  // box the grid covers (DefaultDemCorners). Doubles: map coordinates such
+  // as UTM northings lose their decimals in float.
+  double cornerX[4] = {0, 0, 0, 0};
+  double cornerY[4] = {0, 0, 0, 0};
+  double resolution = 1.0;  // the grid's cell size
 };
+
+// The corners the dialog proposes: in pixels the extent's (left, top),
+// (right, top), (left, bottom), (right, bottom); in map coordinates the map
+// corners of the box the grid covers, (west, north), (east, north), (west,
+// south), (east, south).
+void DefaultDemCorners(const CGridPlane& plane, CDemSettings& settings);
 
 }  // namespace qzn

@@ -3,6 +3,7 @@
 // Both write a temporary file that replaces the target only when everything
 // was written.
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 
@@ -78,6 +79,16 @@ class CFieldWriter {
   std::string m_bad;
 };
 
+// A header number: three decimals, as the grid's heights, when they give
+// the value back; else the fewest digits that do (a cell of 0.0001 degree
+// must not become 0.000).
+std::string HeaderNumber(double v) {
+  std::string s;
+  AppendFixed(s, v, 3);
+  if (std::strtod(s.c_str(), nullptr) == v) return s;
+  return FormatShortestFixed(v);
+}
+
 int CurrentYear() {
   const std::time_t now = std::time(nullptr);
   std::tm tm{};
@@ -93,9 +104,9 @@ int CDemBuilder::WriteAsciiGridFile() {
   if (!out.Open(m_path)) return Fail(CannotCreateText(m_path));
   out.Printf("ncols         %d\n", m_header.columns);
   out.Printf("nrows         %d\n", m_header.rows);
-  out.Printf("xllcorner     %.3f\n", static_cast<double>(m_header.lowerLeftX));
-  out.Printf("yllcorner     %.3f\n", static_cast<double>(m_header.lowerLeftY));
-  out.Printf("cellsize      %.3f\n", static_cast<double>(m_header.cellSize));
+  out.Write("xllcorner     " + HeaderNumber(m_header.lowerLeftX) + "\n");
+  out.Write("yllcorner     " + HeaderNumber(m_header.lowerLeftY) + "\n");
+  out.Write("cellsize      " + HeaderNumber(m_header.cellSize) + "\n");
   out.Printf("NODATA_value  %.0f\n", static_cast<double>(m_header.noData));
 
   std::string line;
@@ -124,13 +135,9 @@ int CDemBuilder::WriteUsgsDemFile() {
 
   CDemSettings fallback;
   if (!m_settings) {
-    // Without the dialog's record: the extent's corners, as the dialog
-    // proposes them.
-    fallback.cornerX[0] = fallback.cornerX[2] = static_cast<float>(m_left);
-    fallback.cornerX[1] = fallback.cornerX[3] = static_cast<float>(m_right);
-    fallback.cornerY[0] = fallback.cornerY[1] = static_cast<float>(m_top);
-    fallback.cornerY[2] = fallback.cornerY[3] = static_cast<float>(m_bottom);
-    fallback.resolution = static_cast<float>(m_nCellSize);
+    // Without the dialog's record: the corners the dialog proposes.
+    DefaultDemCorners(m_plane, fallback);
+    fallback.resolution = m_cellSize;
   }
   const CDemSettings& s = m_settings ? *m_settings : fallback;
   for (int i = 0; i < 4; ++i)
@@ -150,20 +157,22 @@ int CDemBuilder::WriteUsgsDemFile() {
   f.Field(6, "%6d", 0);                                      // planimetric reference system
   f.Field(6, "%6d", 0);                                      // zone
   for (int i = 0; i < 15; ++i) f.Field(24, "%24.14E", 0.0);  // projection parameters
-  // Ground and elevation units: the file's plane coordinates are image
-  // pixels, so the dialog's codes are not passed on (docs/terrain.md).
+  // Ground and elevation units: the reference system is left at 0 and its
+  // units unknown to the file, so the dialog's codes are not passed on
+  // (docs/terrain.md).
   f.Field(6, "%6d", 1);
   f.Field(6, "%6d", 1);
   f.Field(6, "%6d", 4);  // sides of the coverage polygon
-  // The settings' corners are the extent's (the dialog proposes them so, in
-  // image pixels, and a user who types map coordinates types them for the
-  // same places). The grid's last column and row lie on or inside the
-  // extent's right and bottom edges, and readers size the grid by the
-  // corners: the corners written are those of the grid's first and last
-  // columns and rows, at their places between the given ones.
-  const double fx = m_right > m_left ? static_cast<double>(m_nColumns - 1) * m_nCellSize / (m_right - m_left) : 0.0;
-  const double fy = m_bottom > m_top ? static_cast<double>(m_nRows - 1) * m_nCellSize / (m_bottom - m_top) : 0.0;
-  auto at = [&](const float* v, double u, double w) {
+  // The settings' corners are those of the box the grid covers (the dialog
+  // proposes them so: the extent's in pixels, its map box's in map
+  // coordinates; a user who types other coordinates types them for the same
+  // places). The grid's last column and row lie on or inside the box's east
+  // and south edges, and readers size the grid by the corners: the corners
+  // written are those of the grid's first and last columns and rows, at
+  // their places between the given ones.
+  const double fx = m_plane.width > 0.0 ? static_cast<double>(m_nColumns - 1) * m_cellSize / m_plane.width : 0.0;
+  const double fy = m_plane.height > 0.0 ? static_cast<double>(m_nRows - 1) * m_cellSize / m_plane.height : 0.0;
+  auto at = [&](const double* v, double u, double w) {
     return (1 - u) * (1 - w) * v[0] + u * (1 - w) * v[1] + (1 - u) * w * v[2] + u * w * v[3];
   };
   const double gridCorner[4][2] = {{0.0, 0.0}, {fx, 0.0}, {0.0, fy}, {fx, fy}};

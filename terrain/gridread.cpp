@@ -1,6 +1,7 @@
-// Reading an ESRI ASCII grid: a header of keyword and value pairs (in any
-// order and case; NODATA_value may be left out), then ncols x nrows values
-// row by row from the top, separated by any white space.
+// Reading an ESRI ASCII grid as GDAL reads it: a header of keyword and value
+// pairs (in any order and case; xllcenter and yllcenter instead of the
+// corners; NODATA_value may be left out), then ncols x nrows values row by
+// row from the top, separated by any white space, across lines or not.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -118,8 +119,12 @@ bool ReadAsciiGridFile(const std::string& path, CElevationGrid& grid, CGridReadS
   g.columns = static_cast<int>(columns);
   g.rows = static_cast<int>(rows);
   g.cellSize = cell;
-  g.lowerLeftX = static_cast<float>(left);
-  g.lowerLeftY = static_cast<float>(bottom);
+  g.lowerLeftX = left;
+  g.lowerLeftY = bottom;
+  // The values are the cells' middles, as GDAL reads them.
+  g.originX = left + cellSize / 2;
+  g.originY = bottom + cellSize / 2;
+  g.spacing = cellSize;
   g.noData = haveNoData ? static_cast<float>(noData) : -9999.0f;
   try {
     g.heights.resize(static_cast<std::size_t>(cells));

@@ -24,6 +24,9 @@ void COpenGLDoc::Assign(CElevationGrid&& grid) {
   m_nRows = grid.rows;
   m_fLowerLeftX = grid.lowerLeftX;
   m_fLowerLeftY = grid.lowerLeftY;
+  m_originX = grid.originX;
+  m_originY = grid.originY;
+  m_spacing = grid.spacing;
   m_fCellSize = grid.cellSize;
   m_fNoData = grid.noData;
   m_heights = std::move(grid.heights);
@@ -60,12 +63,13 @@ int COpenGLDoc::OnOpenDocument(const std::string& path) {
   const std::string ext = Upper(file.GetExtPart());
   CElevationGrid grid;
   bool read;
-  if (ext == ".GRD")
+  // GDAL, QGIS and ArcGIS name their ESRI ASCII grids ".asc".
+  if (ext == ".GRD" || ext == ".ASC")
     read = Read(0, path, grid);
   else if (ext == ".DEM")
     read = Read(1, path, grid);
   else
-    return Fail(res::text::kOnlyDemOrGrd, true);
+    return Fail(res::text::kOnly3DFileKinds, true);
   if (!read) return 0;
 
   // The view draws quadrilaterals between cells and the exports close a
@@ -91,6 +95,17 @@ int COpenGLDoc::OnOpenDocument(const std::string& path) {
   m_fHeightRange = range;
   m_title = path;
   return 1;
+}
+
+void COpenGLDoc::ModelToFile(double modelX, double modelZ, float cellSize, double& x, double& y) const {
+  // Model x = (c - columns / 2) x cell, z = (r - rows / 2) x cell (integer
+  // halves); the file's node (c, r) lies spacing x c east and spacing x
+  // (rows - 1 - r) north of the south-west node.
+  const double cell = cellSize > 0.0f ? cellSize : 1.0;
+  const double c = modelX / cell + m_nColumns / 2;
+  const double r = modelZ / cell + m_nRows / 2;
+  x = m_originX + c * m_spacing;
+  y = m_originY + (static_cast<double>(m_nRows - 1) - r) * m_spacing;
 }
 
 }  // namespace qzn

@@ -1,6 +1,7 @@
-// The elevation grid of a 3D window: read from an ESRI ASCII grid (.grd) or
-// a USGS DEM (.dem), its heights made relative to the lowest valid height,
-// and written out as a 3D model (DXF 3DFACE, binary STL, VRML 2.0, XYZ).
+// The elevation grid of a 3D window: read from an ESRI ASCII grid (.grd, or
+// .asc as GDAL, QGIS and ArcGIS name it) or a USGS DEM (.dem), its heights
+// made relative to the lowest valid height, and written out as a 3D model
+// (DXF 3DFACE, binary STL, VRML 2.0, XYZ).
 //
 // This is the data of the 3D document without any window: the 3D view reads
 // the columns, rows, cell size, heights and height range from it, and its
@@ -19,8 +20,17 @@ namespace qzn {
 struct CElevationGrid {
   int columns = 0;
   int rows = 0;
-  float lowerLeftX = 0.0f;
-  float lowerLeftY = 0.0f;
+  // The header's lower-left values: an ESRI grid's lower-left corner, a
+  // DEM's fourth corner.
+  double lowerLeftX = 0.0;
+  double lowerLeftY = 0.0;
+  // Where the file puts the node of the first column and the last row (the
+  // south-west one) and the spacing of the nodes, as GDAL reads it: an ESRI
+  // grid's values are cell middles, half a cell inside its lower-left
+  // corner; a DEM's profiles start at its corners' west and south edges.
+  double originX = 0.0;
+  double originY = 0.0;
+  double spacing = 0.0;
   float cellSize = 0.0f;
   float noData = -9999.0f;
   std::vector<float> heights;
@@ -50,7 +60,8 @@ class COpenGLDoc {
   COpenGLDoc(const COpenGLDoc&) = delete;
   COpenGLDoc& operator=(const COpenGLDoc&) = delete;
 
-  // Reads a ".grd" or ".dem" file (by extension, in any case), makes the
+  // Reads a ".grd" or ".asc" (ESRI ASCII grid) or ".dem" file (by
+  // extension, in any case), makes the
   // heights relative to the lowest valid one (missing cells take it too) and
   // sets the height range and the title. 1 when the grid was read; 0 leaves
   // the document as it was. An unknown extension, a grid without a single
@@ -81,11 +92,22 @@ class COpenGLDoc {
   const std::string& GetTitle() const { return m_title; }
   const std::string& GetErrorText() const { return m_error; }
 
+  // Where a point of the 3D view's model lies in the file's coordinates (map
+  // coordinates for a grid built from a georeferenced workspace or one
+  // from a GIS): x and z of the model (the grid's middle at the origin, x
+  // along columns, z along rows, cellSize the spacing the view draws with)
+  // to the file's x east and y north.
+  void ModelToFile(double modelX, double modelZ, float cellSize, double& x, double& y) const;
+
   // ---- the grid, read by the 3D view ----
   int m_nColumns = 0;
   int m_nRows = 0;
-  float m_fLowerLeftX = 0.0f;
-  float m_fLowerLeftY = 0.0f;
+  double m_fLowerLeftX = 0.0;
+  double m_fLowerLeftY = 0.0;
+  // The file's south-west node and node spacing (CElevationGrid).
+  double m_originX = 0.0;
+  double m_originY = 0.0;
+  double m_spacing = 0.0;
   float m_fCellSize = 0.0f;
   float m_fNoData = -9999.0f;
   std::vector<float> m_heights;

@@ -35,9 +35,11 @@ wxStaticText* Value(wxWindow* parent, int id, const char* widest) {
 // with Browse: the part both grid dialogs share.
 void AddGridRows(CModelDialog* d, wxSizer* top, int slider, int columns, int rows, int output, int browse) {
   auto* size = new wxBoxSizer(wxHORIZONTAL);
-  size->Add(MakeLabel(d, text::kLabelCellSize), 0, wxALIGN_CENTER_VERTICAL | wxALL, 4);
+  // Pixels or map units: the model says which.
+  size->Add(Value(d, CGridSizeDialogBase::kCellSizeUnits, text::kLabelCellSizeMap), 0, wxALIGN_CENTER_VERTICAL | wxALL,
+            4);
   size->Add(Slider(d, slider), 1, wxEXPAND | wxALL, 4);
-  size->Add(Value(d, CGridMeshSizeDlg::kCellSize, "00000"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 4);
+  size->Add(Value(d, CGridMeshSizeDlg::kCellSize, "0.000005"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 4);
   top->Add(size, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
   auto* counts = new wxBoxSizer(wxHORIZONTAL);
   counts->Add(Value(d, columns, text::kColumnsWidest), 0, wxALL, 4);

@@ -152,10 +152,11 @@ class C3DRenderer {
     RECT imageRect{}, bounds{};
     SIZE tile{};
     int columns = 0, rows = 0;
+    int generation = 0;  // the view's drape: a new one may lay tiles anew
     bool operator==(const CDrapeKey& o) const {
       return doc == o.doc && pixels == o.pixels && width == o.width && height == o.height && bits == o.bits &&
              planes == o.planes && imageRect == o.imageRect && bounds == o.bounds && tile.cx == o.tile.cx &&
-             tile.cy == o.tile.cy && columns == o.columns && rows == o.rows;
+             tile.cy == o.tile.cy && columns == o.columns && rows == o.rows && generation == o.generation;
     }
   };
   // Where a cell's texture lives: a place on a page of tiles, a texture of
@@ -306,15 +307,10 @@ void C3DRenderer::Quad(int cell, float u0, float v0, float du, float dv, bool co
 void C3DRenderer::BuildDrape(COpenGLView& view, const CDrapeKey& key) {
   ReleaseDrape();
   CWaitCapture wait;
-  const COpenGLDoc& doc = *view.Document();
-  const CQznDoc& image = *view.drapeDoc;
-  const CDrapePlan plan = PlanDrape(doc, view.imageRect, key.bounds);
+  const CDrapePlan plan = view.PlanCurrentDrape(key.bounds);
   m_cells.assign(plan.tiles.size(), CCellTexture{});
   std::vector<BYTE> pixels;
-  auto read = [&](const RECT& r) {
-    pixels.resize(static_cast<std::size_t>(RectWidth(r)) * static_cast<std::size_t>(RectHeight(r)) * 3);
-    return image.GetImageRectRgb(r, pixels.data()) != 0;
-  };
+  auto read = [&](std::size_t cell) { return view.ReadDrapeTile(plan, key.bounds, cell, pixels); };
 
   // The tiles' mip-mapped textures are made by GLU from each tile, in a
   // scratch texture: its levels are what the tile's own texture would hold.
@@ -361,7 +357,7 @@ void C3DRenderer::BuildDrape(COpenGLView& view, const CDrapeKey& key) {
   for (int i : shared) onPage[static_cast<std::size_t>(i)] = 1;
   for (std::size_t i = 0; i < plan.tiles.size(); ++i) {
     const RECT& t = plan.tiles[i];
-    if (IsRectEmpty(t) || onPage[i] || !read(t)) continue;
+    if (IsRectEmpty(t) || onPage[i] || !read(i)) continue;
     glGenTextures(1, &m_cells[i].own);
     glBindTexture(GL_TEXTURE_2D, m_cells[i].own);
     SetTileParameters();
@@ -390,7 +386,7 @@ void C3DRenderer::BuildDrape(COpenGLView& view, const CDrapeKey& key) {
       ct.v0 = static_cast<float>(by * block + side / 2) / static_cast<float>(pageSide);
       ct.du = ct.dv = static_cast<float>(side) / static_cast<float>(pageSide);
       page.cells.push_back(cell);
-      if (!read(plan.tiles[static_cast<std::size_t>(cell)])) continue;
+      if (!read(static_cast<std::size_t>(cell))) continue;
       glBindTexture(GL_TEXTURE_2D, scratch);
       gluBuild2DMipmaps(GL_TEXTURE_2D, 3, plan.tile.cx, plan.tile.cy, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
       for (int l = 0; l <= levels; ++l) {
@@ -431,7 +427,6 @@ void C3DRenderer::BuildDrape(COpenGLView& view, const CDrapeKey& key) {
 
 void C3DRenderer::DrawDraped(COpenGLView& view) {
   if (!view.drapeDoc) return;
-  const COpenGLDoc& doc = *view.Document();
   const int cols = m_surface.columns, rows = m_surface.rows;
   if (cols < 2 || rows < 2) return;
   const bool colour = view.colourOverlay != 0;
@@ -449,15 +444,13 @@ void C3DRenderer::DrawDraped(COpenGLView& view) {
   };
 
   if (uploadEveryFrame) {
-    const CDrapePlan plan = PlanDrape(doc, view.imageRect, bounds);
+    const CDrapePlan plan = view.PlanCurrentDrape(bounds);
     std::vector<BYTE> pixels;
     glBindTexture(GL_TEXTURE_2D, 0);
     SetTileParameters();
-    for (int cell = 0; cell < cells; ++cell) {
+    for (int cell = 0; cell < cells && cell < static_cast<int>(plan.tiles.size()); ++cell) {
       const RECT& t = plan.tiles[static_cast<std::size_t>(cell)];
-      pixels.resize(static_cast<std::size_t>(std::max(RectWidth(t), 0)) *
-                    static_cast<std::size_t>(std::max(RectHeight(t), 0)) * 3);
-      if (IsRectEmpty(t) || !view.drapeDoc->GetImageRectRgb(t, pixels.data())) {
+      if (IsRectEmpty(t) || !view.ReadDrapeTile(plan, bounds, static_cast<std::size_t>(cell), pixels)) {
         plain(cell);
         continue;
       }
@@ -478,9 +471,10 @@ void C3DRenderer::DrawDraped(COpenGLView& view) {
                       image.m_image.planes,
                       view.imageRect,
                       bounds,
-                      GetTileSize(view.imageRect, doc),
+                      view.UpdateTileSize(),
                       cols,
-                      rows};
+                      rows,
+                      view.drapeGeneration};
   if (!m_drapeBuilt || !(key == m_drapeKey)) BuildDrape(view, key);
 
   // A page's cells in vertex arrays, a bounded batch at a time: texture

@@ -35,11 +35,15 @@ inline CChain* AddLine(CQznDoc& doc, float z, std::initializer_list<std::pair<fl
 inline void AddPoint(CQznDoc& doc, float x, float y, float z) { doc.m_points.AddPoint(x, y, z, 7, 0); }
 
 // A 3D document holding the heights as given (row by row from the top), with
-// the range of the grid.
+// the range of the grid; its south-west node at (0, 0), as a file whose
+// lower-left corner is half a cell south-west of it would put it.
 inline void FillDoc(qzn::COpenGLDoc& doc, int columns, int rows, float cellSize, const std::vector<float>& heights) {
   doc.m_nColumns = columns;
   doc.m_nRows = rows;
   doc.m_fCellSize = cellSize;
+  doc.m_spacing = cellSize;
+  doc.m_originX = doc.m_originY = 0.0;
+  doc.m_fLowerLeftX = doc.m_fLowerLeftY = -cellSize / 2.0;
   doc.m_heights = heights;
   float lo = heights.empty() ? 0 : heights[0], hi = lo;
   for (float h : heights) lo = std::min(lo, h), hi = std::max(hi, h);

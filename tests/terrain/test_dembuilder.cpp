@@ -168,9 +168,21 @@ TEST(DemBuilderCells, IndexFindsTheSameGridAsThePlainScanBitForBit) {
     const int points = std::uniform_int_distribution<int>(0, 30)(rng);
     for (int i = 0; i < points; ++i) AddPoint(doc, ux(rng), uy(rng), z(rng));
     if (lines == 0 && points == 0) AddPoint(doc, 40.0f, -10.0f, 1.0f);
+    // Every third workspace has a world file (turned, pixels of 0.3 to 3
+    // units): the grid lies in map coordinates, its cells a size in map
+    // units that is no whole number of pixels.
+    double cellSize = cell;
+    if (round % 3 == 1) {
+      const double turn = std::uniform_real_distribution<double>(-0.6, 0.6)(rng);
+      const double pixel = std::uniform_real_distribution<double>(0.3, 3.0)(rng);
+      doc.m_tfw.m_A = pixel * std::cos(turn), doc.m_tfw.m_B = pixel * std::sin(turn), doc.m_tfw.m_C = 512345.6;
+      doc.m_tfw.m_D = doc.m_tfw.m_B, doc.m_tfw.m_E = -doc.m_tfw.m_A, doc.m_tfw.m_F = 3401234.5;
+      doc.m_tfw.m_nTerms = 3;
+      cellSize = cell * pixel * 1.07;
+    }
 
-    CDemBuilder indexed(&doc.m_lines, &doc, cell, "unused");
-    CDemBuilder plain(&doc.m_lines, &doc, cell, "unused");
+    CDemBuilder indexed(&doc.m_lines, &doc, cellSize, "unused");
+    CDemBuilder plain(&doc.m_lines, &doc, cellSize, "unused");
     plain.SetSearch(CDemBuilder::Search::plainScan);
     CScriptedHost quiet;
     CHostScope scope(&quiet);
@@ -290,4 +302,132 @@ TEST(DemBuilderOracle, ContoursOfAKnownSurfaceAgreeWithGdalGridAndScipy) {
   ASSERT_GT(error["cells"], 3000) << out;
   for (const char* pair : {"ours-true", "gdal-true", "scipy-true", "ours-gdal", "ours-scipy"})
     EXPECT_LE(error[pair], interval) << pair << "\n" << out;
+}
+
+namespace {
+
+// A workspace of 400 x 300 pixels with the contours of an elliptic hill off
+// its middle (10 to 90, vertices about 2 pixels apart) and a spot height on
+// its top.
+void HillContours(CQznDoc& doc) {
+  SetExtent(doc, 0, 0, 399, 299);
+  const double cx = 250, cy = 130, sx = 110, sy = 70, peak = 100;
+  for (int level = 10; level < 100; level += 10) {
+    const double s = std::sqrt(2 * std::log(peak / level));
+    CChain* c = doc.m_lines.NewChain();
+    c->m_fID = static_cast<float>(level);
+    const int n = static_cast<int>(2 * M_PI * sx * s / 2);
+    for (int i = 0; i < n; ++i) {
+      const double t = 2 * M_PI * i / n;
+      const double x = cx + sx * s * std::cos(t), y = cy + sy * s * std::sin(t);
+      if (x >= 0 && x <= 399 && y >= 0 && y <= 299) c->AddPoint(static_cast<float>(x), static_cast<float>(y));
+    }
+  }
+  AddPoint(doc, static_cast<float>(cx), static_cast<float>(cy), static_cast<float>(peak));
+}
+
+// What gdallocationinfo -geoloc -valonly reads from the file at each map
+// position; NaN where it reads nothing.
+std::vector<double> GdalValuesAt(const std::string& grid, const std::vector<std::pair<double, double>>& at,
+                                 const qzntest::TempDir& dir) {
+  {
+    std::ofstream positions(dir.file("positions.txt"));
+    positions.precision(17);
+    for (auto [x, y] : at) positions << x << ' ' << y << '\n';
+  }
+  std::string out;
+  EXPECT_EQ(qzntest::RunCommand("gdallocationinfo -geoloc -valonly '" + grid + "' < '" + dir.file("positions.txt") +
+                                    "' 2>/dev/null",
+                                &out),
+            0)
+      << out;
+  std::vector<double> values;
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line)) {
+    char* end = nullptr;
+    const double v = std::strtod(line.c_str(), &end);
+    values.push_back(end != line.c_str() ? v : std::nan(""));
+  }
+  values.resize(at.size(), std::nan(""));
+  return values;
+}
+
+}  // namespace
+
+// The grid lies where the lines lie: in map coordinates for a workspace with
+// a world file (square pixels, or turned), with control points, and in
+// pixels flipped over the extent without a georeference. GDAL reads, at the
+// position of each contour vertex as the exports place it, that contour's
+// height within the grid's interpolation error, and nothing outside the
+// grid is read.
+TEST(DemBuilderOracle, GdalReadsEachContoursHeightWhereTheExportsPutIt) {
+  QZN_REQUIRE_PROGRAM("gdallocationinfo");
+  const double deg = M_PI / 180;
+  // Pixel (x, y) to map, independently of the program's transforms.
+  struct Case {
+    const char* what;
+    double a, b, c, d, e, f;  // X = a x + b y + c, Y = d x + e y + f
+    enum { worldFile, controlPoints, none } kind;
+    double cell;
+  };
+  const double s = 2.5, rc = s * std::cos(20 * deg), rs = s * std::sin(20 * deg);
+  const double pc = s * std::cos(-7 * deg), ps = s * std::sin(-7 * deg);
+  const Case cases[] = {
+      {"world file, square pixels", s, 0, 400000.0, 0, -s, 3398000.0, Case::worldFile, 10},
+      {"world file turned 20 degrees", rc, rs, 400000.0, rs, -rc, 3398000.0, Case::worldFile, 10},
+      {"four control points", pc, ps, 412345.5, ps, -pc, 3401234.25, Case::controlPoints, 7.5},
+      {"no georeference: pixels flipped over the extent", 1, 0, 0, 0, -1, 0 + 299, Case::none, 4},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    CQznDoc doc;
+    HillContours(doc);
+    if (k.kind == Case::worldFile) {
+      doc.m_tfw.m_A = k.a, doc.m_tfw.m_B = k.b, doc.m_tfw.m_C = k.c;
+      doc.m_tfw.m_D = k.d, doc.m_tfw.m_E = k.e, doc.m_tfw.m_F = k.f;
+      doc.m_tfw.m_nTerms = 3;
+    } else if (k.kind == Case::controlPoints) {
+      for (auto [x, y] : {std::pair{20.0, 15.0}, std::pair{380.0, 30.0}, std::pair{370.0, 280.0}, std::pair{40.0, 270.0}})
+        *doc.m_controlPts.AddNew() = CControlPt(x, y, k.a * x + k.b * y + k.c, k.d * x + k.e * y + k.f);
+    }
+    ASSERT_EQ(doc.IsGeoreferenced(), k.kind != Case::none);
+    qzntest::TempDir dir;
+    CScriptedHost quiet;
+    CHostScope scope(&quiet);
+    CDemBuilder b(&doc.m_lines, &doc, k.cell, dir.file("hill.grd"));
+    ASSERT_EQ(b.WriteGrid(), 1) << b.GetErrorText();
+
+    // The grid's cells: its nodes from the north-west corner of the box
+    // the extent maps to, each cell half a cell about its node. The last
+    // column and row lie within one cell of the east and south edges, as
+    // in pixels: a vertex in the strip beyond their cells is not asked.
+    const CGridPlane& plane = b.GetPlane();
+    const double east = plane.west + (b.GetColumns() - 0.5) * k.cell;
+    const double south = plane.north - (b.GetRows() - 0.5) * k.cell;
+    std::vector<std::pair<double, double>> at;
+    std::vector<float> heights;
+    for (const CChain* c : doc.m_lines)
+      for (std::size_t i = 0; i < c->Points().size(); i += 5) {
+        const CFPoint& p = c->Points()[i];
+        const double x = k.a * p.x + k.b * p.y + k.c, y = k.d * p.x + k.e * p.y + k.f;
+        if (x > east - 0.01 || y < south + 0.01) continue;
+        at.emplace_back(x, y);
+        heights.push_back(c->m_fID);
+      }
+    ASSERT_GT(at.size(), 300u);
+    // Beside the grid's cells: nothing.
+    at.emplace_back(plane.west - k.cell, plane.north);
+    at.emplace_back(plane.west + plane.width / 2, plane.north + k.cell);
+    const std::vector<double> read = GdalValuesAt(dir.file("hill.grd"), at, dir);
+    double worst = 0;
+    for (std::size_t i = 0; i < heights.size(); ++i) {
+      ASSERT_FALSE(std::isnan(read[i])) << "nothing read at " << at[i].first << ", " << at[i].second;
+      worst = std::max(worst, std::fabs(read[i] - heights[i]));
+    }
+    // Within a seventh of the contour interval (the build gives under 0.8).
+    EXPECT_LE(worst, 1.5);
+    EXPECT_TRUE(std::isnan(read[heights.size()])) << read[heights.size()];
+    EXPECT_TRUE(std::isnan(read[heights.size() + 1])) << read[heights.size() + 1];
+  }
 }

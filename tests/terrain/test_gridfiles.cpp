@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "platform/host.h"
@@ -91,7 +92,7 @@ TEST(AsciiGridWrite, HeaderAndRowsAsWritten) {
   CDemBuilder b(&doc.m_lines, &doc, 10, dir.file("t.grd"));
   ASSERT_EQ(b.WriteGrid(), 1);
   EXPECT_EQ(qzntest::ReadFileText(dir.file("t.grd")),
-            "ncols         3\r\nnrows         2\r\nxllcorner     20.000\r\nyllcorner     10.000\r\n"
+            "ncols         3\r\nnrows         2\r\nxllcorner     -5.000\r\nyllcorner     -5.000\r\n"
             "cellsize      10.000\r\nNODATA_value  -9999\r\n"
             "1.500 2.000 -3.250 \r\n10000.000 0.000 -7.000 \r\n");
 }
@@ -588,4 +589,117 @@ TEST(UsgsDemRead, RoundTripAndGdalsDemsReadWithGdalsValues) {
       }
     }
   EXPECT_GT(voids, 0);
+}
+
+// ---------------------------------------------------------------------------
+// ESRI ASCII grids as GDAL, QGIS and ArcGIS write them (".asc")
+
+namespace {
+
+// GDAL's reading of an ESRI grid: its size, the geotransform's origin and
+// pixel size, and every value, north row first (NaN for NODATA).
+struct GdalGrid {
+  int columns = 0, rows = 0;
+  double originX = 0, originY = 0, pixelX = 0, pixelY = 0;
+  std::vector<double> values;
+};
+
+GdalGrid GdalReadGrid(const std::string& path, const qzntest::TempDir& dir) {
+  GdalGrid g;
+  std::string out;
+  EXPECT_EQ(qzntest::RunCommand("gdalinfo '" + path + "' 2>&1", &out), 0) << out;
+  std::sscanf(out.c_str() + out.find("Size is"), "Size is %d, %d", &g.columns, &g.rows);
+  std::sscanf(out.c_str() + out.find("Origin = ("), "Origin = (%lf,%lf)", &g.originX, &g.originY);
+  std::sscanf(out.c_str() + out.find("Pixel Size = ("), "Pixel Size = (%lf,%lf)", &g.pixelX, &g.pixelY);
+  {
+    std::ofstream cells(dir.file("cells.txt"));
+    for (int r = 0; r < g.rows; ++r)
+      for (int c = 0; c < g.columns; ++c) cells << c << ' ' << r << '\n';
+  }
+  std::string read;
+  EXPECT_EQ(
+      qzntest::RunCommand("gdallocationinfo -valonly '" + path + "' < '" + dir.file("cells.txt") + "' 2>&1", &read), 0);
+  std::istringstream in(read);
+  std::string line;
+  while (std::getline(in, line)) {
+    char* end = nullptr;
+    const double v = std::strtod(line.c_str(), &end);
+    EXPECT_NE(end, line.c_str()) << line;
+    g.values.push_back(v);
+  }
+  return g;
+}
+
+}  // namespace
+
+// GDAL's own AAIGrid file (no NODATA line), and the forms of the header and
+// values that GDAL reads alike: keywords in any case, the lower-left cell's
+// middle instead of its corner, values split by several blanks and over
+// lines, a NODATA line. The reader gives GDAL's size, origin and values.
+TEST(AsciiGridRead, AscGridsReadAsGdalReadsThem) {
+  QZN_REQUIRE_PROGRAM("gdalinfo");
+  QZN_REQUIRE_PROGRAM("gdallocationinfo");
+  const std::string original = qzntest::ReadFileText(qzntest::SourcePath("tests/fixtures/esri-grid-asc/hill.asc"));
+  const std::size_t valuesAt = original.find("\n 1") + 1;
+  const std::string header = original.substr(0, valuesAt), values = original.substr(valuesAt);
+  auto replace = [](std::string s, const std::string& from, const std::string& to) {
+    for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+      s.replace(at, from.size(), to);
+    return s;
+  };
+  // Values 3 blanks apart, 7 to a line, the rows' ends lost.
+  std::string spread;
+  {
+    std::istringstream in(values);
+    std::string v;
+    for (int i = 0; in >> v; ++i) spread += v + (i % 7 == 6 ? "\r\n" : "   ");
+  }
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"as GDAL wrote it", original},
+      {"keywords in capitals, CR LF", replace(replace(replace(replace(replace(header, "ncols", "NCOLS"), "nrows", "NROWS"),
+                                                                      "xllcorner", "XLLCORNER"),
+                                                              "yllcorner", "YLLCorner"),
+                                                      "\n", "\r\n") +
+                                              values},
+      {"cell middles", replace(replace(header, "xllcorner    500000.", "xllcenter    500005."),
+                               "yllcorner    4000000.", "yllcenter    4000005.") +
+                           values},
+      {"values spread", header + spread},
+      {"a NODATA line", header + "NODATA_value  100.009\n" + values},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    qzntest::TempDir dir;
+    const std::string path = dir.file("hill.asc");
+    qzntest::WriteFileText(path, k.text);
+    const GdalGrid ref = GdalReadGrid(path, dir);
+    ASSERT_EQ(ref.columns, 80);
+    ASSERT_EQ(ref.values.size(), 80u * 60u);
+    CElevationGrid g;
+    qzn::CGridReadStatus status;
+    ASSERT_TRUE(qzn::ReadAsciiGridFile(path, g, status)) << status.error;
+    ASSERT_EQ(g.columns, ref.columns);
+    ASSERT_EQ(g.rows, ref.rows);
+    EXPECT_EQ(g.spacing, ref.pixelX);
+    EXPECT_EQ(-g.spacing, ref.pixelY);
+    // The south-west cell's middle.
+    EXPECT_DOUBLE_EQ(g.originX, ref.originX + ref.pixelX / 2);
+    EXPECT_DOUBLE_EQ(g.originY, ref.originY + ref.pixelY * (ref.rows - 0.5));
+    int missing = 0;
+    for (std::size_t i = 0; i < ref.values.size(); ++i) {
+      // gdallocationinfo prints a NODATA cell's value as stored.
+      const bool hole = k.what == std::string("a NODATA line") && static_cast<float>(ref.values[i]) == 100.009f;
+      EXPECT_EQ(g.missing[i] != 0, hole) << i;
+      missing += hole;
+      if (!hole) {
+        EXPECT_EQ(g.heights[i], static_cast<float>(ref.values[i])) << i;
+      }
+    }
+    if (k.what == std::string("a NODATA line")) {
+      EXPECT_GT(missing, 0);
+    }
+  }
 }

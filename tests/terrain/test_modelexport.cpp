@@ -14,6 +14,7 @@
 
 #include "platform/host.h"
 #include "terrain/colorramp.h"
+#include "terrain/dembuilder.h"
 #include "terrain/opengldoc.h"
 #include "tests/terrain/terrain_test_util.h"
 
@@ -239,4 +240,33 @@ TEST(ColorRamp, EveryEntryIsAColourTheTopIncluded) {
   EXPECT_EQ(qzn::RampIndex(25.0f, 50.0f), 128);
   EXPECT_EQ(qzn::RampIndex(0.0f, 0.0f), 0);  // a flat grid
   EXPECT_EQ(qzn::RampIndex(NAN, 10.0f), 0);
+}
+
+// A grid built in map coordinates (a workspace with a UTM world file, or one
+// in degrees) exports as any grid: the model lies about the grid's middle in
+// the file's units (metres, or degrees), whatever its corner's easting and
+// northing; numpy-stl finds the solid's faces and corners.
+TEST(ModelExport, GridsInMapCoordinatesExportAboutTheirMiddle) {
+  QZN_REQUIRE_PYTHON_MODULES("numpy", "stl");
+  for (double pixel : {2.5, 0.0001}) {
+    SCOPED_TRACE(pixel);
+    CQznDoc ws;
+    terraintest::SetExtent(ws, 0, 0, 99, 79);
+    ws.m_tfw.m_A = pixel, ws.m_tfw.m_E = -pixel, ws.m_tfw.m_C = 400000.0, ws.m_tfw.m_F = 3398000.0;
+    ws.m_tfw.m_nTerms = 3;
+    terraintest::AddLine(ws, 120.0f, {{0, 5}, {99, 5}});
+    terraintest::AddLine(ws, 80.0f, {{0, 75}, {99, 75}});
+    qzntest::TempDir dir;
+    CScriptedHost quiet;
+    CHostScope scope(&quiet);
+    qzn::CDemBuilder b(&ws.m_lines, &ws, pixel * 10, dir.file("g.grd"));
+    ASSERT_EQ(b.WriteGrid(), 1) << b.GetErrorText();
+    COpenGLDoc doc;
+    ASSERT_EQ(doc.OnOpenDocument(dir.file("g.grd")), 1);
+    EXPECT_EQ(doc.m_nColumns, 10);
+    EXPECT_EQ(doc.m_nRows, 8);
+    EXPECT_NEAR(doc.m_originX, 400000.0, 1e-9);
+    ASSERT_EQ(doc.ExportStl(dir.file("m.stl")), 1);
+    CheckFacesAndCorners("stl", dir.file("m.stl"), doc, 1.0f);
+  }
 }

@@ -2,7 +2,11 @@
 // range, and what it refuses.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <sstream>
+
 #include "platform/host.h"
+#include "platform/textfile.h"
 #include "terrain/dembuilder.h"
 #include "terrain/opengldoc.h"
 #include "tests/terrain/terrain_test_util.h"
@@ -49,7 +53,9 @@ TEST(OpenGLDoc, HeightsAboveTheLowestValidOneAndTheirRange) {
 
 TEST(OpenGLDoc, FileKindByExtensionInAnyCase) {
   qzntest::TempDir dir;
-  for (const char* name : {"a.grd", "b.GRD", "c.Grd"}) {
+  // ESRI ASCII grids as the builder names them and as GDAL, QGIS and ArcGIS
+  // name them.
+  for (const char* name : {"a.grd", "b.GRD", "c.Grd", "h.asc", "i.ASC"}) {
     qzntest::WriteFileText(dir.file(name), Grid(2, 2, "1 2 3 4"));
     COpenGLDoc doc;
     EXPECT_EQ(doc.OnOpenDocument(dir.file(name)), 1) << name;
@@ -76,7 +82,7 @@ TEST(OpenGLDoc, FileKindByExtensionInAnyCase) {
     COpenGLDoc doc;
     EXPECT_EQ(doc.OnOpenDocument(dir.file(name)), 0) << name;
     ASSERT_EQ(ui.messages.size(), 1u) << name;
-    EXPECT_EQ(ui.messages[0].text, "仅支持 *.DEM 或 *.GRD 文件。");
+    EXPECT_EQ(ui.messages[0].text, "仅支持 *.DEM、*.GRD 或 *.ASC 文件。");
   }
 }
 
@@ -141,5 +147,52 @@ TEST(OpenGLDoc, HeadersBeyondTheFloatRangeAreRefused) {
     EXPECT_EQ(doc.m_heights, (std::vector<float>{0, 1, 2, 4})) << k.file;
     EXPECT_EQ(doc.m_fCellSize, 5.0f) << k.file;
     EXPECT_EQ(doc.GetTitle(), dir.file("good.grd")) << k.file;
+  }
+}
+
+// An ESRI grid named ".asc", as GDAL, QGIS and ArcGIS write it, opens as the
+// same grid named ".grd" does, with GDAL's reading of it: 80 x 60 cells of
+// 10 m, the south-west cell's middle at (500005, 4000005), the heights
+// GDAL reads at each cell (above the lowest).
+TEST(OpenGLDoc, AnAscGridFromGdalOpensWithGdalsReading) {
+  QZN_REQUIRE_PROGRAM("gdallocationinfo");
+  const std::string asc = qzntest::SourcePath("tests/fixtures/esri-grid-asc/hill.asc");
+  COpenGLDoc doc;
+  ASSERT_EQ(doc.OnOpenDocument(asc), 1) << doc.GetErrorText();
+  EXPECT_EQ(doc.GetTitle(), asc);
+  EXPECT_EQ(doc.m_nColumns, 80);
+  EXPECT_EQ(doc.m_nRows, 60);
+  EXPECT_EQ(doc.m_fCellSize, 10.0f);
+  EXPECT_EQ(doc.m_originX, 500005.0);
+  EXPECT_EQ(doc.m_originY, 4000005.0);
+  // The same bytes named .grd give the same grid.
+  qzntest::TempDir dir;
+  qzntest::WriteFileText(dir.file("hill.grd"), qzntest::ReadFileText(asc));
+  COpenGLDoc grd;
+  ASSERT_EQ(grd.OnOpenDocument(dir.file("hill.grd")), 1);
+  EXPECT_EQ(grd.m_heights, doc.m_heights);
+  EXPECT_EQ(grd.m_fHeightRange, doc.m_fHeightRange);
+  // GDAL's values at cells across the grid, corners included, as map
+  // positions of their middles.
+  const std::pair<int, int> cells[] = {{0, 0}, {79, 0}, {0, 59}, {79, 59}, {40, 30}, {13, 47}, {66, 5}};
+  std::string positions;
+  for (auto [c, r] : cells) positions += FormatC("%.3f %.3f\n", 500005.0 + 10 * c, 4000595.0 - 10 * r);
+  qzntest::WriteFileText(dir.file("at.txt"), positions);
+  std::string out;
+  ASSERT_EQ(qzntest::RunCommand("gdallocationinfo -geoloc -valonly '" + asc + "' < '" + dir.file("at.txt") + "'", &out),
+            0);
+  std::istringstream in(out);
+  std::vector<double> gdal;
+  for (double v; in >> v;) gdal.push_back(v);
+  ASSERT_EQ(gdal.size(), std::size(cells));
+  const double lowest = static_cast<float>(gdal[0]) - doc.GetHeight(0, 0);
+  for (std::size_t i = 0; i < gdal.size(); ++i) {
+    const auto [c, r] = cells[i];
+    EXPECT_NEAR(doc.GetHeight(c, r) + lowest, gdal[i], 1e-4) << c << "," << r;
+    // The model point of the cell's node is the cell's middle in the file.
+    double x = 0, y = 0;
+    doc.ModelToFile((c - 40) * 10.0, (r - 30) * 10.0, doc.m_fCellSize, x, y);
+    EXPECT_DOUBLE_EQ(x, 500005.0 + 10 * c);
+    EXPECT_DOUBLE_EQ(y, 4000595.0 - 10 * r);
   }
 }

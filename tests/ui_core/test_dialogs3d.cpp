@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/host.h"
+#include "platform/numfmt.h"
+#include "platform/textfile.h"
 #include "resources/messages_view3d.h"
 #include "terrain/demsettings.h"
 #include "tests/terrain/terrain_test_util.h"
@@ -391,4 +393,122 @@ TEST(Commands3D, DrapeTakesTheWholeExtentTheRubberBandOrTheDialogsArea) {
   ASSERT_EQ(DrapeImage(*doc, RECT{}, RECT{100, 50, 300, 250}, cmds.Host()), 1);
   EXPECT_EQ(view.imageRect, (RECT{100, 50, 300, 250}));
   EXPECT_EQ(cmds.dialogs.size(), 2u);
+}
+
+namespace {
+
+// A workspace of 400 x 300 pixels with a world file: 2.5 m pixels in UTM,
+// turned by `turn` degrees.
+void WorldFile(CQznDoc& doc, double turn = 0.0, double pixel = 2.5) {
+  terraintest::SetExtent(doc, 0, 0, 399, 299);
+  const double a = pixel * std::cos(turn * M_PI / 180), b = pixel * std::sin(turn * M_PI / 180);
+  doc.m_tfw.m_A = a, doc.m_tfw.m_B = b, doc.m_tfw.m_C = 400000.0;
+  doc.m_tfw.m_D = b, doc.m_tfw.m_E = -a, doc.m_tfw.m_F = 3398000.0;
+  doc.m_tfw.m_nTerms = 3;
+}
+
+}  // namespace
+
+// A georeferenced workspace's grid lies in map coordinates: the dialogs step
+// the cell size in map units near one pixel's size and count the cells over
+// the extent's map box; the DEM's corners are that box's map corners.
+TEST(GridDialogs, MapUnitsAndMapCornersForAGeoreferencedWorkspace) {
+  CScriptedHost host;
+  CHostScope scope(&host);
+  struct Case {
+    const char* what;
+    double turn, pixel;
+    const char* initial;  // the cell size shown at the start
+    double cell;
+    int columns, rows;
+    double west, north, east, south;
+  } cases[] = {
+      // 2.5 m pixels step by 2 m: 10 m to start; the box 997.5 x 747.5 m.
+      {"north up", 0, 2.5, "10", 10.0, 100, 75, 400000.0, 3398000.0, 400997.5, 3397252.5},
+      // Turned 30 degrees: the box of the turned extent.
+      {"turned", 30, 2.5, "10", 10.0, 124, 115, 400000.0, 3398000.0 + 997.5 * 0.5,
+       400000.0 + 997.5 * std::cos(M_PI / 6) + 747.5 * 0.5, 3398000.0 - 747.5 * std::cos(M_PI / 6)},
+      // Degrees: a pixel of 0.00011 steps by 0.0001; five steps are 0.0005.
+      {"degrees", 0, 0.00011, "0.0005", 0.0005, 88, 66, 400000.0, 3398000.0, 400000.0 + 399 * 0.00011,
+       3398000.0 - 299 * 0.00011},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    CQznDoc doc;
+    WorldFile(doc, k.turn, k.pixel);
+    CGridMeshSizeDlg grid(doc.m_extent, &doc);
+    FakeControls c;
+    grid.InitDialog(c);
+    EXPECT_EQ(c.text[CGridSizeDialogBase::kCellSizeUnits], "孔眼大小 (地图单位):");
+    EXPECT_EQ(c.text[CGridMeshSizeDlg::kCellSize], k.initial);
+    EXPECT_EQ(grid.CellSize(), k.cell);
+    EXPECT_EQ(c.text[CGridMeshSizeDlg::kColumns], "列=" + std::to_string(k.columns));
+    EXPECT_EQ(c.text[CGridMeshSizeDlg::kRows], "行=" + std::to_string(k.rows));
+
+    CDemSettingsDlg dem(doc.m_extent, &doc);
+    dem.InitDialog(c);
+    CDemSettings s;
+    dem.FillSettings(s);
+    const double xs[4] = {k.west, k.east, k.west, k.east}, ys[4] = {k.north, k.north, k.south, k.south};
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_NEAR(s.cornerX[i], xs[i], 1e-6) << i;
+      EXPECT_NEAR(s.cornerY[i], ys[i], 1e-6) << i;
+    }
+    EXPECT_EQ(c.text[CDemSettingsDlg::kCorner0X], FormatShortestFixed(s.cornerX[0]));
+    EXPECT_EQ(s.resolution, k.cell);
+  }
+  // Without a georeference: pixels, as before.
+  CQznDoc plain;
+  terraintest::SetExtent(plain, 0, 0, 399, 299);
+  CGridMeshSizeDlg grid(plain.m_extent, &plain);
+  FakeControls c;
+  grid.InitDialog(c);
+  EXPECT_EQ(c.text[CGridSizeDialogBase::kCellSizeUnits], "孔眼大小 (像素):");
+  EXPECT_EQ(c.text[CGridMeshSizeDlg::kCellSize], "5");
+  EXPECT_EQ(c.text[CGridMeshSizeDlg::kColumns], "列=80");
+}
+
+// The commands build in map units and write the map corners; a georeference
+// that cannot be applied is said before any dialog.
+TEST(Commands3D, AGeoreferencedWorkspaceGivesAGridAndDemInMapCoordinates) {
+  qzntest::TempDir dir;
+  CScriptedHost host;
+  CHostScope scope(&host);
+  CQznDoc doc;
+  WorldFile(doc);
+  terraintest::AddLine(doc, 100.0f, {{0, 10}, {399, 10}});
+  terraintest::AddLine(doc, 140.0f, {{0, 280}, {399, 280}});
+  Commands cmds;
+  cmds.answer = [&](CDialogModel& m) {
+    static_cast<CGridSizeDialogBase&>(m).outputPath = dir.file(m.DialogId() == CGridMeshSizeDlg::kId ? "g.grd" : "g.dem");
+    return true;
+  };
+  ASSERT_EQ(CreateGridFile(doc, cmds.Host()), 1) << (host.messages.empty() ? "" : host.messages[0].text);
+  const std::string grd = qzntest::ReadFileText(dir.file("g.grd"));
+  EXPECT_NE(grd.find("ncols         100\r\nnrows         75\r\nxllcorner     399995.000\r\n"
+                     "yllcorner     3397255.000\r\ncellsize      10.000\r\n"),
+            std::string::npos)
+      << grd.substr(0, 200);
+  ASSERT_EQ(CreateDemFile(doc, cmds.Host()), 1);
+  // The type A record's corners (0, 1, 3, 2 from byte 546): the grid's
+  // first and last nodes in map coordinates.
+  const std::string dem = qzntest::ReadFileText(dir.file("g.dem"));
+  std::string corners;
+  for (auto [x, y] : {std::pair{400000.0, 3398000.0}, std::pair{400990.0, 3398000.0},
+                      std::pair{400990.0, 3397260.0}, std::pair{400000.0, 3397260.0}})
+    corners += FormatC("%24.14E%24.14E", x, y);
+  EXPECT_EQ(dem.substr(546, 192), corners);
+
+  // Four control points on one line: no fit, no dialog.
+  CQznDoc bad;
+  WorldFile(bad);
+  terraintest::AddLine(bad, 100.0f, {{0, 10}, {399, 10}});
+  for (double x : {10.0, 20.0, 30.0, 40.0}) *bad.m_controlPts.AddNew() = CControlPt(x, x, 400000 + x, 3398000 + x);
+  cmds.dialogs.clear();
+  host.messages.clear();
+  EXPECT_EQ(CreateGridFile(bad, cmds.Host()), 0);
+  EXPECT_EQ(CreateDemFile(bad, cmds.Host()), 0);
+  EXPECT_TRUE(cmds.dialogs.empty());
+  ASSERT_EQ(host.messages.size(), 2u);
+  EXPECT_EQ(host.messages[0].text, "生成高程栅格出错: 工作区的空间参照不能应用。");
 }

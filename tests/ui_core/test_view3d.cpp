@@ -1,6 +1,7 @@
 // The 3D view without OpenGL: camera arithmetic, the view's commands and
 // animation, the surface's vertices and ramp entries, the drape's tiles,
 // picking, the scale and settings dialogs' effect and the model export.
+#include <array>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -16,6 +17,7 @@
 #include "terrain/dembuilder.h"
 #include "tests/terrain/terrain_test_util.h"
 #include "tests/ui_core/fake_dialogs.h"
+#include "tests/ui_core/view_test_util.h"
 #include "ui/core/dialogs3d.h"
 #include "ui/core/openglview.h"
 #include "ui/core/qznview.h"
@@ -277,11 +279,15 @@ TEST(View3D, TileSizeAndTilesClippedToTheImage) {
   EXPECT_TRUE(IsRectEmpty(GetTileRect(0, 0, RECT{0, 0, 50, 50}, SIZE{1, 1}, 1, 5)));
 }
 
-TEST(View3D, PickShowsTheModelPointOrNoData) {
+TEST(View3D, PickShowsTheFilesPointOrNoData) {
   CScriptedHost host;
   CHostScope scope(&host);
   COpenGLDoc doc;
   MakeGrid(doc, 11, 11, 10.0f, [](int, int) { return 0.0f; });
+  // A grid in UTM: its south-west node (column 0, row 10) at 400000,
+  // 3398000, as a header with xllcorner 399995 and yllcorner 3397995 says.
+  doc.m_originX = 400000.0;
+  doc.m_originY = 3398000.0;
   Fake3DWindow w;
   COpenGLView v(&doc, &w);
   v.OnSize(400, 300);
@@ -319,12 +325,27 @@ TEST(View3D, PickShowsTheModelPointOrNoData) {
   CPoint3 expected;
   ASSERT_TRUE(UnProjectPoint({px + 0.5, static_cast<int>(win.y) + 0.5, double(w.depth)}, f.modelView, f.projection,
                              f.viewport, expected));
-  EXPECT_NEAR(g_cursorX, 20.0, 1.0);
-  EXPECT_NEAR(g_cursorY, -30.0, 1.0);
-  EXPECT_EQ(g_cursorX, expected.x);
-  EXPECT_EQ(g_cursorY, expected.z);
-  EXPECT_EQ(host.statusText, FormatC("X=%.3f Y=%.3f 高度=%f", expected.x, expected.z, expected.y));
+  EXPECT_NEAR(expected.x, 20.0, 1.0);
+  EXPECT_NEAR(expected.z, -30.0, 1.0);
+  // Model (20, -30) is node (7, 2): 70 east and 80 north of the south-west
+  // node. The pane and the status text show the file's coordinates.
+  const double east = 400000.0 + (expected.x / 10 + 5) * 10, north = 3398000.0 + (10 - (expected.z / 10 + 5)) * 10;
+  EXPECT_NEAR(g_cursorX, 400070.0, 1.0);
+  EXPECT_NEAR(g_cursorY, 3398080.0, 1.0);
+  EXPECT_DOUBLE_EQ(g_cursorX, east);
+  EXPECT_DOUBLE_EQ(g_cursorY, north);
+  EXPECT_EQ(host.statusText, FormatC("X=%.3f Y=%.3f 高度=%f", east, north, expected.y));
   EXPECT_EQ(w.cursorMoves, 1);
+
+  // The scale dialog's mesh size draws the model wider; the point picked is
+  // still the same node of the file.
+  doc.m_fCellSize = 20.0f;
+  const CFrameSetup wide = v.SetupFrame();
+  ASSERT_TRUE(ProjectPoint({40.0, 0.0, -60.0}, wide.modelView, wide.projection, wide.viewport, win));
+  w.depth = static_cast<float>(win.z);
+  v.OnLButtonDown(static_cast<int>(win.x), 300 - 1 - static_cast<int>(win.y));
+  EXPECT_NEAR(g_cursorX, 400070.0, 1.0);
+  EXPECT_NEAR(g_cursorY, 3398080.0, 1.0);
 }
 
 TEST(View3D, ScaleDialogSetsVerticalScaleExportScaleAndCellSize) {
@@ -458,4 +479,90 @@ TEST(View3D, DemsWithTheGridsOrTheExtentsCornersOpenAndDrapeAlike) {
     EXPECT_TRUE(a.tiles == c.tiles);
     EXPECT_EQ(a.clipped, c.clipped);
   }
+}
+
+// Draping the whole workspace over a grid built from it puts each image
+// pixel where the grid's cells lie: a scan that its world file turns lies
+// turned under the cells (spreading the image rectangle evenly over the
+// grid would lay it flat), one without a georeference lies as the pixels
+// do. A grid from elsewhere is spread evenly, as before.
+TEST(View3D, DrapeOfAGridBuiltFromTheWorkspaceFollowsItsGeoreference) {
+  CScriptedHost host;
+  CHostScope scope(&host);
+  // Blocks of 20 x 20 pixels, each of its own colour.
+  auto colour = [](int x, int y) { return std::array<BYTE, 3>{BYTE(25 * (x / 20)), BYTE(25 * (y / 20)), 128}; };
+  for (double turn : {-1.0, 0.0, 25.0}) {  // -1: no world file
+    SCOPED_TRACE(turn);
+    const auto scan = viewtest::MakeDoc(200, 160, viewtest::Kind::kRgb);
+    CQznDoc& ws = *scan;
+    for (int y = 0; y < 160; ++y)
+      for (int x = 0; x < 200; ++x)
+        for (int p = 0; p < 3; ++p) ws.m_image.SetPlaneByte(x, y, p, colour(x, y)[static_cast<std::size_t>(p)]);
+    // Pixel (x, y) to map: X = a x + b y + c, Y = b x - a y + f.
+    double a = 1, b = 0, c = 0, f = 159;  // no georeference: flipped over the extent
+    if (turn >= 0) {
+      a = 2.0 * std::cos(turn * M_PI / 180), b = 2.0 * std::sin(turn * M_PI / 180), c = 500000.0, f = 4000000.0;
+      ws.m_tfw.m_A = a, ws.m_tfw.m_B = b, ws.m_tfw.m_C = c;
+      ws.m_tfw.m_D = b, ws.m_tfw.m_E = -a, ws.m_tfw.m_F = f;
+      ws.m_tfw.m_nTerms = 3;
+    }
+    terraintest::AddLine(ws, 10.0f, {{0, 0}, {199, 0}, {199, 159}, {0, 159}});
+    qzntest::TempDir dir;
+    const double cell = turn >= 0 ? 8.0 : 4.0;  // four pixels
+    CDemBuilder builder(&ws.m_lines, &ws, cell, dir.file("g.grd"));
+    ASSERT_EQ(builder.WriteGrid(), 1) << builder.GetErrorText();
+    COpenGLDoc grid;
+    ASSERT_EQ(grid.OnOpenDocument(dir.file("g.grd")), 1);
+    Fake3DWindow w;
+    COpenGLView v(&grid, &w);
+    v.SetDrape(&ws, ws.m_extent);
+    ASSERT_TRUE(v.drapeWarp.on);
+    EXPECT_EQ(v.tileWidth, 4);
+    const RECT bounds = DrapeBounds(ws);
+    const CDrapePlan plan = v.PlanCurrentDrape(bounds);
+    ASSERT_EQ(plan.tiles.size(), static_cast<std::size_t>(grid.m_nColumns - 1) * (grid.m_nRows - 1));
+    int checked = 0, bare = 0;
+    std::vector<BYTE> rgb;
+    for (int r = 0; r + 1 < grid.m_nRows; ++r)
+      for (int col = 0; col + 1 < grid.m_nColumns; ++col) {
+        const std::size_t i = static_cast<std::size_t>(r) * (grid.m_nColumns - 1) + col;
+        // The map point of the tile's texel (3, 1) (column, row): 3.5 / 4 of
+        // a cell east and 1.5 / 4 south of the cell's north-west node; the
+        // pixel under it.
+        const double X = grid.m_originX + (col + 0.875) * grid.m_spacing;
+        const double Y = grid.m_originY + (grid.m_nRows - 1 - r - 0.375) * grid.m_spacing;
+        const double det = -a * a - b * b;
+        const double px = (-a * (X - c) - b * (Y - f)) / det, py = (-b * (X - c) + a * (Y - f)) / det;
+        const auto near = [](double v) { return std::fabs(v - 20 * std::round(v / 20)) < 1.5; };
+        if (px < -20 || py < -20 || px > 220 || py > 180) {
+          bare += IsRectEmpty(plan.tiles[i]) ? 1 : 0;
+          continue;
+        }
+        if (px < 1 || py < 1 || px > 198 || py > 158 || near(px) || near(py)) continue;
+        ASSERT_FALSE(IsRectEmpty(plan.tiles[i]));
+        ASSERT_TRUE(v.ReadDrapeTile(plan, bounds, i, rgb));
+        ASSERT_EQ(rgb.size(), 4u * 4u * 3u);
+        const auto want = colour(static_cast<int>(px), static_cast<int>(py));
+        EXPECT_EQ(rgb[(1 * 4 + 3) * 3], want[0]) << col << "," << r << " at " << px << "," << py;
+        EXPECT_EQ(rgb[(1 * 4 + 3) * 3 + 1], want[1]) << col << "," << r << " at " << px << "," << py;
+        ++checked;
+      }
+    EXPECT_GT(checked, 400);
+    if (turn > 0) EXPECT_GT(bare, 10);  // the corners of the turned extent's box
+  }
+
+  // A grid that does not lie on the workspace (written before grids were
+  // placed: its corner at the extent's far edge) is spread evenly.
+  const auto scan = viewtest::MakeDoc(100, 80, viewtest::Kind::kGrey);
+  CQznDoc& ws = *scan;
+  COpenGLDoc old;
+  MakeGrid(old, 10, 8, 10.0f, [](int, int) { return 0.0f; });
+  old.m_fLowerLeftX = 99, old.m_fLowerLeftY = 79;
+  old.m_originX = 104, old.m_originY = 84;
+  Fake3DWindow w;
+  COpenGLView v(&old, &w);
+  v.SetDrape(&ws, ws.m_extent);
+  EXPECT_FALSE(v.drapeWarp.on);
+  EXPECT_EQ(v.tileWidth, 10);
+  EXPECT_TRUE(v.PlanCurrentDrape(DrapeBounds(ws)).tiles == PlanDrape(old, ws.m_extent, DrapeBounds(ws)).tiles);
 }

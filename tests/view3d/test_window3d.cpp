@@ -64,9 +64,10 @@ bool SamePixels(const C3DPicture& p, const wxImage& img) {
   return std::equal(p.rgb.begin(), p.rgb.end(), img.GetData());
 }
 
-// A gentle slope: heights rise along the columns from 0 to 90.
+// A gentle slope: heights rise along the columns from 0 to 90; a grid in
+// UTM, its south-west cell's middle at (400000, 3398000).
 void WriteSlope(const std::string& path) {
-  WriteGrid(path, 10, 10, 10.0, [](int c, int) { return c * 10.0; });
+  WriteGrid(path, 10, 10, 10.0, [](int c, int) { return c * 10.0; }, 399995.0, 3397995.0);
 }
 
 // The slope seen from straight above.
@@ -80,16 +81,17 @@ C3DFrame* OpenSlopeFromAbove(const std::string& path) {
   return f;
 }
 
-// Clicks grid node (7, 3) of the slope, x = (7 - 5) x 10, z = (3 - 5) x 10,
-// height 70; the status text's X and Y.
-std::string ClickNode(C3DFrame& f, double& x, double& z) {
+// Clicks grid node (7, 3) of the slope, model x = (7 - 5) x 10, z = (3 - 5)
+// x 10, height 70; the status text's X and Y: the node in the file's map
+// coordinates, 70 m east and 60 m north of the south-west cell's middle.
+std::string ClickNode(C3DFrame& f, double& x, double& y) {
   const CPoint3 at = ScreenOf(f.Canvas()->View(), {20.0, 70.0, -20.0});
   ClickAt(*f.Canvas(), at.x, at.y);
   const std::string status = FromWx(MainFrame()->GetMessageText());
-  EXPECT_EQ(std::sscanf(status.c_str(), "X=%lf Y=%lf", &x, &z), 2) << status;
+  EXPECT_EQ(std::sscanf(status.c_str(), "X=%lf Y=%lf", &x, &y), 2) << status;
   // Within a pixel of the node: the picture shows 100 units in some 300.
-  EXPECT_NEAR(x, 20.0, 1.0);
-  EXPECT_NEAR(z, -20.0, 1.0);
+  EXPECT_NEAR(x, 400070.0, 1.0);
+  EXPECT_NEAR(y, 3398060.0, 1.0);
   return status;
 }
 
@@ -134,7 +136,7 @@ TEST_F(Window3D, MenuCommandsAndTheirKeysChangeTheView) {
   host->messages.clear();
   EXPECT_EQ(Open3DView(dir->file("menu.grd")), 0);
   ASSERT_EQ(host->messages.size(), 1u);
-  // 文件 > 关闭, then the main window's 打开 3D 文件: only .grd and .dem.
+  // 文件 > 关闭, then the main window's 打开 3D 文件: only .grd, .asc and .dem.
   Choose(*f, cmd::kFileClose);
   Pump(20);
   ASSERT_EQ(Current3DFrame(), nullptr);
@@ -144,7 +146,7 @@ TEST_F(Window3D, MenuCommandsAndTheirKeysChangeTheView) {
   EXPECT_TRUE(MainFrame()->Dispatch(cmd::kFileOpen3D));
   EXPECT_EQ(Current3DFrame(), nullptr);
   ASSERT_EQ(host->messages.size(), 1u);
-  EXPECT_EQ(host->messages[0], "仅支持 *.DEM 或 *.GRD 文件。");
+  EXPECT_EQ(host->messages[0], "仅支持 *.DEM、*.GRD 或 *.ASC 文件。");
   host->fileAnswers.push_back({dir->file("menu.grd")});
   EXPECT_TRUE(MainFrame()->Dispatch(cmd::kFileOpen3D));
   Pump(20);
@@ -170,7 +172,7 @@ TEST_F(Window3D, AnimationTurnsOnTimerTicksAndStops) {
   EXPECT_EQ(v.turnAngle, stopped);
 }
 
-TEST_F(Window3D, ClickPicksTheModelPointOrSaysNoData) {
+TEST_F(Window3D, ClickPicksTheSurfacePointInTheFilesCoordinatesOrSaysNoData) {
   C3DFrame* f = OpenSlopeFromAbove(dir->file("pick.grd"));
   ASSERT_NE(f, nullptr);
   double x = 0, z = 0;
@@ -443,6 +445,30 @@ TEST_F(Window3D, FromContourLinesToADrapedPickedExportedModel) {
   EXPECT_EQ(read, facets) << out;
   EXPECT_NE(out.find("Total disconnected facets        :     0"), std::string::npos) << out;
   guitest::Screenshot(*MainFrame(), "3d-window");
+}
+
+// 文件 > 打开 3D 文件 offers ESRI grids named ".asc", as GDAL, QGIS and ArcGIS
+// write them, and opens GDAL's own in the 3D tab.
+TEST_F(Window3D, OpenThreeDFileTakesAnAscGridFromGdal) {
+  const std::string asc = qzntest::SourcePath("tests/fixtures/esri-grid-asc/hill.asc");
+  host->fileDialogs.clear();
+  host->messages.clear();
+  host->fileAnswers.push_back({asc});
+  ASSERT_TRUE(MainFrame()->Dispatch(cmd::kFileOpen3D));
+  Pump(20);
+  ASSERT_EQ(host->fileDialogs.size(), 1u);
+  const std::string filter = host->fileDialogs[0].filter;
+  EXPECT_EQ(filter.substr(0, filter.find('|', filter.find('|') + 1)), "3D 文件 |*.grd;*.asc;*.dem");
+  EXPECT_NE(filter.find("栅格文件 (*.grd;*.asc) |*.grd;*.asc|"), std::string::npos) << filter;
+  EXPECT_TRUE(host->messages.empty()) << host->messages[0];
+  C3DFrame* f = Current3DFrame();
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->Doc().GetTitle(), asc);
+  EXPECT_EQ(f->Doc().m_nColumns, 80);
+  EXPECT_EQ(f->Doc().m_nRows, 60);
+  EXPECT_EQ(f->Doc().m_fCellSize, 10.0f);
+  EXPECT_TRUE(f->Canvas()->HasContext());
+  Save(Picture(*f), "3d-asc-grid.png");
 }
 
 TEST_F(Window3D, ASecondThreeDViewIsRefusedWhicheverWayItComesAndTheFirstStays) {

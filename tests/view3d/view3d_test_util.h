@@ -36,7 +36,7 @@ using guitest::Pump;
 // An ESRI ASCII grid of columns x rows heights h(c, r), row 0 first.
 inline void WriteGrid(const std::string& path, int columns, int rows, double cell,
                       const std::function<double(int, int)>& h, double lowerLeftX = 0, double lowerLeftY = 0) {
-  std::string text = FormatC("ncols %d\nnrows %d\nxllcorner %g\nyllcorner %g\ncellsize %g\nNODATA_value -9999\n",
+  std::string text = FormatC("ncols %d\nnrows %d\nxllcorner %.6f\nyllcorner %.6f\ncellsize %.6f\nNODATA_value -9999\n",
                              columns, rows, lowerLeftX, lowerLeftY, cell);
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < columns; ++c) text += FormatC("%.3f ", h(c, r));

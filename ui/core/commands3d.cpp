@@ -6,6 +6,7 @@
 #include "resources/messages_view3d.h"
 #include "terrain/dembuilder.h"
 #include "terrain/demsettings.h"
+#include "terrain/gridplane.h"
 #include "ui/core/dialogs3d.h"
 #include "ui/core/openglview.h"
 
@@ -35,6 +36,17 @@ int Build(CDemBuilder& builder, bool dem, const std::string& path, const C3DComm
   return 1;
 }
 
+// The grid of a georeferenced workspace lies in its map coordinates: a
+// georeference that cannot be applied is said before the dialog, not after
+// it.
+bool GeoreferenceUsable(const CQznDoc& doc) {
+  CGridPlane plane;
+  std::string why;
+  if (GridPlaneOf(doc, plane, &why)) return true;
+  AfxMessageBox(why, MB_OK | MB_ICONEXCLAMATION);
+  return false;
+}
+
 }  // namespace
 
 bool HasShownLinesOrPoints(const CQznDoc& doc) { return !doc.m_lines.IsEmpty() || !doc.m_points.IsEmpty(); }
@@ -44,20 +56,20 @@ bool CanDrapeImage(const CQznDoc& doc, const C3DCommandHost& host) {
 }
 
 int CreateGridFile(CQznDoc& doc, const C3DCommandHost& host) {
-  if (!HasShownLinesOrPoints(doc)) return 0;
+  if (!HasShownLinesOrPoints(doc) || !GeoreferenceUsable(doc)) return 0;
   CGridMeshSizeDlg dlg(ExtentOf(doc), &doc);
   if (!host.runDialog || !host.runDialog(dlg)) return 0;
-  CDemBuilder builder(&doc.m_lines, &doc, dlg.cellSize, dlg.outputPath);
+  CDemBuilder builder(&doc.m_lines, &doc, dlg.CellSize(), dlg.outputPath);
   return Build(builder, false, dlg.outputPath, host);
 }
 
 int CreateDemFile(CQznDoc& doc, const C3DCommandHost& host) {
-  if (!HasShownLinesOrPoints(doc)) return 0;
+  if (!HasShownLinesOrPoints(doc) || !GeoreferenceUsable(doc)) return 0;
   CDemSettingsDlg dlg(ExtentOf(doc), &doc);
   if (!host.runDialog || !host.runDialog(dlg)) return 0;
   CDemSettings settings;
   dlg.FillSettings(settings);
-  CDemBuilder builder(&doc.m_lines, &doc, dlg.cellSize, dlg.outputPath, &settings);
+  CDemBuilder builder(&doc.m_lines, &doc, dlg.CellSize(), dlg.outputPath, &settings);
   return Build(builder, true, dlg.outputPath, host);
 }
 

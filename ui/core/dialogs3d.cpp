@@ -1,11 +1,14 @@
 #include "ui/core/dialogs3d.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "app/qzndoc.h"
 #include "model/helpers.h"
 #include "platform/host.h"
+#include "platform/numfmt.h"
 #include "platform/textfile.h"
 #include "resources/messages_view3d.h"
 #include "terrain/demsettings.h"
@@ -25,6 +28,16 @@ int HeightOf(const RECT& r) { return RectHeight(r); }
 
 CCellSizeRange CellSizeRangeOf(const RECT& extent) {
   const int m = std::abs(std::min(WidthOf(extent), HeightOf(extent)) / 2);
+  CCellSizeRange r;
+  r.high = std::max(m, 2);
+  r.initial = m >= 5 ? 5 : 2;
+  return r;
+}
+
+CCellSizeRange CellSizeRangeOf(const CGridPlane& plane, const CCellStep& step) {
+  if (!plane.map) return CellSizeRangeOf(plane.extent);
+  const double steps = std::floor(std::min(plane.width, plane.height) / 2 / step.Times(1));
+  const int m = steps >= 1.0e9 ? 1000000000 : steps >= 0.0 ? static_cast<int>(steps) : 0;
   CCellSizeRange r;
   r.high = std::max(m, 2);
   r.initial = m >= 5 ? 5 : 2;
@@ -57,7 +70,11 @@ CGridSizeDialogBase::CGridSizeDialogBase(const RECT& ext, const CQznDoc* documen
       m_extension(extension),
       m_filter(filter) {
   NormalizeRect(extent);
-  cellSize = CellSizeRangeOf(extent).initial;
+  // A workspace whose georeference cannot be applied gets pixels here; the
+  // commands refuse it before the dialog.
+  if (!doc || !GridPlaneOf(*doc, plane) || !plane.map) plane = PixelGridPlane(extent);
+  step = CellSizeStep(plane);
+  cellSize = CellSizeRangeOf(plane, step).initial;
 }
 
 void CGridSizeDialogBase::ExchangeGrid(CDataExchange& dx) {
@@ -67,14 +84,20 @@ void CGridSizeDialogBase::ExchangeGrid(CDataExchange& dx) {
 }
 
 void CGridSizeDialogBase::ShowCounts(IDialogControls& c) const {
-  const int cell = std::max(cellSize, 1);
-  c.SetText(kCellSizeLabel, FormatC("%d", cellSize));
-  c.SetText(m_columnsLabel, FormatC(res::text::kColumnsFormat, WidthOf(extent) / cell + 1));
-  c.SetText(m_rowsLabel, FormatC(res::text::kRowsFormat, HeightOf(extent) / cell + 1));
+  const double cell = step.Times(std::max(cellSize, 1));
+  c.SetText(kCellSizeLabel, plane.map ? FormatShortestFixed(cell) : FormatC("%d", cellSize));
+  // The counts the builder will make (GridCount), as ints for the labels.
+  auto count = [cell](double length) {
+    const std::int64_t n = GridCount(length, cell);
+    return static_cast<int>(std::clamp<std::int64_t>(n, 0, std::numeric_limits<int>::max()));
+  };
+  c.SetText(m_columnsLabel, FormatC(res::text::kColumnsFormat, count(plane.width)));
+  c.SetText(m_rowsLabel, FormatC(res::text::kRowsFormat, count(plane.height)));
 }
 
 void CGridSizeDialogBase::OnInitDialog(IDialogControls& c) {
-  const CCellSizeRange r = CellSizeRangeOf(extent);
+  c.SetText(kCellSizeUnits, plane.map ? res::text::kLabelCellSizeMap : res::text::kLabelCellSize);
+  const CCellSizeRange r = CellSizeRangeOf(plane, step);
   c.SetScrollRange(m_slider, r.low, r.high);
   cellSize = r.initial;
   c.SetScrollPos(m_slider, cellSize);
@@ -113,11 +136,10 @@ CDemSettingsDlg::CDemSettingsDlg(const RECT& extent, const CQznDoc* doc)
     : CGridSizeDialogBase(extent, doc, kSlider, kColumns, kRows, kBrowse, kOutput, ".dem", res::text::kDemFilter),
       name(res::text::kDefaultQuadrangle) {
   outputPath = DefaultGridPath(doc, res::text::kNewDemName, ".dem");
-  const RECT& e = this->extent;
-  const float xs[4] = {float(e.left), float(e.right), float(e.left), float(e.right)};
-  const float ys[4] = {float(e.top), float(e.top), float(e.bottom), float(e.bottom)};
-  std::copy(xs, xs + 4, cornerX);
-  std::copy(ys, ys + 4, cornerY);
+  CDemSettings corners;
+  DefaultDemCorners(plane, corners);
+  std::copy(corners.cornerX, corners.cornerX + 4, cornerX);
+  std::copy(corners.cornerY, corners.cornerY + 4, cornerY);
 }
 
 void CDemSettingsDlg::DoDataExchange(CDataExchange& dx) {
@@ -139,7 +161,7 @@ void CDemSettingsDlg::FillSettings(CDemSettings& s) const {
   s.name = name;
   std::copy(cornerX, cornerX + 4, s.cornerX);
   std::copy(cornerY, cornerY + 4, s.cornerY);
-  s.resolution = static_cast<float>(cellSize);
+  s.resolution = CellSize();
 }
 
 // ---- 3D settings ----------------------------------------------------------------------

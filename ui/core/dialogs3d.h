@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/wintypes.h"
+#include "terrain/gridplane.h"
 #include "ui/core/dataexchange.h"
 
 namespace qzn {
@@ -24,6 +25,9 @@ struct CCellSizeRange {
   int initial = 2;
 };
 CCellSizeRange CellSizeRangeOf(const RECT& extent);
+// The same over the box of a grid plane, in steps of the cell size step:
+// 2 steps up to half the box's smaller side.
+CCellSizeRange CellSizeRangeOf(const CGridPlane& plane, const CCellStep& step);
 
 // The default output path: the workspace's directory and name with the
 // extension (".grd"), or fallbackName and the extension for a workspace
@@ -32,15 +36,30 @@ std::string DefaultGridPath(const CQznDoc* doc, const char* fallbackName, const 
 
 // Common part of the two grid dialogs: the cell size slider, the labels of
 // columns, rows and cell size, the output path with its Browse button.
+//
+// The grid lies where the builder puts it (terrain/gridplane.h): over the
+// extent in pixels, or over the extent's map box in map units when the
+// workspace is georeferenced. The slider counts cell size steps (CCellStep:
+// one pixel, or a round map length near one pixel's size); the label beside
+// it shows the cell size in the grid's units, and the label before it says
+// which units those are.
 class CGridSizeDialogBase : public CDialogModel {
  public:
+  enum : int { kCellSizeUnits = 318 };
   CGridSizeDialogBase(const RECT& extent, const CQznDoc* doc, int slider, int columnsLabel, int rowsLabel, int browse,
                       int output, const char* extension, const char* filter);
 
   RECT extent{};
   const CQznDoc* doc = nullptr;
+  // Where the grid will lie, and the slider's step.
+  CGridPlane plane;
+  CCellStep step;
+  // The slider's position: the cell size in steps.
   int cellSize = 2;
   std::string outputPath;
+
+  // The cell size in the grid's units (what the builder takes).
+  double CellSize() const { return step.Times(cellSize); }
 
   void OnInitDialog(IDialogControls& c) override;
   void OnScroll(int id, int code, int position, IDialogControls& c) override;
@@ -94,8 +113,8 @@ class CDemSettingsDlg : public CGridSizeDialogBase {
 
   int groundUnits = 2;
   int elevationUnits = 3;
-  float cornerX[4] = {0, 0, 0, 0};
-  float cornerY[4] = {0, 0, 0, 0};
+  double cornerX[4] = {0, 0, 0, 0};
+  double cornerY[4] = {0, 0, 0, 0};
   std::string name;
 
   // What the DEM writer gets: both unit codes from the ground code, the

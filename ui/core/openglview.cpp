@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "app/qzndoc.h"
 #include "model/helpers.h"
@@ -10,6 +11,7 @@
 #include "resources/messages_terrain.h"
 #include "resources/messages_view3d.h"
 #include "terrain/colorramp.h"
+#include "terrain/gridplane.h"
 #include "terrain/opengldoc.h"
 #include "ui/core/dialogs3d.h"
 #include "ui/core/qznview.h"
@@ -104,6 +106,132 @@ CDrapePlan PlanDrape(const COpenGLDoc& doc, const RECT& imageRect, const RECT& b
       plan.tiles.push_back(cut);
     }
   return plan;
+}
+
+CDrapeWarp PlanDrapeWarp(const COpenGLDoc& grid, const CQznDoc& workspace, const RECT& imageRect) {
+  CDrapeWarp w;
+  const int columns = grid.m_nColumns, rows = grid.m_nRows;
+  const double spacing = grid.m_spacing;
+  if (columns < 2 || rows < 2 || !(spacing > 0.0) || !workspace.m_image.HasPixels()) return w;
+  RECT extent = workspace.m_extent, rect = imageRect;
+  NormalizeRect(extent);
+  NormalizeRect(rect);
+  if (!(rect == extent)) return w;
+  CGridPlane plane;
+  if (!GridPlaneOf(workspace, plane)) return w;
+  // The grid's nodes and the plane's box must share ground: a grid from
+  // elsewhere (or written before grids were placed) is spread evenly.
+  const double west = grid.m_originX, south = grid.m_originY;
+  const double east = west + (columns - 1) * spacing, north = south + (rows - 1) * spacing;
+  const double overlapX = std::min(east, plane.west + plane.width) - std::max(west, plane.west);
+  const double overlapY = std::min(north, plane.north) - std::max(south, plane.north - plane.height);
+  if (!(overlapX > 0.0 && overlapY > 0.0)) return w;
+
+  // About the image's pixels in a cell, within what the textures may take.
+  constexpr double kMaxTexels = 64.0 * 1024 * 1024;
+  const double cells = static_cast<double>(columns - 1) * static_cast<double>(rows - 1);
+  double k = std::round(spacing / plane.pixelSize);
+  k = std::min({k, 256.0, std::floor(std::sqrt(kMaxTexels / cells))});
+  w.texels = k >= 1.0 ? static_cast<int>(k) : 1;
+  w.columns = columns;
+  w.rows = rows;
+  const auto n = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
+  w.nodeX.assign(n, std::nan(""));
+  w.nodeY.assign(n, std::nan(""));
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c) {
+      const std::size_t i = static_cast<std::size_t>(r) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(c);
+      double x, y;
+      if (plane.ToImage(west + c * spacing, south + (rows - 1 - r) * spacing, x, y)) w.nodeX[i] = x, w.nodeY[i] = y;
+    }
+  w.on = true;
+  return w;
+}
+
+namespace {
+
+// The four corners of cell i (A, B, C, D: (c, r), (c + 1, r), (c + 1, r + 1),
+// (c, r + 1)) as node indices.
+void CellCorners(const CDrapeWarp& w, std::size_t cell, std::size_t corner[4]) {
+  const auto cellsAcross = static_cast<std::size_t>(w.columns - 1);
+  const std::size_t c = cell % cellsAcross, r = cell / cellsAcross;
+  const auto across = static_cast<std::size_t>(w.columns);
+  corner[0] = r * across + c;
+  corner[1] = corner[0] + 1;
+  corner[2] = corner[1] + across;
+  corner[3] = corner[0] + across;
+}
+
+bool OnBounds(double x, double y, const RECT& b) {
+  return std::floor(x) >= b.left && std::floor(x) < b.right && std::floor(y) >= b.top && std::floor(y) < b.bottom;
+}
+
+}  // namespace
+
+CDrapePlan PlanWarpedDrape(const CDrapeWarp& w, const RECT& bounds) {
+  CDrapePlan plan;
+  plan.tile = SIZE{w.texels, w.texels};
+  if (!w.on || w.columns < 2 || w.rows < 2) return plan;
+  const std::size_t cells = static_cast<std::size_t>(w.columns - 1) * static_cast<std::size_t>(w.rows - 1);
+  plan.tiles.assign(cells, RECT{});
+  for (std::size_t i = 0; i < cells; ++i) {
+    std::size_t k[4];
+    CellCorners(w, i, k);
+    double mx = 0, my = 0;
+    bool on = false;
+    for (std::size_t j : k) {
+      on = on || OnBounds(w.nodeX[j], w.nodeY[j], bounds);
+      mx += w.nodeX[j] / 4;
+      my += w.nodeY[j] / 4;
+    }
+    if (on || OnBounds(mx, my, bounds)) plan.tiles[i] = RECT{0, 0, w.texels, w.texels};
+  }
+  return plan;
+}
+
+bool ReadWarpedTile(const CQznDoc& workspace, const CDrapeWarp& w, const RECT& bounds, std::size_t cell,
+                    std::vector<BYTE>& rgb) {
+  if (!w.on || w.columns < 2 || w.rows < 2) return false;
+  std::size_t k[4];
+  CellCorners(w, cell, k);
+  double ax[4], ay[4];
+  double lowX = INFINITY, lowY = INFINITY, highX = -INFINITY, highY = -INFINITY;
+  for (int j = 0; j < 4; ++j) {
+    ax[j] = w.nodeX[k[j]];
+    ay[j] = w.nodeY[k[j]];
+    if (!std::isfinite(ax[j]) || !std::isfinite(ay[j])) return false;
+    lowX = std::min(lowX, ax[j]), highX = std::max(highX, ax[j]);
+    lowY = std::min(lowY, ay[j]), highY = std::max(highY, ay[j]);
+  }
+  // The image pixels the cell covers, held to the bounds.
+  auto clampTo = [](double v, std::int32_t lo, std::int32_t hi) {
+    return static_cast<std::int32_t>(std::clamp(std::floor(v), static_cast<double>(lo), static_cast<double>(hi)));
+  };
+  const RECT area{clampTo(lowX, bounds.left, bounds.right - 1), clampTo(lowY, bounds.top, bounds.bottom - 1),
+                  clampTo(highX, bounds.left, bounds.right - 1) + 1, clampTo(highY, bounds.top, bounds.bottom - 1) + 1};
+  if (IsRectEmpty(area)) return false;
+  std::vector<BYTE> source(static_cast<std::size_t>(RectWidth(area)) * static_cast<std::size_t>(RectHeight(area)) * 3);
+  if (!workspace.GetImageRectRgb(area, source.data())) return false;
+  const int n = w.texels;
+  rgb.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(n) * 3);
+  BYTE* out = rgb.data();
+  for (int j = 0; j < n; ++j) {
+    const double t = (j + 0.5) / n;
+    for (int i = 0; i < n; ++i) {
+      const double u = (i + 0.5) / n;
+      const double wa = (1 - u) * (1 - t), wb = u * (1 - t), wc = u * t, wd = (1 - u) * t;
+      const double x = wa * ax[0] + wb * ax[1] + wc * ax[2] + wd * ax[3];
+      const double y = wa * ay[0] + wb * ay[1] + wc * ay[2] + wd * ay[3];
+      const std::int32_t px = clampTo(x, area.left, area.right - 1) - area.left;
+      const std::int32_t py = clampTo(y, area.top, area.bottom - 1) - area.top;
+      std::memcpy(out, &source[(static_cast<std::size_t>(py) * static_cast<std::size_t>(RectWidth(area)) +
+                                static_cast<std::size_t>(px)) *
+                               3],
+                  3);
+      out += 3;
+    }
+  }
+  return true;
 }
 
 // ---- the view -------------------------------------------------------------------------
@@ -263,9 +391,14 @@ void COpenGLView::OnLButtonDown(int x, int y) {
     Host().SetStatusText(res::text::kPickNoData);
     return;
   }
-  g_cursorX = model.x;
-  g_cursorY = model.z;
-  Host().SetStatusText(FormatC(res::text::kPickFormat, model.x, model.z, model.y));
+  // The point in the grid file's own coordinates: map coordinates for a
+  // grid of a georeferenced workspace or from a GIS, as the workspace's
+  // coordinate pane shows them.
+  double fileX = model.x, fileY = model.z;
+  if (m_doc) m_doc->ModelToFile(model.x, model.z, CellSizeOf(*m_doc), fileX, fileY);
+  g_cursorX = fileX;
+  g_cursorY = fileY;
+  Host().SetStatusText(FormatC(res::text::kPickFormat, fileX, fileY, model.y));
   m_window->CursorMoved();
 }
 
@@ -273,6 +406,8 @@ void COpenGLView::SetDrape(CQznDoc* doc, const RECT& rect) {
   drapeDoc = doc;
   imageRect = rect;
   drapeAvailable = doc ? 1 : 0;
+  drapeWarp = doc && m_doc ? PlanDrapeWarp(*m_doc, *doc, rect) : CDrapeWarp{};
+  ++drapeGeneration;
   UpdateTileSize();
   m_window->Invalidate();
 }
@@ -281,11 +416,30 @@ void COpenGLView::ForgetDrapeSource(const CQznDoc* doc) {
   if (!doc || doc != drapeDoc) return;
   drapeDoc = nullptr;
   drapeAvailable = 0;
+  drapeWarp = CDrapeWarp{};
+  ++drapeGeneration;
   m_window->Invalidate();
 }
 
+CDrapePlan COpenGLView::PlanCurrentDrape(const RECT& bounds) const {
+  if (drapeWarp.on) return PlanWarpedDrape(drapeWarp, bounds);
+  return m_doc ? PlanDrape(*m_doc, imageRect, bounds) : CDrapePlan{};
+}
+
+bool COpenGLView::ReadDrapeTile(const CDrapePlan& plan, const RECT& bounds, std::size_t cell,
+                                std::vector<BYTE>& rgb) const {
+  if (!drapeDoc || cell >= plan.tiles.size()) return false;
+  if (drapeWarp.on) return ReadWarpedTile(*drapeDoc, drapeWarp, bounds, cell, rgb);
+  const RECT& t = plan.tiles[cell];
+  if (IsRectEmpty(t)) return false;
+  rgb.resize(static_cast<std::size_t>(RectWidth(t)) * static_cast<std::size_t>(RectHeight(t)) * 3);
+  return drapeDoc->GetImageRectRgb(t, rgb.data()) != 0;
+}
+
 SIZE COpenGLView::UpdateTileSize() {
-  const SIZE s = m_doc ? GetTileSize(imageRect, *m_doc) : SIZE{1, 1};
+  const SIZE s = drapeWarp.on ? SIZE{drapeWarp.texels, drapeWarp.texels}
+                 : m_doc      ? GetTileSize(imageRect, *m_doc)
+                              : SIZE{1, 1};
   tileWidth = s.cx;
   tileHeight = s.cy;
   return s;

@@ -78,6 +78,36 @@ struct CDrapePlan {
 };
 CDrapePlan PlanDrape(const COpenGLDoc& doc, const RECT& imageRect, const RECT& bounds);
 
+// The drape by position: a workspace's whole extent over a grid that lies
+// in its grid plane (terrain/gridplane.h: its map coordinates, or pixels
+// flipped over the extent, as the grid command builds grids) is draped
+// where each node lies on the image, turned or bent as the georeference
+// has it. The plain even division of the image rectangle over the nodes
+// would lay a scan that the georeference turns flat over a turned grid.
+struct CDrapeWarp {
+  bool on = false;
+  // Texels of a cell's tile a side: about the image pixels one cell spans.
+  int texels = 1;
+  int columns = 0;
+  int rows = 0;
+  // The image position of each node, row by row (NaN where the plane has
+  // no image point).
+  std::vector<double> nodeX, nodeY;
+};
+// The drape by position of the workspace's image rectangle over the grid;
+// `on` is false (and the even division serves) unless the rectangle is the
+// whole extent, the workspace's grid plane can be had and the grid's nodes
+// overlap its box.
+CDrapeWarp PlanDrapeWarp(const COpenGLDoc& grid, const CQznDoc& workspace, const RECT& imageRect);
+// The plan of a drape by position: every cell a tile of texels x texels,
+// empty for a cell with no corner and no middle on the bounds.
+CDrapePlan PlanWarpedDrape(const CDrapeWarp& warp, const RECT& bounds);
+// Cell i's texels, row by row, RGB: each the image pixel under its middle,
+// found between the cell's corners (the bilinear blend of their image
+// positions), held to the bounds. False for a cell without a tile.
+bool ReadWarpedTile(const CQznDoc& workspace, const CDrapeWarp& warp, const RECT& bounds, std::size_t cell,
+                    std::vector<BYTE>& rgb);
+
 // The camera of a frame.
 struct CFrameSetup {
   CViewport viewport{0, 0, 1, 1};
@@ -138,7 +168,15 @@ class COpenGLView {
   void OnLButtonDown(int x, int y);
 
   // ---- drape ----
+  // Drapes the rectangle of the workspace's image: by position when it is
+  // the whole extent over a grid in the workspace's plane (CDrapeWarp),
+  // else spread evenly over the grid.
   void SetDrape(CQznDoc* doc, const RECT& rect);
+  // The plan of the current drape, its tiles cut to the bounds.
+  CDrapePlan PlanCurrentDrape(const RECT& bounds) const;
+  // The RGB pixels of cell i's tile of that plan (its width x height); false
+  // when they cannot be had.
+  bool ReadDrapeTile(const CDrapePlan& plan, const RECT& bounds, std::size_t cell, std::vector<BYTE>& rgb) const;
   // A workspace is going away: a drape of it ends.
   void ForgetDrapeSource(const CQznDoc* doc);
   // The tile size of the current drape (also kept in tileWidth/tileHeight).
@@ -163,6 +201,10 @@ class COpenGLView {
   int colourOverlay = 1;
   int greyRamp = 0;
   int animating = 0;
+  // The drape by position, when it applies; counted up at every drape so
+  // that the window knows its textures are stale.
+  CDrapeWarp drapeWarp;
+  int drapeGeneration = 0;
 
  private:
   COpenGLDoc* m_doc;
