@@ -80,6 +80,91 @@ std::vector<FileFilter> SplitFileFilter(const std::string& filter) {
   return out;
 }
 
+namespace {
+
+std::string Trimmed(const std::string& s) {
+  const std::size_t a = s.find_first_not_of(' ');
+  if (a == std::string::npos) return std::string();
+  return s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
+bool SameExtension(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+           return lower(x) == lower(y);
+         });
+}
+
+// The dot that starts the extension of the path's last part, or npos: a
+// name's leading dot (".profile") starts none.
+std::size_t ExtensionDot(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t dot = path.find_last_of('.');
+  return dot == std::string::npos || dot <= start ? std::string::npos : dot;
+}
+
+// Whether ext is one of the extensions of the filter's types.
+bool ExtensionOfFilter(const std::string& ext, const std::vector<FileFilter>& types) {
+  for (const FileFilter& t : types)
+    for (const std::string& e : TypeExtensions(t))
+      if (SameExtension(e, ext)) return true;
+  return false;
+}
+
+// The path with its extension (or its trailing dot) replaced by ext.
+std::string WithExtension(const std::string& path, std::size_t dot, const std::string& ext) {
+  return (dot == std::string::npos ? path : path.substr(0, dot)) + "." + ext;
+}
+
+}  // namespace
+
+std::vector<std::string> TypeExtensions(const FileFilter& type) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start <= type.patterns.size()) {
+    std::size_t end = type.patterns.find(';', start);
+    if (end == std::string::npos) end = type.patterns.size();
+    const std::string pattern = Trimmed(type.patterns.substr(start, end - start));
+    // Only "*.ext" names an extension; "*.*" and "*" take any file.
+    if (pattern.size() > 2 && pattern.compare(0, 2, "*.") == 0 && pattern.find_first_of("*?", 2) == std::string::npos)
+      out.push_back(pattern.substr(2));
+    start = end + 1;
+  }
+  return out;
+}
+
+std::string NameForChosenType(const std::string& name, const std::string& filter, int type) {
+  const std::vector<FileFilter> types = SplitFileFilter(filter);
+  if (name.empty() || type < 0 || type >= static_cast<int>(types.size())) return name;
+  const std::vector<std::string> chosen = TypeExtensions(types[static_cast<std::size_t>(type)]);
+  if (chosen.empty()) return name;
+  const std::size_t dot = ExtensionDot(name);
+  if (dot == std::string::npos) return name + "." + chosen.front();
+  const std::string ext = name.substr(dot + 1);
+  for (const std::string& e : chosen)
+    if (SameExtension(e, ext)) return name;
+  if (!ext.empty() && !ExtensionOfFilter(ext, types)) return name;
+  return WithExtension(name, dot, chosen.front());
+}
+
+std::string SaveDialogPath(const std::string& path, const FileDialogRequest& request, int type,
+                           const std::function<bool(const std::string&)>& desktopKnows) {
+  const std::vector<FileFilter> types = SplitFileFilter(request.filter);
+  std::vector<std::string> chosen;
+  if (type >= 0 && type < static_cast<int>(types.size()))
+    chosen = TypeExtensions(types[static_cast<std::size_t>(type)]);
+  std::string fallback = request.defaultExtension;
+  if (fallback.rfind("*.", 0) == 0) fallback.erase(0, 2);
+  if (fallback.rfind('.', 0) == 0) fallback.erase(0, 1);
+  const std::string append = chosen.empty() ? fallback : chosen.front();
+  const std::size_t dot = ExtensionDot(path);
+  const std::string ext = dot == std::string::npos ? std::string() : path.substr(dot + 1);
+  if (ext.empty()) return append.empty() ? path : WithExtension(path, dot, append);
+  if (ExtensionOfFilter(ext, types) || chosen.empty() || (desktopKnows && desktopKnows(ext))) return path;
+  return path + "." + append;
+}
+
 int DefaultAnswer(unsigned style) {
   const unsigned def = style & kDefButtonMask;
   switch (style & kTypeMask) {

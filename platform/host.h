@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,32 @@ struct FileFilter {
 };
 // The pairs of a filter string; a trailing unpaired description is dropped.
 std::vector<FileFilter> SplitFileFilter(const std::string& filter);
+
+// ---- the name a save dialog gives ---------------------------------------------------
+// A save dialog behaves as the desktop the program was designed for: the
+// file type chosen in its list decides the extension of a name that does
+// not say one itself. Types are counted from 0 here (the toolkit's count).
+//
+// The extensions of a type's patterns, as written and without "*.":
+// "*.gen;*.arc" gives {"gen", "arc"}; a type of any file ("*.*") none.
+std::vector<std::string> TypeExtensions(const FileFilter& type);
+
+// The name the dialog shows once the user chose the type: a name without an
+// extension, or with the extension of one of the dialog's types, takes the
+// chosen type's first extension; a name with another extension, an empty
+// name and a type of any file leave it as it is.
+std::string NameForChosenType(const std::string& name, const std::string& filter, int type);
+
+// The path a save dialog gives back for the name the user accepted with the
+// type chosen. A name with the extension of one of the dialog's types keeps
+// it, whichever type is chosen; so does any typed extension while a type of
+// any file is chosen, and one the desktop knows a file type for
+// (desktopKnows, the extension without the dot). A name without an
+// extension, or with one the desktop does not know ("a.b"), takes the chosen
+// type's first extension, or the request's default extension when the
+// chosen type is of any file.
+std::string SaveDialogPath(const std::string& path, const FileDialogRequest& request, int type,
+                           const std::function<bool(const std::string&)>& desktopKnows);
 
 class IHost {
  public:

@@ -1,6 +1,7 @@
 #include "ui/wxhost.h"
 
 #include <filesystem>
+#include <optional>
 
 #include <wx/dcscreen.h>
 #include <wx/filedlg.h>
@@ -16,6 +17,9 @@
 #include "ui/mainframe.h"
 #include "ui/wxtext.h"
 #include "widgets/titlebar.h"
+
+#include <gio/gio.h>
+#include <gtk/gtk.h>
 
 namespace qzn {
 
@@ -42,6 +46,73 @@ class CMessageBox : public wxGenericMessageDialog {
 
  protected:
   void AddMessageDialogDetails(wxSizer* sizer) override { sizer->Add(TitleBarWidth(GetTitle()), 0); }
+};
+
+// Whether the desktop knows a file type by this extension (its shared MIME
+// database), as the desktop the program was designed for knows the types
+// registered with it: a typed name with such an extension is kept as typed.
+bool DesktopKnowsExtension(const std::string& ext) {
+  const std::string name = "x." + ext;
+  gchar* type = g_content_type_guess(name.c_str(), nullptr, 0, nullptr);
+  const bool known = type && !g_content_type_is_unknown(type);
+  g_free(type);
+  return known;
+}
+
+// The file types of a shown save dialog at work: choosing a type changes the
+// extension of the name in the name field (NameForChosenType), and the name
+// is made the one the dialog gives back (SaveDialogPath) as the user accepts
+// it, before the toolkit looks whether that file exists, so the question
+// about replacing a file is asked about the file that will be written.
+class CSaveTypes {
+ public:
+  CSaveTypes(wxFileDialog& dlg, const FileDialogRequest& request) : m_dlg(dlg), m_request(request) {
+    m_chooser = GTK_FILE_CHOOSER(dlg.GetHandle());
+    if (!m_chooser) return;
+    m_changed = g_signal_connect(m_chooser, "notify::filter", G_CALLBACK(TypeChosen), this);
+    m_response = g_signal_lookup("response", GTK_TYPE_DIALOG);
+    if (m_response) m_hook = g_signal_add_emission_hook(m_response, 0, Responding, this, nullptr);
+  }
+  ~CSaveTypes() {
+    if (m_hook) g_signal_remove_emission_hook(m_response, m_hook);
+    if (m_changed) g_signal_handler_disconnect(m_chooser, m_changed);
+  }
+  CSaveTypes(const CSaveTypes&) = delete;
+  CSaveTypes& operator=(const CSaveTypes&) = delete;
+
+ private:
+  std::string ShownName() const {
+    gchar* name = gtk_file_chooser_get_current_name(m_chooser);
+    std::string out = name ? name : "";
+    g_free(name);
+    return out;
+  }
+  void Show(const std::string& was, const std::string& name) {
+    if (name != was) gtk_file_chooser_set_current_name(m_chooser, name.c_str());
+  }
+
+  static void TypeChosen(GObject*, GParamSpec*, gpointer self) {
+    auto* t = static_cast<CSaveTypes*>(self);
+    const std::string name = t->ShownName();
+    t->Show(name, NameForChosenType(name, t->m_request.filter, t->m_dlg.GetFilterIndex()));
+  }
+  static gboolean Responding(GSignalInvocationHint*, guint count, const GValue* values, gpointer self) {
+    auto* t = static_cast<CSaveTypes*>(self);
+    if (count < 2 || g_value_get_object(&values[0]) != G_OBJECT(t->m_chooser) ||
+        g_value_get_int(&values[1]) != GTK_RESPONSE_ACCEPT)
+      return TRUE;
+    const std::string name = t->ShownName();
+    if (!name.empty())
+      t->Show(name, SaveDialogPath(name, t->m_request, t->m_dlg.GetFilterIndex(), DesktopKnowsExtension));
+    return TRUE;  // stays for the answers still to come
+  }
+
+  wxFileDialog& m_dlg;
+  const FileDialogRequest& m_request;
+  GtkFileChooser* m_chooser = nullptr;
+  gulong m_changed = 0;
+  guint m_response = 0;
+  gulong m_hook = 0;
 };
 
 }  // namespace
@@ -112,6 +183,8 @@ FileDialogResult CWxHost::AskFiles(const FileDialogRequest& request) {
   // up together (the open dialog at start), leaving a main window that takes
   // no input and a dialog nobody sees.
   dlg.CallAfter([&dlg] { dlg.Raise(); });
+  std::optional<CSaveTypes> types;
+  if (request.kind == FileDialogKind::save) types.emplace(dlg, request);
   if (dlg.ShowModal() != wxID_OK) return result;
   wxArrayString paths;
   if (style & wxFD_MULTIPLE)
@@ -120,13 +193,8 @@ FileDialogResult CWxHost::AskFiles(const FileDialogRequest& request) {
     paths.Add(dlg.GetPath());
   for (const wxString& p : paths) {
     std::string path = FromWx(p);
-    // A name typed without an extension gets the default one.
-    if (request.kind == FileDialogKind::save && !request.defaultExtension.empty() &&
-        !std::filesystem::path(path).has_extension()) {
-      std::string ext = request.defaultExtension;
-      if (ext.rfind("*.", 0) == 0) ext.erase(0, 2);
-      path += "." + ext;
-    }
+    if (request.kind == FileDialogKind::save)
+      path = SaveDialogPath(path, request, dlg.GetFilterIndex(), DesktopKnowsExtension);
     result.paths.push_back(path);
   }
   result.accepted = !result.paths.empty();

@@ -137,6 +137,100 @@ TEST(Host, FileFiltersSplitIntoDescriptionAndPatterns) {
   }
 }
 
+TEST(Host, ATypesExtensionsAreItsPatternsOwn) {
+  const std::pair<std::string, std::vector<std::string>> cases[] = {
+      {"*.gen", {"gen"}}, {"*.gen;*.arc", {"gen", "arc"}}, {" *.TFW ", {"TFW"}}, {"*.*", {}}, {"*", {}}, {"*.t?f", {}},
+      {"", {}},
+  };
+  for (const auto& [patterns, extensions] : cases)
+    EXPECT_EQ(TypeExtensions(FileFilter{"d", patterns}), extensions) << patterns;
+}
+
+// The save dialog's type decides a name's extension as on the desktop the
+// program was designed for.
+constexpr char kVectorTypes[] =
+    "线文件 (*.gen) |*.gen|点文件 (*.pnt) |*.pnt|MapInfo 文件 (*.mif) |*.mif|DXF 文件 (*.dxf)|*.dxf|"
+    "ArcView (*.shp) |*.shp|IGES 文件 (*.igs)|*.igs|SDL 文件 (*.sdl) |*.sdl|XYZ 文件 (*.xyz) |*.xyz||";
+constexpr int kGen = 0, kMif = 2, kDxf = 3, kShp = 4;
+constexpr char kLineTypes[] = "线文件 (*.gen,*.arc) |*.gen;*.arc|ArcView (*.shp)|*.shp||";
+constexpr char kGridTypes[] = "栅格文件 (*.grd)|*.grd|所有文件(*.*)|*.*||";
+
+TEST(Host, ChoosingATypeChangesTheShownNamesExtension) {
+  struct Case {
+    const char* name;
+    const char* filter;
+    int type;
+    const char* shown;
+  } cases[] = {
+      {"contours.gen", kVectorTypes, kShp, "contours.shp"},
+      {"contours.shp", kVectorTypes, kDxf, "contours.dxf"},
+      {"contours.SHP", kVectorTypes, kMif, "contours.mif"},  // the dialog's types in any case
+      {"contours", kVectorTypes, kShp, "contours.shp"},
+      {"contours.", kVectorTypes, kShp, "contours.shp"},
+      {"roads.txt", kVectorTypes, kShp, "roads.txt"},  // not the dialog's: the user's own
+      {"a.b", kVectorTypes, kDxf, "a.b"},
+      {"", kVectorTypes, kShp, ""},
+      {"图幅.gen", kVectorTypes, kDxf, "图幅.dxf"},
+      {"sheet.v1/roads", kVectorTypes, kShp, "sheet.v1/roads.shp"},  // a folder's dot is no extension
+      {".roads", kVectorTypes, kShp, ".roads.shp"},
+      {"roads.arc", kLineTypes, kGen, "roads.arc"},  // already one of the chosen type's
+      {"roads.shp", kLineTypes, kGen, "roads.gen"},  // several: the first
+      {"hill.grd", kGridTypes, 1, "hill.grd"},       // any file: as it is
+      {"hill", kGridTypes, 1, "hill"},
+      {"hill.grd", kVectorTypes, 9, "hill.grd"},  // no such type
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(NameForChosenType(c.name, c.filter, c.type), c.shown) << c.name << " type " << c.type;
+}
+
+TEST(Host, AnAcceptedNameTakesTheChosenTypesExtensionUnlessItSaysItsOwn) {
+  // The desktop knows a few types, as a desktop's own list of them does.
+  const auto desktop = [](const std::string& ext) { return ext == "txt" || ext == "png" || ext == "asc"; };
+  FileDialogRequest vectors;
+  vectors.kind = FileDialogKind::save;
+  vectors.defaultExtension = "gen";
+  vectors.filter = kVectorTypes;
+  FileDialogRequest grids = vectors;
+  grids.defaultExtension = "grd";
+  grids.filter = kGridTypes;
+  FileDialogRequest bitmaps = vectors;
+  bitmaps.defaultExtension = "*.bmp";  // as the picture commands give it
+  bitmaps.filter = "Windows 位图文件 (*.bmp) |*.bmp||";
+  struct Case {
+    const char* path;
+    const FileDialogRequest& request;
+    int type;
+    const char* saved;
+  } cases[] = {
+      {"/w/roads", vectors, kShp, "/w/roads.shp"},
+      {"/w/roads", vectors, kMif, "/w/roads.mif"},
+      {"/w/roads", vectors, kGen, "/w/roads.gen"},
+      {"/w/roads.", vectors, kDxf, "/w/roads.dxf"},
+      {"/w/roads.dxf", vectors, kShp, "/w/roads.dxf"},  // a type of the dialog decides
+      {"/w/roads.MIF", vectors, kGen, "/w/roads.MIF"},
+      {"/w/roads.txt", vectors, kShp, "/w/roads.txt"},  // known to the desktop: the user's choice
+      {"/w/roads.txt", vectors, kGen, "/w/roads.txt"},
+      {"/w/a.b", vectors, kShp, "/w/a.b.shp"},  // unknown: a dot in the name
+      {"/w/J50.E003", vectors, kDxf, "/w/J50.E003.dxf"},
+      {"/w/sheet.v1/roads", vectors, kShp, "/w/sheet.v1/roads.shp"},
+      {"/w/roads", vectors, -1, "/w/roads.gen"},  // no type: the default extension
+      {"/w/hill", grids, 0, "/w/hill.grd"},
+      {"/w/hill", grids, 1, "/w/hill.grd"},      // any file: the default extension
+      {"/w/hill.a.b", grids, 1, "/w/hill.a.b"},  // any file: any extension the user typed
+      {"/w/hill.asc", grids, 0, "/w/hill.asc"},
+      {"/w/hill.xyz", grids, 0, "/w/hill.xyz.grd"},
+      {"/w/picture", bitmaps, 0, "/w/picture.bmp"},
+      {"/w/picture.png", bitmaps, 0, "/w/picture.png"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SaveDialogPath(c.path, c.request, c.type, desktop), c.saved) << c.path << " type " << c.type;
+  // A name made once stays as it is when it is given again.
+  for (const Case& c : cases) EXPECT_EQ(SaveDialogPath(c.saved, c.request, c.type, desktop), c.saved) << c.saved;
+  // Without a desktop to ask, every extension outside the dialog's types is
+  // taken as unknown.
+  EXPECT_EQ(SaveDialogPath("/w/roads.txt", vectors, kShp, nullptr), "/w/roads.txt.shp");
+}
+
 TEST(Host, ScriptedHostAnswersQuestionsFromTheQueue) {
   CScriptedHost s;
   s.answers = {IDNO, IDCANCEL};
