@@ -548,7 +548,9 @@ TEST(View3D, DrapeOfAGridBuiltFromTheWorkspaceFollowsItsGeoreference) {
         ++checked;
       }
     EXPECT_GT(checked, 400);
-    if (turn > 0) EXPECT_GT(bare, 10);  // the corners of the turned extent's box
+    if (turn > 0) {
+      EXPECT_GT(bare, 10);  // the corners of the turned extent's box
+    }
   }
 
   // A grid that does not lie on the workspace (written before grids were
