@@ -161,4 +161,6 @@ SIZE CWxCanvas::GetTextExtent(const std::string& utf8) {
   return SIZE{s.x, s.y};
 }
 
+int CWxCanvas::GetTextAscent() { return m_dc.GetFontMetrics().ascent; }
+
 }  // namespace qzn

@@ -18,7 +18,9 @@
 
 #include "app/qzndoc.h"
 #include "formats/vectorexport.h"
+#include "formats/vectorimport.h"
 #include "resources/commands.h"
+#include "tests/support/label_ink.h"
 #include "tests/support/testutil.h"
 #include "tests/ui/gui_test_util.h"
 #include "platform/textfile.h"
@@ -379,6 +381,75 @@ TEST_F(ViewCommandsWindow, PrintPreviewShowsThePrintedPage) {
   EXPECT_NEAR(got.GetRight(), want.GetRight(), slack);
   EXPECT_NEAR(got.GetTop(), want.GetTop(), slack);
   EXPECT_NEAR(got.GetBottom(), want.GetBottom(), slack);
+}
+
+// rot.dxf imported on blank.png in the window: "ABCDEFGH" 20 units high at
+// 0, 180 and 90 degrees, each on a cross of two black lines. The view's
+// picture (the desktop's fonts) and the printed page (PostScript rendered by
+// Ghostscript) show each label turned, its glyphs starting on its cross,
+// running along its rotation (the file's y is the image's row: its 90
+// degrees run down the screen) and standing on their baseline.
+TEST_F(ViewCommandsWindow, ImportedLabelsStandOnTheirCrossesOnScreenAndOnPaper) {
+  // The program installs the readers at start.
+  struct Readers {
+    CFormatImports imports;
+    IVectorImports* previous = SetVectorImports(&imports);
+    ~Readers() { SetVectorImports(previous); }
+  } readers;
+  CImageWindow* w = OpenFromDialog(qzntest::SourcePath("tests/fixtures/dxf-text-rotation/blank.png"));
+  ASSERT_NE(w, nullptr);
+  CQznView& view = w->View();
+  CQznDoc& doc = *view.Document();
+  host->fileAnswers.push_back({qzntest::SourcePath("tests/fixtures/dxf-text-rotation/rot.dxf")});
+  ASSERT_TRUE(MainFrame()->Dispatch(cmd::kFileImportVector));
+  Pump(10);
+  ASSERT_EQ(doc.m_notes.GetCount(), 3) << ::testing::PrintToString(host->messages);
+  ASSERT_EQ(doc.m_lines.GetCount(), 6);
+  std::vector<CFPoint> crosses;
+  for (POSITION p = doc.m_lines.GetHeadPosition(); p;) {
+    const CChain* across = doc.m_lines.GetNext(p);
+    doc.m_lines.GetNext(p);
+    crosses.emplace_back((across->m_points[0].x + across->m_points[1].x) / 2, across->m_points[0].y);
+  }
+  const double turns[] = {0, 180, 270};
+  const double k = view.scaleY;  // the text is as high as its rectangle on the screen
+  auto expectLabels = [&](const wxImage& picture, double scale, double dx, double dy) {
+    std::vector<qzntest::LabelAt> at;
+    for (std::size_t i = 0; i < crosses.size(); ++i)
+      at.push_back(
+          {dx + scale * view.ImageToClientXF(crosses[i].x), dy + scale * view.ImageToClientYF(crosses[i].y), turns[i]});
+    const std::vector<qzntest::LabelInk> ink =
+        qzntest::InkOfLabels(picture.GetData(), picture.GetWidth(), picture.GetHeight(), at);
+    for (std::size_t i = 0; i < at.size(); ++i) {
+      SCOPED_TRACE(turns[i]);
+      qzntest::ExpectStandsOnItsPoint(ink[i], 20.0 * k * scale, 50.0 * k * scale);
+    }
+  };
+  {
+    SCOPED_TRACE("on screen");
+    const wxImage shown = w->Snapshot();
+    shown.SaveFile(U8((std::filesystem::path(QZN_BINARY_DIR) / "artifacts" / "labels-view.png").string()),
+                   wxBITMAP_TYPE_PNG);
+    expectLabels(shown, 1.0, 0.0, 0.0);
+  }
+  QZN_REQUIRE_PROGRAM("gs");
+  QZN_REQUIRE_PROGRAM("pdftoppm");
+  SCOPED_TRACE("on paper");
+  view.flags.image = false;
+  const std::string ps = dir->file("labels.ps"), pdf = dir->file("labels.pdf"), png = dir->file("labels-page");
+  ASSERT_NO_FATAL_FAILURE(PrintPageToPdf(view, "", ps, pdf));
+  ASSERT_EQ(qzntest::RunCommand("pdftoppm -singlefile -png -r 150 '" + pdf + "' '" + png + "'"), 0);
+  wxImage page;
+  ASSERT_TRUE(page.LoadFile(U8(png + ".png"), wxBITMAP_TYPE_PNG));
+  page.SaveFile(U8((std::filesystem::path(QZN_BINARY_DIR) / "artifacts" / "labels-page.png").string()),
+                wxBITMAP_TYPE_PNG);
+  // The picture's frame: the box of its dark pixels (the crosses lie
+  // inside it); the view's client area stretched across it.
+  const wxRect frame = BoxOf(page, [](int r, int g, int b) { return r < 100 && g < 100 && b < 100; });
+  ASSERT_GT(frame.width, 100);
+  const double scale = static_cast<double>(frame.width) / view.clientSize.cx;
+  EXPECT_NEAR(frame.height / scale, view.clientSize.cy, 2.0);
+  expectLabels(page, scale, frame.x, frame.y);
 }
 
 TEST(FontRecords, ThroughTheToolkitsFontAndBack) {
