@@ -490,6 +490,9 @@ void CDxfReader::Impl::StartEntity(Entity e) {
   f40 = f50 = f51 = 0.0;
   extrusion[0] = extrusion[1] = 0.0;
   extrusion[2] = 1.0;
+  // A TEXT without its own group 30 lies on its plane's origin, not at the
+  // elevation of the TEXT before it.
+  insert[0] = insert[1] = insert[2] = 0.0;
   inserted = 0;
   flags = 0;
   text.clear();

@@ -647,6 +647,50 @@ TEST_F(DxfReader, ObjectCoordinatesAsEzdxfPlacesThem) {
   ExpectSameNumbers(ShapeDump(r.work), expected, 1e-4);
 }
 
+// A TEXT of a tilted plane without its own group 30 lies on its plane's
+// origin, after another TEXT with an elevation as alone: ezdxf's OCS and
+// OGR's point both put B at (0, 20, 30).
+TEST_F(DxfReader, EveryTextStartsFromItsOwnElevation) {
+  QZN_REQUIRE_PYTHON_MODULES("ezdxf", "osgeo");
+  const char* oracle = R"PY(
+import sys, ezdxf
+from osgeo import ogr, gdal
+gdal.UseExceptions()
+texts = [t for t in ezdxf.readfile(sys.argv[1]).modelspace().query("TEXT")]
+ds = ogr.Open(sys.argv[1])
+points = [f.GetGeometryRef().Clone() for f in ds.GetLayer(0)]
+for t, g in zip(texts, points):
+    p = t.ocs().to_wcs(t.dxf.insert)
+    assert abs(p.x - g.GetX()) < 1e-9 and abs(p.y - g.GetY()) < 1e-9 and abs(p.z - g.GetZ()) < 1e-9, (p, g.ExportToWkt())
+    print("%s %.6f %.6f %.6f" % (t.dxf.text, p.x, p.y, p.z))
+)PY";
+  for (const char* name : {"text-ocs-takes-previous-text-elevation.dxf", "text-ocs-alone.dxf"}) {
+    SCOPED_TRACE(name);
+    const std::string path = qzntest::SourcePath(std::string("tests/fixtures/dxf-text-elevation/") + name);
+    const std::string out = importtest::RunOracle(dir, oracle, {path});
+    DxfRead r;
+    ReadDxf(path, r);
+    ASSERT_EQ(r.result, ReadResult::ok);
+    std::istringstream lines(out);
+    std::string text;
+    double x = 0.0, y = 0.0, z = 0.0;
+    POSITION pos = r.work.notes.GetHeadPosition();
+    int count = 0;
+    while (lines >> text >> x >> y >> z) {
+      ASSERT_NE(pos, nullptr) << out;
+      const CNote* n = r.work.notes.GetNext(pos);
+      EXPECT_EQ(n->m_strText, text);
+      double bx = 0.0, by = 0.0;
+      NoteBaselineStart(n->m_rect, n->m_nAngle, bx, by);
+      EXPECT_NEAR(bx, x, 0.75) << text;
+      EXPECT_NEAR(by, y, 0.75) << text;
+      ++count;
+    }
+    EXPECT_EQ(count, r.work.notes.GetCount()) << out;
+    EXPECT_GE(count, 1);
+  }
+}
+
 // ocs_mirrored.dxf: LWPOLYLINE, POLYLINE, CIRCLE, ARC and TEXT with the
 // normal (0, 0, -1), as CAD programs write mirrored entities, and a LINE
 // (in world coordinates whatever its normal). OGR's reading, with the
