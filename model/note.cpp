@@ -302,16 +302,19 @@ void DrawNoteText(CCanvas& dc, const CNote& n, const RECT& r, const LOGFONT* fon
     dc.SelectFont(old);
     return;
   }
+  // The part of the text's line above its baseline (four fifths of a
+  // font's cell, give or take) as high as the rectangle: the text reaches
+  // up to the top edge as it always did, its descent hangs below.
   CFont f;
-  f.height = static_cast<int>(
-      std::clamp<std::int64_t>(std::llabs(static_cast<std::int64_t>(r.bottom) - r.top), 1, kTallestText));
+  const std::int64_t high = std::llabs(static_cast<std::int64_t>(r.bottom) - r.top);
+  f.height = static_cast<int>(std::clamp<std::int64_t>((high * 5 + 2) / 4, 1, kTallestText));
   f.escapement = tenths;
   const CFont old = dc.SelectFont(f);
   // The canvas places a text by the top-left corner of its cell: that lies
-  // the font's ascent above the baseline, across the turn.
+  // the text's ascent above the baseline, across the turn.
   double x = 0.0, y = 0.0;
   NoteBaselineStart(r, n.m_nAngle, x, y);
-  const double turn = n.m_nAngle * kRadiansADegree, ascent = dc.GetTextAscent();
+  const double turn = n.m_nAngle * kRadiansADegree, ascent = dc.GetTextAscent(n.m_strText);
   dc.TextOut(NearestPixel(x - ascent * std::sin(turn)), NearestPixel(y - ascent * std::cos(turn)), n.m_strText);
   dc.SelectFont(old);
 }

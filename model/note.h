@@ -60,7 +60,7 @@ std::array<POINT, 5> RotatedRectCorners(const RECT& rc, int angle);
 
 // Where a note's text stands: its baseline is the turned rectangle's bottom
 // edge, starting at the turned bottom-left corner and running along the
-// angle, and the text is as high as the rectangle. This is the insertion
+// angle, and the text reaches up to the top edge. This is the insertion
 // point a DXF TEXT is written and read with. Exact, not rounded.
 void NoteBaselineStart(const RECT& rc, int angle, double& x, double& y);
 
@@ -121,9 +121,11 @@ class CNoteList : public CObject, public COwningList<CNote> {
   void ScaleAll(double offsetX, double offsetY, double scaleX, double scaleY);
 
   // Every note is drawn turned by its angle. Without a chosen font its text
-  // is as high as its rectangle and stands on the rectangle's bottom edge
-  // (NoteBaselineStart); with the list's font it is drawn at that font's
-  // size from the turned top-left corner. Printing and rendering into an
+  // stands on the rectangle's bottom edge (NoteBaselineStart) and the part
+  // of its line above the baseline is as high as the rectangle (a font's
+  // cell a quarter higher than the rectangle: what reaches below the
+  // baseline hangs below it); with the list's font it is drawn at that
+  // font's size from the turned top-left corner. Printing and rendering into an
   // image draw as the view does, the font's size scaled with the picture.
   // Drawing never changes the list's font: rotation goes into a copy.
   int Draw(CCanvas& dc, const CViewTransform& view, const RECT& clip, int frames) const;

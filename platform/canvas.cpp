@@ -119,6 +119,6 @@ void CRecordingCanvas::TextOut(int x, int y, const std::string& utf8) {
 
 SIZE CRecordingCanvas::GetTextExtent(const std::string& utf8) { return FixedPitchTextExtent(font, utf8); }
 
-int CRecordingCanvas::GetTextAscent() { return FixedPitchTextAscent(font); }
+int CRecordingCanvas::GetTextAscent(const std::string&) { return FixedPitchTextAscent(font); }
 
 }  // namespace qzn

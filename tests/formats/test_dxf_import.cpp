@@ -1001,12 +1001,11 @@ TEST_F(DxfReader, RotatedLabelsStandOnTheirInsertionPoints) {
       EXPECT_EQ(n->m_rect.bottom - n->m_rect.top, static_cast<int>(labels[i].height));
       at.push_back({crosses[i].x, crosses[i].y, turned});
     }
-    const std::vector<std::uint8_t> picture = RenderNotes(fresh);
-    const std::vector<qzntest::LabelInk> ink = qzntest::InkOfLabels(picture.data(), 400, 300, at);
-    for (std::size_t i = 0; i < at.size(); ++i) {
+    qzntest::EachLabelAlone(fresh.m_notes, [&](std::size_t i) {
       SCOPED_TRACE(labels[i].rotation);
-      qzntest::ExpectStandsOnItsPoint(ink[i], 20.0, 60.0);
-    }
+      const std::vector<std::uint8_t> picture = RenderNotes(fresh);
+      qzntest::ExpectStandsOnItsPoint(qzntest::InkOfLabels(picture.data(), 400, 300, {at[i]})[0], 20.0, 60.0);
+    });
   }
 }
 
@@ -1086,12 +1085,12 @@ for l in msp.query("POLYLINE"):
       const double dx = t.x - x[2], dy = t.y - y[2];
       at.push_back({(y[1] * dx - x[1] * dy) / det, (x[0] * dy - y[0] * dx) / det, t.rotation});
     }
-    const std::vector<std::uint8_t> picture = RenderNotes(fresh);
-    const std::vector<qzntest::LabelInk> ink = qzntest::InkOfLabels(picture.data(), 400, 300, at);
-    for (std::size_t i = 0; i < at.size(); ++i) {
+    qzntest::EachLabelAlone(fresh.m_notes, [&](std::size_t i) {
       SCOPED_TRACE(i);
-      qzntest::ExpectStandsOnItsPoint(ink[i], back[i].height, i < labels.size() ? 60.0 : 20.0);
-    }
+      const std::vector<std::uint8_t> picture = RenderNotes(fresh);
+      const qzntest::LabelInk ink = qzntest::InkOfLabels(picture.data(), 400, 300, {at[i]})[0];
+      qzntest::ExpectStandsOnItsPoint(ink, back[i].height, i < labels.size() ? 60.0 : 20.0);
+    });
   }
 }
 

@@ -160,14 +160,14 @@ TEST(Note, LabelsStandOnTheirPointAtEveryAngle) {
 }
 
 // A note is drawn turned with its frame, in the view, printed and rendered
-// into an image: without a chosen font its text is as high as its
-// rectangle, starts at the turned bottom-left corner, runs along the turned
-// bottom edge and stands on it, staying within the rectangle's length.
+// into an image: without a chosen font its text starts at the turned
+// bottom-left corner, runs along the turned bottom edge and stands on it,
+// reaching up to the top edge and staying within the rectangle's length.
 TEST(Note, TextIsDrawnTurnedStandingOnItsRectangle) {
   for (const int angle : {0, 30, 90, 180, 270, -45}) {
     SCOPED_TRACE(angle);
     CNoteList list;
-    CNote* n = list.AddNote(RECT{140, 90, 200, 110}, "ABCD");
+    CNote* n = list.AddNote(RECT{140, 90, 210, 110}, "ABCD");
     n->m_nAngle = static_cast<std::int16_t>(angle);
     const struct {
       const char* how;
@@ -191,14 +191,17 @@ TEST(Note, TextIsDrawnTurnedStandingOnItsRectangle) {
         list.DrawToBitmap(dc, s, s, o.offset, o.offset);
       // The rectangle in the output's pixels, and where its text must start.
       const RECT out{static_cast<int>((140 - o.offset) * o.scale), static_cast<int>((90 - o.offset) * o.scale),
-                     static_cast<int>((200 - o.offset) * o.scale), static_cast<int>((110 - o.offset) * o.scale)};
+                     static_cast<int>((210 - o.offset) * o.scale), static_cast<int>((110 - o.offset) * o.scale)};
       double bx = 0.0, by = 0.0;
       NoteBaselineStart(out, angle, bx, by);
       const std::vector<qzntest::LabelInk> ink =
           qzntest::InkOfLabels(dc.Pixels().data(), dc.Width(), dc.Height(), {{bx, by, static_cast<double>(angle)}});
       const double height = 20 * o.scale;
       qzntest::ExpectStandsOnItsPoint(ink[0], height, 0.6 * 4 * height - 2);
-      EXPECT_LE(ink[0].alongMax, 60 * o.scale + 2);
+      EXPECT_LE(ink[0].alongMax, 70 * o.scale + 2);
+      // The fixed-pitch canvases' ascent is four fifths of the cell: the
+      // text's top is the rectangle's top edge.
+      EXPECT_NEAR(ink[0].upMax, height, 1.5);
     }
   }
 }

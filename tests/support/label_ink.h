@@ -1,7 +1,7 @@
 // Where drawn labels put their ink against the points they belong to: every
 // pixel of the text's colour (antialiased edges included) goes to the
 // nearest label point and is measured along that label's baseline and up
-// from it. A label drawn as CAD programs draw it starts at its point, runs
+// from it (draw the labels one at a time where they come near each other). A label drawn as CAD programs draw it starts at its point, runs
 // along its direction and stands on its baseline.
 #pragma once
 
@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <limits>
 #include <numbers>
+#include <string>
 #include <vector>
 
 namespace qzntest {
@@ -25,6 +26,22 @@ struct LabelInk {
   double alongMin = std::numeric_limits<double>::infinity(), alongMax = -alongMin;
   double upMin = alongMin, upMax = -alongMin;
 };
+
+// Calls look(i) for each note of the list with only the i-th note's text
+// kept (a note without text draws nothing), so that each label's ink is its
+// own wherever labels come near each other; the texts come back after.
+template <class Notes, class Look>
+void EachLabelAlone(Notes& notes, Look&& look) {
+  std::vector<std::string> texts;
+  for (auto* n : notes) texts.push_back(n->m_strText);
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    std::size_t k = 0;
+    for (auto* n : notes) n->m_strText = k++ == i ? texts[i] : std::string();
+    look(i);
+  }
+  std::size_t k = 0;
+  for (auto* n : notes) n->m_strText = texts[k++];
+}
 
 // The annotations' blue over white, down to a quarter of full cover.
 inline bool Bluish(int r, int g, int b) { return b > r + 60 && b > g + 60; }
@@ -64,8 +81,8 @@ inline void ExpectStandsOnItsPoint(const LabelInk& ink, double textHeight, doubl
   EXPECT_LE(ink.alongMin, 3.0);
   EXPECT_GE(ink.alongMax, run);
   EXPECT_GE(ink.upMax, 0.5 * textHeight);
-  EXPECT_LE(ink.upMax, 1.1 * textHeight);
-  EXPECT_GE(ink.upMin, -0.25 * textHeight - 1.5);
+  EXPECT_LE(ink.upMax, 1.1 * textHeight + 1.5);
+  EXPECT_GE(ink.upMin, -0.3 * textHeight - 1.5);
 }
 
 }  // namespace qzntest

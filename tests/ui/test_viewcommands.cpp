@@ -66,7 +66,8 @@ int CountOf(const std::string& text, const std::string& what) {
 }
 
 // The view's page printed on the PostScript printer (A4, one page) and made
-// PDF by Ghostscript.
+// PDF by Ghostscript, its pages as printed (left to itself Ghostscript turns
+// a page whose texts mostly run upside down or upright).
 void PrintPageToPdf(CQznView& view, const std::string& title, const std::string& ps, const std::string& pdf) {
   wxPrintData data;
   data.SetPrintMode(wxPRINT_MODE_FILE);
@@ -89,7 +90,7 @@ void PrintPageToPdf(CQznView& view, const std::string& title, const std::string&
   dc.EndDoc();
   EXPECT_EQ(CountOf(qzntest::ReadFileText(ps), "%%Page:"), 1);
   ASSERT_EQ(
-      qzntest::RunCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -sOutputFile='" + pdf + "' '" + ps + "'"),
+      qzntest::RunCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -dAutoRotatePages=/None -sOutputFile='" + pdf + "' '" + ps + "'"),
       0);
 }
 
@@ -412,44 +413,53 @@ TEST_F(ViewCommandsWindow, ImportedLabelsStandOnTheirCrossesOnScreenAndOnPaper) 
     crosses.emplace_back((across->m_points[0].x + across->m_points[1].x) / 2, across->m_points[0].y);
   }
   const double turns[] = {0, 180, 270};
-  const double k = view.scaleY;  // the text is as high as its rectangle on the screen
-  auto expectLabels = [&](const wxImage& picture, double scale, double dx, double dy) {
-    std::vector<qzntest::LabelAt> at;
-    for (std::size_t i = 0; i < crosses.size(); ++i)
-      at.push_back(
-          {dx + scale * view.ImageToClientXF(crosses[i].x), dy + scale * view.ImageToClientYF(crosses[i].y), turns[i]});
-    const std::vector<qzntest::LabelInk> ink =
-        qzntest::InkOfLabels(picture.GetData(), picture.GetWidth(), picture.GetHeight(), at);
-    for (std::size_t i = 0; i < at.size(); ++i) {
-      SCOPED_TRACE(turns[i]);
-      qzntest::ExpectStandsOnItsPoint(ink[i], 20.0 * k * scale, 50.0 * k * scale);
-    }
+  const double k = view.scaleY;  // the labels' rectangles are 20 pixels high in the image
+  // The label's ink where the picture, drawn at `scale` client pixels a
+  // pixel from (dx, dy), shows its cross.
+  auto expectLabel = [&](std::size_t i, const wxImage& picture, double scale, double dx, double dy) {
+    const qzntest::LabelAt at{dx + scale * view.ImageToClientXF(crosses[i].x),
+                              dy + scale * view.ImageToClientYF(crosses[i].y), turns[i]};
+    const qzntest::LabelInk ink =
+        qzntest::InkOfLabels(picture.GetData(), picture.GetWidth(), picture.GetHeight(), {at})[0];
+    qzntest::ExpectStandsOnItsPoint(ink, 20.0 * k * scale, 50.0 * k * scale);
+    // Capitals have nothing below the baseline: their ink ends on it.
+    EXPECT_NEAR(ink.upMin, 0.0, 1.5 * scale + 1.0);
   };
-  {
-    SCOPED_TRACE("on screen");
-    const wxImage shown = w->Snapshot();
-    shown.SaveFile(U8((std::filesystem::path(QZN_BINARY_DIR) / "artifacts" / "labels-view.png").string()),
-                   wxBITMAP_TYPE_PNG);
-    expectLabels(shown, 1.0, 0.0, 0.0);
-  }
+  const bool paper = qzntest::HaveProgram("gs") && qzntest::HaveProgram("pdftoppm");
+  const std::filesystem::path artifacts = std::filesystem::path(QZN_BINARY_DIR) / "artifacts";
+  std::filesystem::create_directories(artifacts);
+  qzntest::EachLabelAlone(doc.m_notes, [&](std::size_t i) {
+    SCOPED_TRACE(turns[i]);
+    view.Refresh();
+    {
+      SCOPED_TRACE("on screen");
+      const wxImage shown = w->Snapshot();
+      shown.SaveFile(U8((artifacts / FormatC("label-%d-view.png", static_cast<int>(turns[i]))).string()),
+                     wxBITMAP_TYPE_PNG);
+      expectLabel(i, shown, 1.0, 0.0, 0.0);
+    }
+    if (!paper) return;
+    SCOPED_TRACE("on paper");
+    const bool image = view.flags.image;
+    view.flags.image = false;
+    const std::string ps = dir->file("label.ps"), pdf = dir->file("label.pdf"), png = dir->file("label-page");
+    ASSERT_NO_FATAL_FAILURE(PrintPageToPdf(view, "", ps, pdf));
+    view.flags.image = image;
+    ASSERT_EQ(qzntest::RunCommand("pdftoppm -singlefile -png -r 150 '" + pdf + "' '" + png + "'"), 0);
+    wxImage page;
+    ASSERT_TRUE(page.LoadFile(U8(png + ".png"), wxBITMAP_TYPE_PNG));
+    page.SaveFile(U8((artifacts / FormatC("label-%d-page.png", static_cast<int>(turns[i]))).string()),
+                  wxBITMAP_TYPE_PNG);
+    // The picture's frame: the box of its dark pixels (the crosses lie
+    // inside it); the view's client area stretched across it.
+    const wxRect frame = BoxOf(page, [](int r, int g, int b) { return r < 100 && g < 100 && b < 100; });
+    ASSERT_GT(frame.width, 100);
+    const double scale = static_cast<double>(frame.width) / view.clientSize.cx;
+    EXPECT_NEAR(frame.height / scale, view.clientSize.cy, 2.0);
+    expectLabel(i, page, scale, frame.x, frame.y);
+  });
   QZN_REQUIRE_PROGRAM("gs");
   QZN_REQUIRE_PROGRAM("pdftoppm");
-  SCOPED_TRACE("on paper");
-  view.flags.image = false;
-  const std::string ps = dir->file("labels.ps"), pdf = dir->file("labels.pdf"), png = dir->file("labels-page");
-  ASSERT_NO_FATAL_FAILURE(PrintPageToPdf(view, "", ps, pdf));
-  ASSERT_EQ(qzntest::RunCommand("pdftoppm -singlefile -png -r 150 '" + pdf + "' '" + png + "'"), 0);
-  wxImage page;
-  ASSERT_TRUE(page.LoadFile(U8(png + ".png"), wxBITMAP_TYPE_PNG));
-  page.SaveFile(U8((std::filesystem::path(QZN_BINARY_DIR) / "artifacts" / "labels-page.png").string()),
-                wxBITMAP_TYPE_PNG);
-  // The picture's frame: the box of its dark pixels (the crosses lie
-  // inside it); the view's client area stretched across it.
-  const wxRect frame = BoxOf(page, [](int r, int g, int b) { return r < 100 && g < 100 && b < 100; });
-  ASSERT_GT(frame.width, 100);
-  const double scale = static_cast<double>(frame.width) / view.clientSize.cx;
-  EXPECT_NEAR(frame.height / scale, view.clientSize.cy, 2.0);
-  expectLabels(page, scale, frame.x, frame.y);
 }
 
 TEST(FontRecords, ThroughTheToolkitsFontAndBack) {

@@ -501,48 +501,48 @@ TEST_F(CommandRun, ImportedLabelsAreDrawnTurnedOnTheirCrossesInViewCaptureAndPri
       view->SetRubberBand(RECT{150, 30, 350, 230});
       view->OnViewZoomIn();
     }
-    // The text is as high as its rectangle on the screen.
+    // The labels' rectangles are 20 pixels high in the image.
     const double k = view->scaleY;
     ASSERT_NEAR(view->scaleX, k, 0.01 * k);
     ASSERT_GT(k, zoomed ? 2.5 : 1.5);
     std::vector<qzntest::LabelAt> at;
     for (std::size_t i = 0; i < crosses.size(); ++i)
       at.push_back({view->ImageToClientXF(crosses[i].x), view->ImageToClientYF(crosses[i].y), turns[i]});
-    auto expectLabels = [&](const std::uint8_t* rgb, int w, int h, double scale, double dx, double dy) {
-      std::vector<qzntest::LabelAt> placed = at;
-      for (qzntest::LabelAt& l : placed) l.x = dx + l.x * scale, l.y = dy + l.y * scale;
-      const std::vector<qzntest::LabelInk> ink = qzntest::InkOfLabels(rgb, w, h, placed);
-      std::size_t shownLabels = 0;
-      for (std::size_t i = 0; i < placed.size(); ++i) {
-        SCOPED_TRACE(turns[i]);
-        // A label whose cross lies outside the picture is not looked at.
-        if (placed[i].x < 0 || placed[i].y < 0 || placed[i].x >= w || placed[i].y >= h) continue;
-        ++shownLabels;
-        qzntest::ExpectStandsOnItsPoint(ink[i], 20.0 * k * scale, 15.0 * k * scale);
+    // Each label alone, where the picture shows its cross.
+    std::size_t shownLabels = 0;
+    qzntest::EachLabelAlone(doc->m_notes, [&](std::size_t i) {
+      SCOPED_TRACE(turns[i]);
+      auto expectLabel = [&](const std::uint8_t* rgb, int w, int h, double scale, double dx, double dy) {
+        const qzntest::LabelAt placed{dx + at[i].x * scale, dy + at[i].y * scale, at[i].angle};
+        qzntest::ExpectStandsOnItsPoint(qzntest::InkOfLabels(rgb, w, h, {placed})[0], 20.0 * k * scale,
+                                        15.0 * k * scale);
+      };
+      const SIZE client = view->clientSize;
+      if (at[i].x < 0 || at[i].y < 0 || at[i].x >= client.cx || at[i].y >= client.cy) return;
+      ++shownLabels;
+      RgbBitmap shown;
+      ASSERT_TRUE(RenderViewPicture(*view, shown));
+      {
+        SCOPED_TRACE("view");
+        expectLabel(shown.rgb.data(), shown.width, shown.height, 1.0, 0.0, 0.0);
       }
-      EXPECT_EQ(shownLabels, zoomed ? 2u : 3u);
-    };
-    RgbBitmap shown;
-    ASSERT_TRUE(RenderViewPicture(*view, shown));
-    {
-      SCOPED_TRACE("view");
-      expectLabels(shown.rgb.data(), shown.width, shown.height, 1.0, 0.0, 0.0);
-    }
-    services.clipboard = RgbBitmap{};
-    ASSERT_TRUE(RunViewCommand(*view, cmd::kEditCopy));
-    {
-      SCOPED_TRACE("capture");
-      ASSERT_EQ(services.clipboard.width, shown.width);
-      expectLabels(services.clipboard.rgb.data(), services.clipboard.width, services.clipboard.height, 1.0, 0.0, 0.0);
-    }
-    const SIZE client = view->clientSize;
-    const int margin = 30;
-    CanvasPage page(client.cx * 2 + 2 * margin, client.cy * 2 + 2 * margin);
-    PrintViewPage(*view, page, RECT{margin, margin, margin + client.cx * 2, margin + client.cy * 2}, "");
-    {
-      SCOPED_TRACE("printed");
-      expectLabels(page.canvas.Pixels().data(), page.canvas.Width(), page.canvas.Height(), 2.0, margin, margin);
-    }
+      services.clipboard = RgbBitmap{};
+      ASSERT_TRUE(RunViewCommand(*view, cmd::kEditCopy));
+      {
+        SCOPED_TRACE("capture");
+        ASSERT_EQ(services.clipboard.width, shown.width);
+        expectLabel(services.clipboard.rgb.data(), services.clipboard.width, services.clipboard.height, 1.0, 0.0,
+                    0.0);
+      }
+      const int margin = 30;
+      CanvasPage page(client.cx * 2 + 2 * margin, client.cy * 2 + 2 * margin);
+      PrintViewPage(*view, page, RECT{margin, margin, margin + client.cx * 2, margin + client.cy * 2}, "");
+      {
+        SCOPED_TRACE("printed");
+        expectLabel(page.canvas.Pixels().data(), page.canvas.Width(), page.canvas.Height(), 2.0, margin, margin);
+      }
+    });
+    EXPECT_EQ(shownLabels, zoomed ? 2u : 3u);
   }
 }
 
