@@ -3,10 +3,13 @@
 // shapefile, SDL and ARC generate text, then imported whole into a
 // workspace. Beside each, ogr2ogr turning the same file into GeoJSON (the
 // SDL and generate files, which OGR cannot read, have the shapefile's time
-// beside them). Every import must be the faster of the pair.
+// beside them). Every import must be the faster of the pair. A CAD-style
+// drawing of 100,000 labels (TEXT at every rotation, with height) each on a
+// cross of two LINEs is imported the same way.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -65,10 +68,33 @@ void FillSheet(CQznDoc& doc) {
   for (int i = 0; i < kPoints; ++i) doc.m_points.AddPoint(x(rng), y(rng), static_cast<float>(i % 500), 7, 255);
 }
 
+constexpr int kLabels = 100000;
+
+// Labels as a CAD program writes them: R12 TEXT with insertion point, height
+// and rotation, each on a cross of two LINEs.
+bool WriteLabelDrawing(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) return false;
+  std::mt19937 rng(61);
+  std::uniform_real_distribution<double> x(0.0, 20000.0), y(0.0, 15000.0), turn(0.0, 360.0), height(2.0, 40.0);
+  std::fputs("0\nSECTION\n2\nENTITIES\n", f);
+  for (int i = 0; i < kLabels; ++i) {
+    const double px = x(rng), py = y(rng);
+    std::fprintf(f, "0\nLINE\n8\n0\n10\n%.3f\n20\n%.3f\n30\n0.0\n11\n%.3f\n21\n%.3f\n31\n0.0\n", px - 6, py, px + 6,
+                 py);
+    std::fprintf(f, "0\nLINE\n8\n0\n10\n%.3f\n20\n%.3f\n30\n0.0\n11\n%.3f\n21\n%.3f\n31\n0.0\n", px, py - 6, px,
+                 py + 6);
+    std::fprintf(f, "0\nTEXT\n8\nLABELS\n10\n%.3f\n20\n%.3f\n30\n0.0\n40\n%.2f\n1\nH%d\n50\n%.2f\n", px, py,
+                 height(rng), i, turn(rng));
+  }
+  std::fputs("0\nENDSEC\n0\nEOF\n", f);
+  return std::fclose(f) == 0;
+}
+
 // The files, written once for the whole run.
 struct Files {
   std::string dxf = Scratch("sheet.dxf"), mif = Scratch("sheet.mif"), shp = Scratch("sheet.shp"),
-              sdl = Scratch("sheet.sdl"), gen = Scratch("sheet.gen");
+              sdl = Scratch("sheet.sdl"), gen = Scratch("sheet.gen"), labels = Scratch("labels.dxf");
   Files() {
     CQznDoc doc;
     FillSheet(doc);
@@ -81,7 +107,8 @@ struct Files {
     if (WriteDxfFile(dxf, doc, MapTransform::Pixels(), dxfWhat) != WriteResult::ok ||
         WriteMifFile(mif, doc, MapTransform::Pixels(), mifWhat) != WriteResult::ok ||
         CShapeFile(doc.m_lines, doc.m_extent, MapTransform::Pixels(), false).Write(shp, true) != WriteResult::ok ||
-        WriteSdlFile(sdl, doc, MapTransform::Pixels(), nullptr, sdlWhat) != WriteResult::ok || !doc.ExportLines(gen, 0))
+        WriteSdlFile(sdl, doc, MapTransform::Pixels(), nullptr, sdlWhat) != WriteResult::ok ||
+        !doc.ExportLines(gen, 0) || !WriteLabelDrawing(labels))
       std::abort();
   }
 };
@@ -113,6 +140,7 @@ void Import(benchmark::State& state, const std::string& path) {
     if (!doc->ImportVectors(path, 0)) state.SkipWithError("import failed");
     benchmark::DoNotOptimize(doc->m_lines.GetCount());
     state.counters["lines"] = static_cast<double>(doc->m_lines.GetCount());
+    state.counters["notes"] = static_cast<double>(doc->m_notes.GetCount());
     state.PauseTiming();
     doc.reset();
     state.ResumeTiming();
@@ -128,6 +156,8 @@ void Ogr2ogr(benchmark::State& state, const std::string& path) {
 
 void BM_ImportDxf(benchmark::State& s) { Import(s, TheFiles().dxf); }
 void BM_Ogr2ogrDxf(benchmark::State& s) { Ogr2ogr(s, TheFiles().dxf); }
+void BM_ImportDxfLabels(benchmark::State& s) { Import(s, TheFiles().labels); }
+void BM_Ogr2ogrDxfLabels(benchmark::State& s) { Ogr2ogr(s, TheFiles().labels); }
 void BM_ImportMif(benchmark::State& s) { Import(s, TheFiles().mif); }
 void BM_Ogr2ogrMif(benchmark::State& s) { Ogr2ogr(s, TheFiles().mif); }
 void BM_ImportShapefile(benchmark::State& s) { Import(s, TheFiles().shp); }
@@ -139,6 +169,8 @@ void BM_ImportGenerate(benchmark::State& s) { Import(s, TheFiles().gen); }
   BENCHMARK(fn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)
 QZN_IMPORT_BENCHMARK(BM_ImportDxf);
 QZN_IMPORT_BENCHMARK(BM_Ogr2ogrDxf);
+QZN_IMPORT_BENCHMARK(BM_ImportDxfLabels);
+QZN_IMPORT_BENCHMARK(BM_Ogr2ogrDxfLabels);
 QZN_IMPORT_BENCHMARK(BM_ImportMif);
 QZN_IMPORT_BENCHMARK(BM_Ogr2ogrMif);
 QZN_IMPORT_BENCHMARK(BM_ImportShapefile);

@@ -41,7 +41,8 @@ bool EntityBounds(const CQznDoc& doc, const MapTransform& map, const DxfContent&
     }
   if (what.notes)
     for (const CNote* n : doc.m_notes) {
-      if (!map.MapPixel(n->m_rect.left, n->m_rect.top, X, Y)) return false;
+      double height = 0.0, rotation = 0.0;
+      if (!NoteTextPlacement(*n, map, X, Y, height, rotation)) return false;
       box.Add(X, Y);
     }
   return true;

@@ -65,6 +65,10 @@ const char* const kEntityNames[] = {"LINE",   "POLYLINE", "VERTEX", "TEXT",   "O
 
 bool SameName(std::string_view a, const char* b) { return SameWordIgnoringCase(a, b); }
 
+// The pixels high a TEXT without a height (or one no conversion can size)
+// is made, as a label whose size no file gives has always been.
+constexpr double kUnsizedTextHeight = 20.0;
+
 Entity EntityOf(std::string_view name) {
   for (int i = 0; i <= kLwPolyline; ++i)
     if (SameName(name, kEntityNames[i])) return static_cast<Entity>(i);
@@ -486,6 +490,9 @@ void CDxfReader::Impl::StartEntity(Entity e) {
   f40 = f50 = f51 = 0.0;
   extrusion[0] = extrusion[1] = 0.0;
   extrusion[2] = 1.0;
+  // A TEXT without its own group 30 lies on its plane's origin, not at the
+  // elevation of the TEXT before it.
+  insert[0] = insert[1] = insert[2] = 0.0;
   inserted = 0;
   flags = 0;
   text.clear();
@@ -649,10 +656,11 @@ bool CDxfReader::Impl::Build() {
       return true;
     }
     case kText: {
-      // Placed at its insertion point (the alignment point only when the
-      // file has no insertion point), turned by its rotation: both in the
-      // text's plane, the rotation then taken through the conversion as
-      // the direction of the baseline.
+      // The baseline starts at the insertion point (the alignment point
+      // only when the file has no insertion point) and runs along the
+      // rotation: both in the text's plane, then through the conversion,
+      // which also gives the height in pixels. The note's rectangle is the
+      // text's box standing on that baseline (LabelRect).
       double x = insert[0], y = insert[1], z = insert[2];
       if ((inserted & 3) != 3) {
         if (pairs < 1) return true;
@@ -660,24 +668,41 @@ bool CDxfReader::Impl::Build() {
       }
       if (!add(x, y, z)) return false;
       const double turn = f50 * kPi / 180.0;
-      double X0 = 0.0, Y0 = 0.0, X1 = 0.0, Y1 = 0.0, Z = 0.0;
+      // A file unit along the baseline and up from it, in the world.
+      double X0 = 0.0, Y0 = 0.0, Z = 0.0, XB = 0.0, YB = 0.0, XU = 0.0, YU = 0.0;
       ocs.ToWorld(x, y, z, X0, Y0, Z);
-      ocs.ToWorld(x + std::cos(turn), y + std::sin(turn), z, X1, Y1, Z);
-      const double step = f40 > 0.0 ? f40 : 1.0, length = std::hypot(X1 - X0, Y1 - Y0);
-      double angle = 0.0, px0 = 0.0, py0 = 0.0, px1 = 0.0, py1 = 0.0;
-      if (length > 0.0 && map.Map(X0, Y0, px0, py0) &&
-          map.Map(X0 + step * (X1 - X0) / length, Y0 + step * (Y1 - Y0) / length, px1, py1) &&
-          (px1 != px0 || py1 != py0)) {
-        // Pixels count y downwards; a note's angle turns counter-clockwise
-        // on the screen.
-        angle = std::fmod(std::atan2(py0 - py1, px1 - px0) * 180.0 / kPi + 360.0, 360.0);
-      }
+      ocs.ToWorld(x + std::cos(turn), y + std::sin(turn), z, XB, YB, Z);
+      ocs.ToWorld(x - std::sin(turn), y + std::cos(turn), z, XU, YU, Z);
+      const double height = f40 > 0.0 ? f40 : 0.0;
+      double px0 = 0.0, py0 = 0.0;
+      const bool placed = map.Map(X0, Y0, px0, py0);
+      // The pixels a step of `length` file units along (dx, dy) from the
+      // insertion point spans, and where it goes; false where the step
+      // has no length in the world's plane or cannot be mapped.
+      auto step = [&](double dx, double dy, double length, double& px, double& py) {
+        const double run = std::hypot(dx, dy);
+        if (!placed || !(run > 0.0) || !map.Map(X0 + length * dx / run, Y0 + length * dy / run, px, py)) return false;
+        return px != px0 || py != py0;
+      };
+      double angle = 0.0, bx = 0.0, by = 0.0, ux = 0.0, uy = 0.0;
+      const bool along = step(XB - X0, YB - Y0, height > 0.0 ? height : 1.0, bx, by);
+      // Pixels count y downwards; a note's angle turns counter-clockwise
+      // on the screen.
+      if (along) angle = std::fmod(std::atan2(py0 - by, bx - px0) * 180.0 / kPi + 360.0, 360.0);
+      // The height as the conversion draws it: up from the baseline, or,
+      // for a text seen edge on (a plane upright in the world), along it.
+      double pixels = kUnsizedTextHeight;
+      if (height > 0.0 && step(XU - X0, YU - Y0, height, ux, uy))
+        pixels = std::hypot(ux - px0, uy - py0);
+      else if (height > 0.0 && along)
+        pixels = std::hypot(bx - px0, by - py0);
       const std::string utf8 = texts.ToUtf8(text);
-      CNote* n = r.m_notes.AddNote(TextBoxAt(RoundPixel(v[0].x), RoundPixel(v[0].y), utf8), utf8);
+      const int whole = static_cast<int>(std::lround(angle) % 360);
+      CNote* n = r.m_notes.AddNote(LabelRect(v[0].x, v[0].y, pixels, utf8, whole), utf8);
       if (!n) throw std::bad_alloc();
       bool found = true;
       n->m_nID = static_cast<std::int16_t>(LayerOf(found));
-      n->m_nAngle = static_cast<std::int16_t>(std::lround(angle) % 360);
+      n->m_nAngle = static_cast<std::int16_t>(whole);
       return true;
     }
     default: return true;

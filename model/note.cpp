@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <new>
+#include <numbers>
 #include <vector>
 
 #include "model/chain_internal.h"
@@ -50,20 +51,31 @@ void CNote::Serialize(CArchive& ar) {
 // Rotation
 
 namespace {
+constexpr double kRadiansADegree = std::numbers::pi / 180.0;
+
+// The nearest whole pixel, held to the int range.
+int NearestPixel(double v) { return TruncInt(std::floor(v + 0.5)); }
+
+// A note's turn: by -angle about the rectangle's centre, in double (the
+// rectangle may span the whole int range).
 struct Rotation {
-  float cosA, sinA;
-  int cx, cy;
+  double cosA, sinA, cx, cy;
   Rotation(const RECT& rc, int angle) {
-    const float theta = static_cast<float>(-angle * 0.0175);
+    const double theta = -angle * kRadiansADegree;
     cosA = std::cos(theta);
     sinA = std::sin(theta);
-    cx = static_cast<int>((std::int64_t{rc.left} + rc.right) / 2);
-    cy = static_cast<int>((std::int64_t{rc.top} + rc.bottom) / 2);
+    cx = (static_cast<double>(rc.left) + rc.right) / 2.0;
+    cy = (static_cast<double>(rc.top) + rc.bottom) / 2.0;
+  }
+  void Map(double x, double y, double& X, double& Y) const {
+    const double dx = x - cx, dy = y - cy;
+    X = dx * cosA - dy * sinA + cx;
+    Y = dx * sinA + dy * cosA + cy;
   }
   POINT Map(int x, int y) const {
-    const float dx = static_cast<float>(std::int64_t{x} - cx), dy = static_cast<float>(std::int64_t{y} - cy);
-    return POINT{TruncInt(dx * cosA - dy * sinA + static_cast<float>(cx)),
-                 TruncInt(dx * sinA + dy * cosA + static_cast<float>(cy))};
+    double X = 0.0, Y = 0.0;
+    Map(static_cast<double>(x), static_cast<double>(y), X, Y);
+    return POINT{NearestPixel(X), NearestPixel(Y)};
   }
 };
 }  // namespace
@@ -80,6 +92,40 @@ void DrawRotatedRect(CCanvas& dc, const RECT& rc, int angle) {
   const std::array<POINT, 5> corners = RotatedRectCorners(rc, angle);
   dc.MoveTo(corners[0].x, corners[0].y);
   for (int i = 1; i < 5; ++i) dc.LineTo(corners[i].x, corners[i].y);
+}
+
+void NoteBaselineStart(const RECT& rc, int angle, double& x, double& y) {
+  Rotation(rc, angle).Map(static_cast<double>(rc.left), static_cast<double>(rc.bottom), x, y);
+}
+
+double EstimatedTextWidth(const std::string& utf8, double height) {
+  double ems = 0.0;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    const std::size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    bool wide = length == 4;  // beyond the basic plane: the ideographs of the extensions
+    if (length == 3 && i + 2 < utf8.size()) {
+      const std::uint32_t c = (b & 0x0Fu) << 12 | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 6 |
+                              (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu);
+      wide = (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+             (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+             (c >= 0xFFE0 && c <= 0xFFE6);
+    }
+    ems += wide ? 1.0 : 0.6;
+    i += length;
+  }
+  return ems * height;
+}
+
+RECT LabelRect(double x, double y, double height, const std::string& text, int angle) {
+  const int h = std::max(1, NearestPixel(height));
+  const int w = std::max(0, NearestPixel(EstimatedTextWidth(text, height)));
+  // The centre from which the bottom-left corner, turned, lands on (x, y).
+  const double theta = -angle * kRadiansADegree, c = std::cos(theta), s = std::sin(theta);
+  const double dx = -w / 2.0, dy = h / 2.0;
+  const double cx = x - (dx * c - dy * s), cy = y - (dx * s + dy * c);
+  const int left = NearestPixel(cx - w / 2.0), top = NearestPixel(cy - h / 2.0);
+  return RECT{left, top, SaturatedSum(left, w), SaturatedSum(top, h)};
 }
 
 bool LeadingInt(const std::string& text, int& value) {
@@ -235,47 +281,58 @@ void CNoteList::ScaleAll(double offsetX, double offsetY, double scaleX, double s
 // ---------------------------------------------------------------------------
 // Drawing
 
-int CNoteList::Draw(CCanvas& dc, const CViewTransform& view, const RECT& clip, int frames) const {
-  if (IsEmpty()) return 1;
-  const int oldMode = dc.SetBkMode(TRANSPARENT);
-  const COLORREF oldColor = dc.SetTextColor(m_textColor);
-  for (const CNote* n : *this) {
-    RECT common;
-    if (!IntersectRect(common, n->m_rect, clip)) continue;
-    const RECT c = view.ImageToClient(n->m_rect);
-    if (frames) DrawRotatedRect(dc, c, n->m_nAngle);
-    if (n->m_strText.empty()) continue;
-    const POINT at = RotatedTextOrigin(c, n->m_nAngle);
-    if (m_pFont) {
-      // The turn goes into a copy: the list's own font stays as stored.
-      LOGFONT turned = *m_pFont;
-      turned.lfEscapement = turned.lfOrientation = n->m_nAngle * 10;
-      const CFont old = dc.SelectFont(MakeCanvasFont(turned));
-      dc.TextOut(at.x, at.y, n->m_strText);
-      dc.SelectFont(old);
-    } else {
-      dc.TextOut(at.x, at.y, n->m_strText);
-    }
-  }
-  dc.SetTextColor(oldColor);
-  dc.SetBkMode(oldMode);
-  return 1;
-}
-
 namespace {
-// Text centred across the rectangle, at its top.
-void DrawCentred(CCanvas& dc, const RECT& r, const std::string& text) {
-  const SIZE ext = dc.GetTextExtent(text);
-  dc.TextOut(static_cast<int>((static_cast<std::int64_t>(r.left) + r.right - ext.cx) / 2), r.top, text);
+// The tallest text drawn, in the canvas's pixels: a damaged rectangle or a
+// far zoom never asks for a font beyond any screen or page.
+constexpr int kTallestText = 1 << 14;
+
+// One note's text, its rectangle r in the canvas's pixels. fontScale is the
+// canvas's pixels a pixel of the list's font (a font chosen on the screen
+// grows with a printed page).
+void DrawNoteText(CCanvas& dc, const CNote& n, const RECT& r, const LOGFONT* font, double fontScale) {
+  const int tenths = n.m_nAngle * 10;
+  if (font) {
+    LOGFONT turned = *font;
+    turned.lfEscapement = turned.lfOrientation = tenths;
+    CFont f = MakeCanvasFont(turned);
+    if (fontScale != 1.0) f.height = std::clamp(NearestPixel(f.height * fontScale), 1, kTallestText);
+    const POINT at = RotatedTextOrigin(r, n.m_nAngle);
+    const CFont old = dc.SelectFont(f);
+    dc.TextOut(at.x, at.y, n.m_strText);
+    dc.SelectFont(old);
+    return;
+  }
+  // The part of the text's line above its baseline (four fifths of a
+  // font's cell, give or take) as high as the rectangle: the text reaches
+  // up to the top edge as it always did, its descent hangs below.
+  CFont f;
+  const std::int64_t high = std::llabs(static_cast<std::int64_t>(r.bottom) - r.top);
+  f.height = static_cast<int>(std::clamp<std::int64_t>((high * 5 + 2) / 4, 1, kTallestText));
+  f.escapement = tenths;
+  const CFont old = dc.SelectFont(f);
+  // The canvas places a text by the top-left corner of its cell: that lies
+  // the text's ascent above the baseline, across the turn.
+  double x = 0.0, y = 0.0;
+  NoteBaselineStart(r, n.m_nAngle, x, y);
+  const double turn = n.m_nAngle * kRadiansADegree, ascent = dc.GetTextAscent(n.m_strText);
+  dc.TextOut(NearestPixel(x - ascent * std::sin(turn)), NearestPixel(y - ascent * std::cos(turn)), n.m_strText);
+  dc.SelectFont(old);
 }
 
-template <class ToRect>
-int DrawPlain(const CNoteList& list, CCanvas& dc, ToRect&& toRect) {
+// The list's text colour on a transparent background around drawing every
+// note `place` gives a rectangle in the canvas's pixels; the frames turned
+// with the notes when asked for.
+template <class Place>
+int DrawNotes(const CNoteList& list, CCanvas& dc, double fontScale, int frames, Place&& place) {
   if (list.IsEmpty()) return 1;
   const int oldMode = dc.SetBkMode(TRANSPARENT);
   const COLORREF oldColor = dc.SetTextColor(list.m_textColor);
-  for (const CNote* n : list)
-    if (!n->m_strText.empty()) DrawCentred(dc, toRect(n->m_rect), n->m_strText);
+  for (const CNote* n : list) {
+    RECT r{};
+    if (!place(*n, r)) continue;
+    if (frames) DrawRotatedRect(dc, r, n->m_nAngle);
+    if (!n->m_strText.empty()) DrawNoteText(dc, *n, r, list.m_pFont.get(), fontScale);
+  }
   dc.SetTextColor(oldColor);
   dc.SetBkMode(oldMode);
   return 1;
@@ -289,14 +346,34 @@ RECT ScaleRect(const RECT& r, float scaleX, float scaleY, int offsetX, int offse
 }
 }  // namespace
 
+int CNoteList::Draw(CCanvas& dc, const CViewTransform& view, const RECT& clip, int frames) const {
+  return DrawNotes(*this, dc, 1.0, frames, [&](const CNote& n, RECT& out) {
+    // A turned note reaches beyond its rectangle: the turned corners decide.
+    const std::array<POINT, 5> c = RotatedRectCorners(n.m_rect, n.m_nAngle);
+    RECT turned{c[0].x, c[0].y, c[0].x, c[0].y};
+    for (const POINT& p : c)
+      turned = RECT{std::min(turned.left, p.x), std::min(turned.top, p.y), std::max(turned.right, p.x),
+                    std::max(turned.bottom, p.y)};
+    RECT common;
+    if (!IntersectRect(common, turned, clip)) return false;
+    out = view.ImageToClient(n.m_rect);
+    return true;
+  });
+}
+
 int CNoteList::DrawPrint(CCanvas& dc, const CViewTransform& view, float scaleX, float scaleY, int offsetX,
                          int offsetY) const {
-  return DrawPlain(*this, dc,
-                   [&](const RECT& r) { return ScaleRect(view.ImageToClient(r), scaleX, scaleY, offsetX, offsetY); });
+  return DrawNotes(*this, dc, scaleY, 0, [&](const CNote& n, RECT& out) {
+    out = ScaleRect(view.ImageToClient(n.m_rect), scaleX, scaleY, offsetX, offsetY);
+    return true;
+  });
 }
 
 int CNoteList::DrawToBitmap(CCanvas& dc, float scaleX, float scaleY, int offsetX, int offsetY) const {
-  return DrawPlain(*this, dc, [&](const RECT& r) { return ScaleRect(r, scaleX, scaleY, offsetX, offsetY); });
+  return DrawNotes(*this, dc, scaleY, 0, [&](const CNote& n, RECT& out) {
+    out = ScaleRect(n.m_rect, scaleX, scaleY, offsetX, offsetY);
+    return true;
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -385,13 +462,6 @@ void WriteDxfHead(CTextFileWriter& file, const CNote& n, const CLayerList& layer
   file.Write("\n");
 }
 
-// Position, text, height, angle in the order of the georeferenced writers.
-void WriteDxfBody(CTextFileWriter& file, const CNote& n, double X, double Y, double height) {
-  file.Printf("10\n%f\n20\n%f\n1\n", X, Y);
-  file.Write(OneLineText(n.m_strText));
-  file.Printf("\n40\n%f\n41\n1.0\n50\n%d\n7\nSTANDARD\n", height, static_cast<int>(n.m_nAngle));
-}
-
 void WriteSdlHead(CTextFileWriter& file, const CNote& n) {
   file.Write("M, \"");
   file.Write(OneLineText(n.m_strText));
@@ -399,22 +469,44 @@ void WriteSdlHead(CTextFileWriter& file, const CNote& n) {
 }
 }  // namespace
 
+bool NoteTextPlacement(const CNote& note, const qzn::MapTransform& map, double& x, double& y, double& height,
+                       double& rotation) {
+  // The baseline's start, the top of the turned left edge above it, and a
+  // point along the baseline (a pixel along it for a note without width).
+  const RECT& rc = note.m_rect;
+  const Rotation rot(rc, note.m_nAngle);
+  double bx = 0.0, by = 0.0, tx = 0.0, ty = 0.0;
+  rot.Map(static_cast<double>(rc.left), static_cast<double>(rc.bottom), bx, by);
+  rot.Map(static_cast<double>(rc.left), static_cast<double>(rc.top), tx, ty);
+  const double run = std::max(1.0, static_cast<double>(rc.right) - rc.left);
+  const double turn = note.m_nAngle * kRadiansADegree;
+  double X = 0.0, Y = 0.0, TX = 0.0, TY = 0.0, EX = 0.0, EY = 0.0;
+  if (!map.Map(bx, by, X, Y) || !map.Map(tx, ty, TX, TY) ||
+      !map.Map(bx + run * std::cos(turn), by - run * std::sin(turn), EX, EY))
+    return false;
+  x = X;
+  y = Y;
+  height = std::hypot(TX - X, TY - Y);
+  rotation = EX == X && EY == Y ? 0.0 : std::atan2(EY - Y, EX - X) / kRadiansADegree;
+  if (rotation < 0.0) rotation += 360.0;
+  // A whole turn, also where "%f" would print it as one, and -0 are 0.
+  if (rotation >= 360.0 - 5e-7 || rotation == 0.0) rotation = 0.0;
+  return true;
+}
+
 int CNoteList::WriteDxf(CTextFileWriter& file, const qzn::MapTransform& map, const CLayerList& layers) const {
   for (const CNote* n : *this) {
-    // The insertion point is the (left, top) corner; the height is what the
-    // rectangle's left edge spans in y.
-    double X = 0.0, Y = 0.0, X2 = 0.0, Y2 = 0.0;
-    if (!map.MapPixel(n->m_rect.left, n->m_rect.top, X, Y) || !map.MapPixel(n->m_rect.left, n->m_rect.bottom, X2, Y2))
-      return 0;
+    double X = 0.0, Y = 0.0, height = 0.0, rotation = 0.0;
+    if (!NoteTextPlacement(*n, map, X, Y, height, rotation)) return 0;
     WriteDxfHead(file, *n, layers);
-    if (map.IsGeoreferenced()) {
-      WriteDxfBody(file, *n, X, Y, std::fabs(Y2 - Y));
-    } else {
-      // Pixel and page-unit files have always put the angle before the height.
-      file.Printf("10\n%f\n20\n%f\n1\n", X, Y);
-      file.Write(OneLineText(n->m_strText));
-      file.Printf("\n50\n%d\n40\n%f\n41\n1.0\n7\nSTANDARD\n", static_cast<int>(n->m_nAngle), std::fabs(Y2 - Y));
-    }
+    file.Printf("10\n%f\n20\n%f\n1\n", X, Y);
+    file.Write(OneLineText(n->m_strText));
+    // Pixel and page-unit files have always put the angle before the
+    // height, the georeferenced ones after it.
+    if (map.IsGeoreferenced())
+      file.Printf("\n40\n%f\n41\n1.0\n50\n%f\n7\nSTANDARD\n", height, rotation);
+    else
+      file.Printf("\n50\n%f\n40\n%f\n41\n1.0\n7\nSTANDARD\n", rotation, height);
   }
   return 1;
 }

@@ -47,12 +47,32 @@ class CNote : public CObject {
   void Serialize(CArchive& ar) override;
 };
 
-// The rectangle turned by -angle about its centre (screen y points down):
-// where the text starts, and its outline drawn with the current pen.
+// A note is its rectangle turned by -angle about the rectangle's centre
+// (screen y points down, so a positive angle turns counter-clockwise on the
+// screen and on a map whose y points up). The corners of the turned
+// rectangle, rounded to whole pixels: its top-left corner, where the text of
+// a list with a chosen font starts, and its outline drawn with the current
+// pen.
 POINT RotatedTextOrigin(const RECT& rc, int angle);
 void DrawRotatedRect(CCanvas& dc, const RECT& rc, int angle);
 // The outline's corners, the first repeated at the end.
 std::array<POINT, 5> RotatedRectCorners(const RECT& rc, int angle);
+
+// Where a note's text stands: its baseline is the turned rectangle's bottom
+// edge, starting at the turned bottom-left corner and running along the
+// angle, and the text reaches up to the top edge. This is the insertion
+// point a DXF TEXT is written and read with. Exact, not rounded.
+void NoteBaselineStart(const RECT& rc, int angle, double& x, double& y);
+
+// The rectangle of a label whose baseline starts at (x, y), turned by angle,
+// its text `height` pixels high: as wide as the text is estimated to run
+// (EstimatedTextWidth), placed so that its turned bottom-left corner lies on
+// (x, y) within half a pixel either way. Held to the int range.
+RECT LabelRect(double x, double y, double height, const std::string& text, int angle);
+// How far a text of that height runs where no font measures it: 0.6 of the
+// height a character, a whole height for the wide characters of Chinese,
+// Japanese and Korean.
+double EstimatedTextWidth(const std::string& utf8, double height);
 
 // The box of a text placed at (x, y) where no window measures it: 5 pixels
 // a byte of the text as stored (10 for a Chinese character), 20 high; the
@@ -63,6 +83,12 @@ RECT TextBoxAt(int x, int y, const std::string& text);
 // values of points and lines are read from annotations. False when there is
 // none; values beyond the int range saturate.
 bool LeadingInt(const std::string& text, int& value);
+
+// A TEXT entity's insertion point, height and rotation (degrees,
+// counter-clockwise in the file's coordinates, in [0, 360)) for a note,
+// through the export's map transform; false when a point cannot be mapped.
+bool NoteTextPlacement(const CNote& note, const qzn::MapTransform& map, double& x, double& y, double& height,
+                       double& rotation);
 
 class CNoteList : public CObject, public COwningList<CNote> {
   QZN_DECLARE_SERIAL(CNoteList)
@@ -94,6 +120,13 @@ class CNoteList : public CObject, public COwningList<CNote> {
   // (corner - offset) x scale, worked out in double; modified untouched.
   void ScaleAll(double offsetX, double offsetY, double scaleX, double scaleY);
 
+  // Every note is drawn turned by its angle. Without a chosen font its text
+  // stands on the rectangle's bottom edge (NoteBaselineStart) and the part
+  // of its line above the baseline is as high as the rectangle (a font's
+  // cell a quarter higher than the rectangle: what reaches below the
+  // baseline hangs below it); with the list's font it is drawn at that
+  // font's size from the turned top-left corner. Printing and rendering into an
+  // image draw as the view does, the font's size scaled with the picture.
   // Drawing never changes the list's font: rotation goes into a copy.
   int Draw(CCanvas& dc, const CViewTransform& view, const RECT& clip, int frames) const;
   int DrawPrint(CCanvas& dc, const CViewTransform& view, float scaleX, float scaleY, int offsetX, int offsetY) const;
@@ -107,8 +140,11 @@ class CNoteList : public CObject, public COwningList<CNote> {
   int ImportText(const std::string& path, const double* cx, const double* cy);
 
   // DXF TEXT entities and SDL text records through the export's map
-  // transform (the export writes what frames them). 0, having written
-  // nothing of the failing note, when a corner cannot be mapped.
+  // transform (the export writes what frames them). A TEXT starts at the
+  // note's baseline (NoteBaselineStart), as high as the rectangle's turned
+  // left edge maps to, its rotation the direction its baseline maps to. 0,
+  // having written nothing of the failing note, when a point cannot be
+  // mapped.
   int WriteDxf(CTextFileWriter& file, const qzn::MapTransform& map, const CLayerList& layers) const;
   int WriteSdl(CTextFileWriter& file, const qzn::MapTransform& map = {}) const;
 

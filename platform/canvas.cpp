@@ -49,6 +49,11 @@ SIZE FixedPitchTextExtent(const CFont& font, const std::string& utf8) {
   return SIZE{static_cast<std::int32_t>(std::min(w, kMax)), static_cast<std::int32_t>(std::min(h, kMax))};
 }
 
+int FixedPitchTextAscent(const CFont& font) {
+  const std::int64_t h = std::llabs(static_cast<long long>(font.height));
+  return static_cast<int>(std::min<std::int64_t>((h * 4 + 2) / 5, std::numeric_limits<std::int32_t>::max()));
+}
+
 CPen CRecordingCanvas::SelectPen(const CPen& p) {
   calls.push_back(Ints("pen", {p.style, p.width}) + ' ' + Hex(p.color));
   CPen prev = pen;
@@ -113,5 +118,7 @@ void CRecordingCanvas::TextOut(int x, int y, const std::string& utf8) {
 }
 
 SIZE CRecordingCanvas::GetTextExtent(const std::string& utf8) { return FixedPitchTextExtent(font, utf8); }
+
+int CRecordingCanvas::GetTextAscent(const std::string&) { return FixedPitchTextAscent(font); }
 
 }  // namespace qzn

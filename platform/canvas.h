@@ -60,6 +60,10 @@ class CCanvas {
   virtual void TextOut(int x, int y, const std::string& utf8) = 0;
   // The width and height of the text in the selected font.
   virtual SIZE GetTextExtent(const std::string& utf8) = 0;
+  // How far below the top of its cell, as TextOut places it, the text has
+  // its baseline in the selected font (a text in a script the font lacks is
+  // set in another font, whose baseline may lie lower).
+  virtual int GetTextAscent(const std::string& utf8) = 0;
 
   void Polyline(const std::vector<POINT>& p) { Polyline(p.data(), static_cast<int>(p.size())); }
   void Polygon(const std::vector<POINT>& p) { Polygon(p.data(), static_cast<int>(p.size())); }
@@ -96,6 +100,7 @@ class CRecordingCanvas : public CCanvas {
   void SetPixel(int x, int y, COLORREF c) override;
   void TextOut(int x, int y, const std::string& utf8) override;
   SIZE GetTextExtent(const std::string& utf8) override;
+  int GetTextAscent(const std::string& utf8) override;
   using CCanvas::Polygon;
   using CCanvas::Polyline;
 };
@@ -133,6 +138,7 @@ class CShiftedCanvas : public CCanvas {
   void SetPixel(int x, int y, COLORREF c) override { m_target.SetPixel(X(x), Y(y), c); }
   void TextOut(int x, int y, const std::string& utf8) override { m_target.TextOut(X(x), Y(y), utf8); }
   SIZE GetTextExtent(const std::string& utf8) override { return m_target.GetTextExtent(utf8); }
+  int GetTextAscent(const std::string& utf8) override { return m_target.GetTextAscent(utf8); }
   using CCanvas::Polygon;
   using CCanvas::Polyline;
 
@@ -183,6 +189,7 @@ class CRasterCanvas : public CCanvas {
   void SetPixel(int x, int y, COLORREF c) override;
   void TextOut(int x, int y, const std::string& utf8) override;
   SIZE GetTextExtent(const std::string& utf8) override;
+  int GetTextAscent(const std::string& utf8) override;
   using CCanvas::Polygon;
   using CCanvas::Polyline;
 
@@ -201,7 +208,9 @@ class CRasterCanvas : public CCanvas {
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 
 // The text extent of the canvases without real fonts: the font's height, and
-// a fixed advance of 0.6 x height per UTF-8 code point.
+// a fixed advance of 0.6 x height per UTF-8 code point; the baseline 0.8 x
+// height below the cell's top.
 SIZE FixedPitchTextExtent(const CFont& font, const std::string& utf8);
+int FixedPitchTextAscent(const CFont& font);
 
 }  // namespace qzn

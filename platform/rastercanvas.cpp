@@ -528,4 +528,6 @@ void CRasterCanvas::TextOut(int x, int y, const std::string& utf8) {
 
 SIZE CRasterCanvas::GetTextExtent(const std::string& utf8) { return FixedPitchTextExtent(m_font, utf8); }
 
+int CRasterCanvas::GetTextAscent(const std::string&) { return FixedPitchTextAscent(m_font); }
+
 }  // namespace qzn

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <wx/brush.h>
+#include <wx/dcps.h>
 #include <wx/font.h>
 #include <wx/pen.h>
 
@@ -159,6 +160,17 @@ void CWxCanvas::TextOut(int x, int y, const std::string& utf8) {
 SIZE CWxCanvas::GetTextExtent(const std::string& utf8) {
   const wxSize s = m_dc.GetTextExtent(U8(utf8));
   return SIZE{s.x, s.y};
+}
+
+int CWxCanvas::GetTextAscent(const std::string& utf8) {
+  // The text's own layout: letters the font lacks come from another font,
+  // whose ascent then sets the line's baseline.
+  wxCoord width = 0, height = 0, descent = 0;
+  m_dc.GetTextExtent(U8(utf8), &width, &height, &descent);
+  // The PostScript context puts the baseline the font's point size, less
+  // the descent, below where a text is drawn.
+  if (m_dc.IsKindOf(wxCLASSINFO(wxPostScriptDC))) return m_dc.GetFont().GetPointSize() - descent;
+  return height - descent;
 }
 
 }  // namespace qzn

@@ -32,6 +32,7 @@ class CWxCanvas : public CCanvas {
   void SetPixel(int x, int y, COLORREF c) override;
   void TextOut(int x, int y, const std::string& utf8) override;
   SIZE GetTextExtent(const std::string& utf8) override;
+  int GetTextAscent(const std::string& utf8) override;
   using CCanvas::Polygon;
   using CCanvas::Polyline;
 

@@ -64,6 +64,9 @@ TEST_F(ExportTest, DxfInPixelSpacingReadsBackInEzdxfAndOgr) {
   EXPECT_EQ(exporttest::Snapshot(doc), before);
   const std::string out = exporttest::RunOracle(dir, kReadDxf, {dir.file("plan.dxf")});
   // y goes up inside the extent (top 0 + bottom 799 - y); IDs as elevation.
+  // The note (100, 200)-(180, 220) turned 15 degrees about its centre: its
+  // text starts at the turned bottom-left corner (103.951, 230.012), as the
+  // screen shows it.
   EXPECT_EQ(out,
             "encoding gbk\n"
             "audit 0 0\n"
@@ -76,7 +79,7 @@ TEST_F(ExportTest, DxfInPixelSpacingReadsBackInEzdxfAndOgr) {
             "POLYLINE 0 900.000000,99.000000,-7.000000 950.500000,18.250000,-7.000000\n"
             "POINT 道路 50.500000,738.750000,123.500000\n"
             "POINT 默认值 700.000000,99.000000,-3.000000\n"
-            "TEXT 道路 高程 \"A\" 100.000000,599.000000 h=20.000000 a=15\n"
+            "TEXT 道路 高程 \"A\" 103.951157,568.987980 h=20.000000 a=15\n"
             "ogr [('LINESTRING', 3), ('POINT', 3)]\n");
 }
 

@@ -5,10 +5,13 @@
 
 #include <cmath>
 #include <filesystem>
+#include <sstream>
 
 #include "formats/dxfexport.h"
 #include "formats/dxfreader.h"
+#include "platform/canvas.h"
 #include "tests/formats/import_test_util.h"
+#include "tests/support/label_ink.h"
 
 namespace {
 
@@ -138,11 +141,16 @@ TEST_F(DxfReader, PointsAndTexts) {
   ASSERT_EQ(r.work.notes.GetCount(), 1);
   const CNote* n = r.work.notes.GetHead();
   EXPECT_EQ(n->m_strText, "高程 A");
-  // Placed at the rounded insertion point, 5 pixels a stored byte, 20 high.
-  EXPECT_EQ(n->m_rect.left, 10);
-  EXPECT_EQ(n->m_rect.top, 21);
-  EXPECT_EQ(n->m_rect.right, 10 + 5 * 6);
-  EXPECT_EQ(n->m_rect.bottom, 41);
+  // Its baseline starts at the insertion point, within half a pixel; as
+  // high as the text (2.5 rounds to 3), as wide as two Chinese characters
+  // and two narrow ones run at that height (3.2 x 2.5).
+  double x = 0.0, y = 0.0;
+  NoteBaselineStart(n->m_rect, n->m_nAngle, x, y);
+  EXPECT_NEAR(x, 10.4, 0.5);
+  EXPECT_NEAR(y, 20.6, 0.5);
+  EXPECT_EQ(n->m_rect.bottom - n->m_rect.top, 3);
+  EXPECT_EQ(n->m_rect.right - n->m_rect.left, 8);
+  EXPECT_EQ(n->m_nAngle, 0);
 }
 
 TEST_F(DxfReader, LayerTable) {
@@ -417,9 +425,12 @@ std::string ImportDump(const CQznDoc& doc) {
     doc.m_layers.GetLayerName(name, r->layer);
     s += FormatC("P %.9g %.9g %.9g %s\n", r->x, r->y, r->value, name.c_str());
   }
+  // A level note's baseline starts at the rounded insertion point.
   for (const CNote* n : doc.m_notes) {
     doc.m_layers.GetLayerName(name, n->m_nID);
-    s += FormatC("N %d %d %s %s\n", n->m_rect.left, n->m_rect.top, n->m_strText.c_str(), name.c_str());
+    double x = 0.0, y = 0.0;
+    NoteBaselineStart(n->m_rect, n->m_nAngle, x, y);
+    s += FormatC("N %d %d %s %s\n", RoundPixel(x), RoundPixel(y), n->m_strText.c_str(), name.c_str());
   }
   return s;
 }
@@ -502,8 +513,10 @@ TEST_F(DxfReader, EzdxfDrawingsOfEveryEncoding) {
 
 // Numbers compared within a tolerance, everything else exactly: the lines
 // of `got` and `expected` split at blanks, commas and colons. Lines starting
-// with "N " are notes "N left top angle": their angle is whole degrees
-// (within half a degree of the exact one, either way round the circle).
+// with "N " are notes "N x y angle": the start of their baseline lies
+// within half a pixel of the insertion point (a rectangle's corners are
+// whole pixels), their angle is whole degrees (within half a degree of the
+// exact one, either way round the circle).
 void ExpectSameNumbers(const std::string& got, const std::string& expected, double tolerance) {
   auto split = [](const std::string& text, char at) {
     std::vector<std::string> parts;
@@ -530,6 +543,8 @@ void ExpectSameNumbers(const std::string& got, const std::string& expected, doub
         same = x[k] == y[k];
       } else if (note && k == 3) {
         same = std::fabs(std::remainder(u - v, 360.0)) <= 0.5 + 1e-6;
+      } else if (note) {
+        same = std::fabs(u - v) <= std::max(tolerance, 0.5 + 1e-6);
       } else {
         same = std::fabs(u - v) <= tolerance;
       }
@@ -538,12 +553,17 @@ void ExpectSameNumbers(const std::string& got, const std::string& expected, doub
   }
 }
 
-// Lines as "L ID: x,y ...", then notes as "N left top angle".
+// Lines as "L ID: x,y ...", then notes as "N x y angle", (x, y) the start
+// of the note's baseline.
 std::string ShapeDump(const CImportLists& work) {
   std::string s;
   for (const CChain* c : work.lines)
     s += FormatC("L %.9g:", static_cast<double>(c->m_fID)) + importtest::VertexText(*c) + "\n";
-  for (const CNote* n : work.notes) s += FormatC("N %d %d %d\n", n->m_rect.left, n->m_rect.top, n->m_nAngle);
+  for (const CNote* n : work.notes) {
+    double x = 0.0, y = 0.0;
+    NoteBaselineStart(n->m_rect, n->m_nAngle, x, y);
+    s += FormatC("N %.9g %.9g %d\n", x, y, n->m_nAngle);
+  }
   return s;
 }
 
@@ -579,7 +599,6 @@ doc.saveas(path)
 
 def f(v): return "%.9g" % float(np.float32(v))
 def near(p, q): return all(abs(a - b) < 1e-6 for a, b in zip(p, q))
-def px(v): return int(float(np.float32(v)) + 0.5)  # a note's corner: (int)(x + 0.5)
 def line(points): return "L %s: %s" % (f(points[0].z), " ".join(f(p.x) + "," + f(p.y) for p in points))
 ds = ogr.Open(path)
 ogr_geometry = {feat.GetField("EntityHandle"): feat.GetGeometryRef().Clone() for feat in ds.GetLayer(0)}
@@ -612,7 +631,7 @@ for e in ezdxf.readfile(path).modelspace():
         p = ocs.to_wcs(e.dxf.insert)
         assert near(p, ogr_points[0])
         d = ocs.to_wcs(Vec3.from_deg_angle(e.dxf.rotation))
-        notes.append("N %d %d %.9g" % (px(p.x), px(p.y), -math.degrees(math.atan2(d.y, d.x)) % 360))
+        notes.append("N %s %s %.9g" % (f(p.x), f(p.y), -math.degrees(math.atan2(d.y, d.x)) % 360))
     elif t == "LINE":
         lines.append(line([e.dxf.start, e.dxf.end]))
 print("\n".join(lines + notes))
@@ -626,6 +645,50 @@ TEST_F(DxfReader, ObjectCoordinatesAsEzdxfPlacesThem) {
   ReadDxf(path, r);
   ASSERT_EQ(r.result, ReadResult::ok);
   ExpectSameNumbers(ShapeDump(r.work), expected, 1e-4);
+}
+
+// A TEXT of a tilted plane without its own group 30 lies on its plane's
+// origin, after another TEXT with an elevation as alone: ezdxf's OCS and
+// OGR's point both put B at (0, 20, 30).
+TEST_F(DxfReader, EveryTextStartsFromItsOwnElevation) {
+  QZN_REQUIRE_PYTHON_MODULES("ezdxf", "osgeo");
+  const char* oracle = R"PY(
+import sys, ezdxf
+from osgeo import ogr, gdal
+gdal.UseExceptions()
+texts = [t for t in ezdxf.readfile(sys.argv[1]).modelspace().query("TEXT")]
+ds = ogr.Open(sys.argv[1])
+points = [f.GetGeometryRef().Clone() for f in ds.GetLayer(0)]
+for t, g in zip(texts, points):
+    p = t.ocs().to_wcs(t.dxf.insert)
+    assert abs(p.x - g.GetX()) < 1e-9 and abs(p.y - g.GetY()) < 1e-9 and abs(p.z - g.GetZ()) < 1e-9, (p, g.ExportToWkt())
+    print("%s %.6f %.6f %.6f" % (t.dxf.text, p.x, p.y, p.z))
+)PY";
+  for (const char* name : {"text-ocs-takes-previous-text-elevation.dxf", "text-ocs-alone.dxf"}) {
+    SCOPED_TRACE(name);
+    const std::string path = qzntest::SourcePath(std::string("tests/fixtures/dxf-text-elevation/") + name);
+    const std::string out = importtest::RunOracle(dir, oracle, {path});
+    DxfRead r;
+    ReadDxf(path, r);
+    ASSERT_EQ(r.result, ReadResult::ok);
+    std::istringstream lines(out);
+    std::string text;
+    double x = 0.0, y = 0.0, z = 0.0;
+    POSITION pos = r.work.notes.GetHeadPosition();
+    int count = 0;
+    while (lines >> text >> x >> y >> z) {
+      ASSERT_NE(pos, nullptr) << out;
+      const CNote* n = r.work.notes.GetNext(pos);
+      EXPECT_EQ(n->m_strText, text);
+      double bx = 0.0, by = 0.0;
+      NoteBaselineStart(n->m_rect, n->m_nAngle, bx, by);
+      EXPECT_NEAR(bx, x, 0.75) << text;
+      EXPECT_NEAR(by, y, 0.75) << text;
+      ++count;
+    }
+    EXPECT_EQ(count, r.work.notes.GetCount()) << out;
+    EXPECT_GE(count, 1);
+  }
 }
 
 // ocs_mirrored.dxf: LWPOLYLINE, POLYLINE, CIRCLE, ARC and TEXT with the
@@ -665,7 +728,7 @@ for feat in ds.GetLayer(0):
     corners = [tuple(map(float, v.split(","))) for v in mine.split(": ")[1].split()] if ": " in mine else []
     kind = feat.GetField("SubClasses") or ""
     if g.GetGeometryName() == "POINT":
-        notes.append("N %d %d %.9g" % (int(p[0][0] + 0.5), int(p[0][1] + 0.5), text_angle(texts[len(notes)])))
+        notes.append("N %s %s %.9g" % (f(p[0][0]), f(p[0][1]), text_angle(texts[len(notes)])))
     elif len(p) > 2 and p[0] == p[-1]:  # a circle
         centre = (sum(q[0] for q in p[:-1]) / (len(p) - 1), sum(q[1] for q in p[:-1]) / (len(p) - 1))
         r = math.dist(centre, p[0])
@@ -761,7 +824,8 @@ TEST_F(DxfReader, OgrConversionsOfRealData) {
 
 // Lines, points and notes written by the DXF writer in map units (through a
 // world file, IDs and values as elevation) come back through the same world
-// file at the file's precision, with their layers.
+// file at the file's precision, with their layers; a note as the text it
+// is.
 TEST_F(DxfReader, RoundTripThroughTheWriter) {
   doc.m_extent = RECT{0, 0, 999, 799};
   CLayer* roads = doc.m_layers.AddLayer();
@@ -818,13 +882,216 @@ TEST_F(DxfReader, RoundTripThroughTheWriter) {
   ASSERT_EQ(back.m_points.GetCount(), 1);
   EXPECT_NEAR(back.m_points.GetHead()->x, 50.5f, 1e-4);
   EXPECT_EQ(back.m_points.GetHead()->value, 123.5f);
+  // The note's text comes back where it stood: its baseline's start, its
+  // turn and its height (a TEXT keeps no width).
   ASSERT_EQ(back.m_notes.GetCount(), 1);
-  EXPECT_EQ(back.m_notes.GetHead()->m_strText, "高程");
-  EXPECT_EQ(back.m_notes.GetHead()->m_rect.left, 100);
-  EXPECT_EQ(back.m_notes.GetHead()->m_rect.top, 200);
-  EXPECT_EQ(back.m_notes.GetHead()->m_nAngle, 30);
+  const CNote* got = back.m_notes.GetHead();
+  EXPECT_EQ(got->m_strText, "高程");
+  double wantX = 0.0, wantY = 0.0, gotX = 0.0, gotY = 0.0;
+  NoteBaselineStart(note->m_rect, note->m_nAngle, wantX, wantY);
+  NoteBaselineStart(got->m_rect, got->m_nAngle, gotX, gotY);
+  EXPECT_NEAR(gotX, wantX, 0.75);
+  EXPECT_NEAR(gotY, wantY, 0.75);
+  EXPECT_EQ(got->m_rect.bottom - got->m_rect.top, 20);
+  EXPECT_EQ(got->m_nAngle, 30);
   // Everything went through the world file: the lines came from map units.
   EXPECT_EQ(back.m_lines.m_nImportMark, 1);
+}
+
+// rot.dxf, made by ezdxf: "ABCDEFGH" 20 high at (60, 80) at 0 degrees,
+// (300, 80) at 180 and (200, 200) at 90, each on a cross of two LINEs. What
+// ezdxf reads of each TEXT: its insertion point in the world, rotation and
+// height; then the crosses' centres.
+const char* kEzdxfLabels = R"PY(
+import sys, ezdxf
+msp = ezdxf.readfile(sys.argv[1]).modelspace()
+for t in msp.query("TEXT"):
+    p = t.ocs().to_wcs(t.dxf.insert)
+    print("TEXT %.6f %.6f %.6f %.6f" % (p.x, p.y, t.dxf.rotation, t.dxf.height))
+)PY";
+
+struct Label {
+  double x, y, rotation, height;
+};
+
+std::vector<Label> ParseLabels(const std::string& out) {
+  std::vector<Label> labels;
+  std::istringstream in(out);
+  std::string word;
+  Label l{};
+  while (in >> word >> l.x >> l.y >> l.rotation >> l.height)
+    if (word == "TEXT") labels.push_back(l);
+  return labels;
+}
+
+// The centre of each cross of two lines: where the two meet.
+std::vector<CFPoint> Crosses(const CChainList& lines) {
+  std::vector<CFPoint> out;
+  for (POSITION pos = lines.GetHeadPosition(); pos;) {
+    const CChain* a = lines.GetNext(pos);
+    if (!pos) break;
+    const CChain* b = lines.GetNext(pos);
+    out.emplace_back((a->m_points[0].x + a->m_points[1].x) / 2, (b->m_points[0].y + b->m_points[1].y) / 2);
+  }
+  return out;
+}
+
+// The notes of a workspace rendered as "save vectors as an image" renders
+// them, at the image's own size.
+std::vector<std::uint8_t> RenderNotes(const CQznDoc& doc) {
+  CRasterCanvas canvas(doc.m_image.width, doc.m_image.height);
+  doc.m_notes.DrawToBitmap(canvas, 1.0f, 1.0f, 0, 0);
+  return canvas.Pixels();
+}
+
+// blank.png with rot.dxf imported: in pixels, or through a world file whose
+// y points up (a pixel a unit, the image's top row at y 300). The export's
+// map for that import: pixel spacing, or the world file.
+void ImportLabels(CQznDoc& doc, const std::string& dxf, bool worldFile, const CScriptedHost& host) {
+  ASSERT_EQ(doc.OnOpenDocument(qzntest::SourcePath("tests/fixtures/dxf-text-rotation/blank.png")), 1);
+  ASSERT_EQ(doc.m_image.width, 400);
+  if (!worldFile) {
+    ASSERT_EQ(doc.ImportVectors(dxf, 0), 1) << ::testing::PrintToString(host.Texts());
+    return;
+  }
+  doc.m_tfw.m_A = 1.0;
+  doc.m_tfw.m_E = -1.0;
+  doc.m_tfw.m_C = 0.0;
+  doc.m_tfw.m_F = 300.0;
+  doc.m_tfw.m_nTerms = 3;
+  ASSERT_EQ(doc.ImportGeoVectors(dxf, "", GeorefKind::worldFile), 1) << ::testing::PrintToString(host.Texts());
+}
+
+// rot.dxf on blank.png, imported in pixels (the file's y is the image's
+// row, so its 90 degree label runs down the screen, along the drawing it
+// belongs to) and through a world file whose y points up (its 90 degree
+// label runs up): each label's baseline starts on its cross, within a pixel
+// of ezdxf's insertion point, turned as the conversion turns its rotation,
+// 20 pixels high; drawn, its ink starts at the cross, runs along the
+// rotation and stands on its baseline.
+TEST_F(DxfReader, RotatedLabelsStandOnTheirInsertionPoints) {
+  QZN_REQUIRE_PYTHON_MODULES("ezdxf");
+  const std::string dxf = qzntest::SourcePath("tests/fixtures/dxf-text-rotation/rot.dxf");
+  const std::vector<Label> labels = ParseLabels(importtest::RunOracle(dir, kEzdxfLabels, {dxf}));
+  ASSERT_EQ(labels.size(), 3u);
+  for (const bool worldFile : {false, true}) {
+    SCOPED_TRACE(worldFile ? "through a world file, y up" : "in pixels");
+    CQznDoc fresh;
+    ASSERT_NO_FATAL_FAILURE(ImportLabels(fresh, dxf, worldFile, host));
+    const std::vector<CFPoint> crosses = Crosses(fresh.m_lines);
+    ASSERT_EQ(crosses.size(), labels.size());
+    ASSERT_EQ(fresh.m_notes.GetCount(), static_cast<std::int64_t>(labels.size()));
+    std::vector<qzntest::LabelAt> at;
+    POSITION pos = fresh.m_notes.GetHeadPosition();
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+      SCOPED_TRACE(labels[i].rotation);
+      const CNote* n = fresh.m_notes.GetNext(pos);
+      EXPECT_EQ(n->m_strText, "ABCDEFGH");
+      double bx = 0.0, by = 0.0;
+      NoteBaselineStart(n->m_rect, n->m_nAngle, bx, by);
+      EXPECT_NEAR(bx, crosses[i].x, 0.75);
+      EXPECT_NEAR(by, crosses[i].y, 0.75);
+      if (!worldFile) {
+        EXPECT_NEAR(bx, labels[i].x, 0.75);
+        EXPECT_NEAR(by, labels[i].y, 0.75);
+      }
+      // Counter-clockwise on the screen, whose y points down.
+      const double turned = worldFile ? labels[i].rotation : 360.0 - labels[i].rotation;
+      EXPECT_EQ(n->m_nAngle, static_cast<int>(std::lround(turned)) % 360);
+      EXPECT_EQ(n->m_rect.bottom - n->m_rect.top, static_cast<int>(labels[i].height));
+      at.push_back({crosses[i].x, crosses[i].y, turned});
+    }
+    qzntest::EachLabelAlone(fresh.m_notes, [&](std::size_t i) {
+      SCOPED_TRACE(labels[i].rotation);
+      const std::vector<std::uint8_t> picture = RenderNotes(fresh);
+      qzntest::ExpectStandsOnItsPoint(qzntest::InkOfLabels(picture.data(), 400, 300, {at[i]})[0], 20.0, 60.0);
+    });
+  }
+}
+
+// The labels written back as DXF, with a note placed and turned in the
+// window beside them: in pixel spacing (the picture as the screen shows it,
+// y up inside the extent) each TEXT starts on its exported cross and runs as
+// the screen shows it; through the world file they imported with, ezdxf
+// reads the file's own insertion points within a pixel, rotations within a
+// hundredth of a degree and heights. Either way every TEXT, ezdxf's reading
+// taken back into pixels, lies where the drawing puts its text's ink: a CAD
+// program shows each label where the screen does.
+TEST_F(DxfReader, LabelsWrittenBackKeepTheirInsertionPointAndRotation) {
+  QZN_REQUIRE_PYTHON_MODULES("ezdxf");
+  const std::string dxf = qzntest::SourcePath("tests/fixtures/dxf-text-rotation/rot.dxf");
+  const std::vector<Label> labels = ParseLabels(importtest::RunOracle(dir, kEzdxfLabels, {dxf}));
+  ASSERT_EQ(labels.size(), 3u);
+  const char* exported = R"PY(
+import sys, ezdxf
+msp = ezdxf.readfile(sys.argv[1]).modelspace()
+for t in msp.query("TEXT"):
+    print("TEXT %.6f %.6f %.6f %.6f" % (t.dxf.insert.x, t.dxf.insert.y, t.dxf.rotation, t.dxf.height))
+for l in msp.query("POLYLINE"):
+    v = [tuple(p.dxf.location) for p in l.vertices]
+    print("LINE %.6f %.6f" % ((v[0][0] + v[1][0]) / 2, (v[0][1] + v[1][1]) / 2))
+)PY";
+  DxfContent what;
+  what.lines = what.notes = true;
+  for (const bool worldFile : {false, true}) {
+    SCOPED_TRACE(worldFile ? "through the world file" : "in pixel spacing");
+    CQznDoc fresh;
+    ASSERT_NO_FATAL_FAILURE(ImportLabels(fresh, dxf, worldFile, host));
+    // The export's map, X = a0 x + a1 y + a2 and Y alike.
+    double x[4] = {1, 0, 0, 0}, y[4] = {0, -1, static_cast<double>(fresh.m_extent.top + fresh.m_extent.bottom), 0};
+    MapTransform map = MapTransform::FlippedOver(fresh.m_extent);
+    if (worldFile) {
+      ASSERT_TRUE(fresh.m_tfw.GetTransform(x, y, 0));
+      map = MapTransform::Polynomial(x, y, 3);
+    }
+    CNote* placed = fresh.m_notes.AddNote(RECT{310, 150, 380, 170}, "高程");
+    placed->m_nAngle = 30;
+    const std::string path = dir.file(worldFile ? "back-map.dxf" : "back-pixels.dxf");
+    ASSERT_EQ(WriteDxfFile(path, fresh, map, what), WriteResult::ok);
+    const std::string out = importtest::RunOracle(dir, exported, {path});
+    const std::vector<Label> back = ParseLabels(out);
+    ASSERT_EQ(back.size(), labels.size() + 1) << out;
+    std::vector<CFPoint> crosses;
+    std::istringstream in(out);
+    for (std::string word; in >> word;) {
+      double cx = 0.0, cy = 0.0, skip = 0.0;
+      if (word == "LINE" && in >> cx >> cy) crosses.emplace_back(static_cast<float>(cx), static_cast<float>(cy));
+      if (word == "TEXT") in >> skip >> skip >> skip >> skip;
+    }
+    ASSERT_EQ(crosses.size(), 2 * labels.size()) << out;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+      SCOPED_TRACE(labels[i].rotation);
+      // The cross's centre in the export's coordinates: the middle of its
+      // horizontal line across, of its upright line along.
+      EXPECT_NEAR(back[i].x, crosses[2 * i].x, 1.0);
+      EXPECT_NEAR(back[i].y, crosses[2 * i + 1].y, 1.0);
+      // The pixel spacing shows the screen's picture: the pixel import's
+      // y-down turn stays as the screen shows it.
+      const double rotation = worldFile ? labels[i].rotation : std::fmod(360.0 - labels[i].rotation, 360.0);
+      EXPECT_NEAR(std::remainder(back[i].rotation - rotation, 360.0), 0.0, 0.01);
+      EXPECT_NEAR(back[i].height, labels[i].height, 0.01);
+      if (worldFile) {
+        EXPECT_NEAR(back[i].x, labels[i].x, 1.0);
+        EXPECT_NEAR(back[i].y, labels[i].y, 1.0);
+      }
+    }
+    // Every TEXT taken back into pixels through the inverse of the map (its
+    // y turned over: the angle counts the other way round), against the
+    // drawn notes.
+    const double det = x[0] * y[1] - x[1] * y[0];
+    ASSERT_NE(det, 0.0);
+    std::vector<qzntest::LabelAt> at;
+    for (const Label& t : back) {
+      const double dx = t.x - x[2], dy = t.y - y[2];
+      at.push_back({(y[1] * dx - x[1] * dy) / det, (x[0] * dy - y[0] * dx) / det, t.rotation});
+    }
+    qzntest::EachLabelAlone(fresh.m_notes, [&](std::size_t i) {
+      SCOPED_TRACE(i);
+      const std::vector<std::uint8_t> picture = RenderNotes(fresh);
+      const qzntest::LabelInk ink = qzntest::InkOfLabels(picture.data(), 400, 300, {at[i]})[0];
+      qzntest::ExpectStandsOnItsPoint(ink, back[i].height, i < labels.size() ? 60.0 : 20.0);
+    });
+  }
 }
 
 }  // namespace

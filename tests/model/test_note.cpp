@@ -3,7 +3,9 @@
 // of positioned words and the DXF and SDL records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "platform/host.h"
 #include "platform/textfile.h"
 #include "tests/model/points_test_util.h"
+#include "tests/support/label_ink.h"
 #include "tests/support/testutil.h"
 
 using namespace qzn;
@@ -123,7 +126,84 @@ TEST(Note, Rotation) {
 // centre of the turn and the offsets from it do not overflow.
 TEST(Note, RotationOfRectanglesAtTheEdgesOfTheIntRange) {
   EXPECT_EQ(RotatedTextOrigin(RECT{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, 0), (POINT{INT_MIN, INT_MIN}));
-  EXPECT_EQ(RotatedTextOrigin(RECT{INT_MAX - 10, 0, INT_MAX, 20}, 0), (POINT{INT_MAX, 0}));
+  EXPECT_EQ(RotatedTextOrigin(RECT{INT_MAX - 10, 0, INT_MAX, 20}, 0), (POINT{INT_MAX - 10, 0}));
+  EXPECT_EQ(RotatedTextOrigin(RECT{INT_MAX - 10, 0, INT_MAX, 20}, 180), (POINT{INT_MAX, 20}));
+  double x = 0.0, y = 0.0;
+  NoteBaselineStart(RECT{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, 180, x, y);
+  EXPECT_NEAR(x, INT_MAX, 1e-3);
+  EXPECT_NEAR(y, INT_MIN, 1e-3);
+}
+
+// A label's rectangle, turned by its angle about its centre, puts its
+// bottom-left corner (the baseline's start) on the label's point within
+// half a pixel either way, at every angle, height and text; it is as high as
+// the text and as wide as the text is estimated to run.
+TEST(Note, LabelsStandOnTheirPointAtEveryAngle) {
+  const struct {
+    const char* text;
+    double ems;  // the estimate: 0.6 a character, 1 a wide one
+  } texts[] = {{"ABCDEFGH", 4.8}, {"高程 125", 2 + 0.6 * 4}, {"", 0.0}, {"\xF0\xA0\x80\x80x", 1.6}};
+  for (const auto& t : texts)
+    for (const double height : {1.2, 7.5, 20.0, 63.4})
+      for (const int angle : {0, 1, 15, 45, 90, 135, 179, 180, 200, 270, 359, -30, 720})
+        for (const double x : {0.0, 13.25, -500.5, 99999.9})
+          for (const double y : {0.0, 7.75, 250000.5}) {
+            SCOPED_TRACE(testing::Message() << t.text << " " << height << " " << angle << " " << x << "," << y);
+            const RECT r = LabelRect(x, y, height, t.text, angle);
+            EXPECT_EQ(r.bottom - r.top, std::max(1L, std::lround(height)));
+            EXPECT_EQ(r.right - r.left, std::lround(t.ems * height));
+            double bx = 0.0, by = 0.0;
+            NoteBaselineStart(r, angle, bx, by);
+            EXPECT_LE(std::fabs(bx - x), 0.5 + 1e-9);
+            EXPECT_LE(std::fabs(by - y), 0.5 + 1e-9);
+          }
+}
+
+// A note is drawn turned with its frame, in the view, printed and rendered
+// into an image: without a chosen font its text starts at the turned
+// bottom-left corner, runs along the turned bottom edge and stands on it,
+// reaching up to the top edge and staying within the rectangle's length.
+TEST(Note, TextIsDrawnTurnedStandingOnItsRectangle) {
+  for (const int angle : {0, 30, 90, 180, 270, -45}) {
+    SCOPED_TRACE(angle);
+    CNoteList list;
+    CNote* n = list.AddNote(RECT{140, 90, 210, 110}, "ABCD");
+    n->m_nAngle = static_cast<std::int16_t>(angle);
+    const struct {
+      const char* how;
+      double scale;
+      int offset;
+      int kind;  // 0 view, 1 printed, 2 image
+    } outputs[] = {{"view", 1.0, 0, 0},
+                   {"view zoomed in", 2.0, 0, 0},
+                   {"printed", 2.0, 20, 1},
+                   {"printed smaller", 0.5, 0, 1},
+                   {"image", 1.5, 10, 2}};
+    for (const auto& o : outputs) {
+      SCOPED_TRACE(o.how);
+      CRasterCanvas dc(700, 500);
+      const float s = static_cast<float>(o.scale);
+      if (o.kind == 0)
+        list.Draw(dc, CFixedViewTransform(o.scale, o.scale, 0, 0), RECT{0, 0, 400, 300}, 0);
+      else if (o.kind == 1)
+        list.DrawPrint(dc, CFixedViewTransform(), s, s, o.offset, o.offset);
+      else
+        list.DrawToBitmap(dc, s, s, o.offset, o.offset);
+      // The rectangle in the output's pixels, and where its text must start.
+      const RECT out{static_cast<int>((140 - o.offset) * o.scale), static_cast<int>((90 - o.offset) * o.scale),
+                     static_cast<int>((210 - o.offset) * o.scale), static_cast<int>((110 - o.offset) * o.scale)};
+      double bx = 0.0, by = 0.0;
+      NoteBaselineStart(out, angle, bx, by);
+      const std::vector<qzntest::LabelInk> ink =
+          qzntest::InkOfLabels(dc.Pixels().data(), dc.Width(), dc.Height(), {{bx, by, static_cast<double>(angle)}});
+      const double height = 20 * o.scale;
+      qzntest::ExpectStandsOnItsPoint(ink[0], height, 0.6 * 4 * height - 2);
+      EXPECT_LE(ink[0].alongMax, 70 * o.scale + 2);
+      // The fixed-pitch canvases' ascent is four fifths of the cell: the
+      // text's top is the rectangle's top edge.
+      EXPECT_NEAR(ink[0].upMax, height, 1.5);
+    }
+  }
 }
 
 TEST(Note, DrawingLeavesTheStoredFontAlone) {
@@ -144,10 +224,15 @@ TEST(Note, DrawingLeavesTheStoredFontAlone) {
   EXPECT_EQ(dc.textColor, RGB(0, 0, 0));  // restored
   EXPECT_EQ(dc.bkMode, OPAQUE);
 
-  // Printing: centred across the scaled rectangle, no rotation.
+  // Rendering into an image twice the size: as the view draws, the font
+  // twice as high, from the turned top-left corner of the scaled rectangle
+  // (centre (100, 20)).
   dc.calls.clear();
   list.DrawToBitmap(dc, 2.0f, 2.0f, 0, 0);
-  EXPECT_EQ(dc.calls[2], "text " + std::to_string((0 + 200 - dc.GetTextExtent("高程").cx) / 2) + " 0 高程");
+  ASSERT_GE(dc.calls.size(), 5u);
+  EXPECT_EQ(dc.calls[2], "font 24 900 宋体");
+  EXPECT_EQ(dc.calls[3], "text 80 120 高程");
+  EXPECT_EQ(dc.calls[4], "font 12 0 ");
 }
 
 TEST(Note, StoredLayout) {
@@ -272,6 +357,11 @@ TEST(Note, ImportText) {
   EXPECT_EQ(list.m_strFileName, path);
 }
 
+// A TEXT starts at the note's baseline (the bottom-left corner of the
+// rectangle turned 15 degrees about its centre), as high as the turned left
+// edge maps to, turned as its baseline maps to: y flipped and doubled in x
+// (7.63 degrees), a bilinear fit that doubles y (331.81), a triangulation
+// that flips y (15). Worked out by hand from the corners.
 TEST(Note, DxfAndSdlRecords) {
   TempDir dir;
   CNoteList list;
@@ -283,18 +373,18 @@ TEST(Note, DxfAndSdlRecords) {
                       [&](CTextFileWriter& f) {
                         list.WriteDxf(f, qzn::MapTransform::Scaled(2.0, -1.0, 100.0, 50.0), layers);
                       }),
-            "0\r\nTEXT\r\n8\r\n默认值\r\n10\r\n120.000000\r\n20\r\n30.000000\r\n1\r\n高程\r\n50\r\n15\r\n40\r\n"
-            "20.000000\r\n41\r\n1.0\r\n7\r\nSTANDARD\r\n");
+            "0\r\nTEXT\r\n8\r\n默认值\r\n10\r\n125.857864\r\n20\r\n7.752551\r\n1\r\n高程\r\n50\r\n7.630740\r\n40\r\n"
+            "21.917681\r\n41\r\n1.0\r\n7\r\nSTANDARD\r\n");
   const double cx[4] = {1, 0, 0, 1000}, cy[4] = {0, 2, 0, 0};
   EXPECT_EQ(
       WriteWith(dir, [&](CTextFileWriter& f) { list.WriteDxf(f, qzn::MapTransform::Polynomial(cx, cy, 4), layers); }),
-      "0\r\nTEXT\r\n8\r\n默认值\r\n10\r\n1010.000000\r\n20\r\n40.000000\r\n1\r\n高程\r\n40\r\n40.000000\r\n41\r\n"
-      "1.0\r\n50\r\n15\r\n7\r\nSTANDARD\r\n");
+      "0\r\nTEXT\r\n8\r\n默认值\r\n10\r\n1012.928932\r\n20\r\n84.494897\r\n1\r\n高程\r\n40\r\n38.982243\r\n41\r\n"
+      "1.0\r\n50\r\n331.813215\r\n7\r\nSTANDARD\r\n");
   Shift shift;
   EXPECT_EQ(
       WriteWith(dir, [&](CTextFileWriter& f) { list.WriteDxf(f, qzn::MapTransform::Triangulation(shift), layers); }),
-      "0\r\nTEXT\r\n8\r\n默认值\r\n10\r\n1010.000000\r\n20\r\n-20.000000\r\n1\r\n高程\r\n40\r\n20.000000\r\n41\r\n"
-      "1.0\r\n50\r\n15\r\n7\r\nSTANDARD\r\n");
+      "0\r\nTEXT\r\n8\r\n默认值\r\n10\r\n1012.928932\r\n20\r\n-42.247449\r\n1\r\n高程\r\n40\r\n20.000000\r\n41\r\n"
+      "1.0\r\n50\r\n15.000000\r\n7\r\nSTANDARD\r\n");
   EXPECT_EQ(WriteWith(dir,
                       [&](CTextFileWriter& f) {
                         list.WriteSdl(f);

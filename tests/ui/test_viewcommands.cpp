@@ -18,7 +18,9 @@
 
 #include "app/qzndoc.h"
 #include "formats/vectorexport.h"
+#include "formats/vectorimport.h"
 #include "resources/commands.h"
+#include "tests/support/label_ink.h"
 #include "tests/support/testutil.h"
 #include "tests/ui/gui_test_util.h"
 #include "platform/textfile.h"
@@ -64,7 +66,8 @@ int CountOf(const std::string& text, const std::string& what) {
 }
 
 // The view's page printed on the PostScript printer (A4, one page) and made
-// PDF by Ghostscript.
+// PDF by Ghostscript, its pages as printed (left to itself Ghostscript turns
+// a page whose texts mostly run upside down or upright).
 void PrintPageToPdf(CQznView& view, const std::string& title, const std::string& ps, const std::string& pdf) {
   wxPrintData data;
   data.SetPrintMode(wxPRINT_MODE_FILE);
@@ -87,7 +90,7 @@ void PrintPageToPdf(CQznView& view, const std::string& title, const std::string&
   dc.EndDoc();
   EXPECT_EQ(CountOf(qzntest::ReadFileText(ps), "%%Page:"), 1);
   ASSERT_EQ(
-      qzntest::RunCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -sOutputFile='" + pdf + "' '" + ps + "'"),
+      qzntest::RunCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -dAutoRotatePages=/None -sOutputFile='" + pdf + "' '" + ps + "'"),
       0);
 }
 
@@ -379,6 +382,84 @@ TEST_F(ViewCommandsWindow, PrintPreviewShowsThePrintedPage) {
   EXPECT_NEAR(got.GetRight(), want.GetRight(), slack);
   EXPECT_NEAR(got.GetTop(), want.GetTop(), slack);
   EXPECT_NEAR(got.GetBottom(), want.GetBottom(), slack);
+}
+
+// rot.dxf imported on blank.png in the window: "ABCDEFGH" 20 units high at
+// 0, 180 and 90 degrees, each on a cross of two black lines. The view's
+// picture (the desktop's fonts) and the printed page (PostScript rendered by
+// Ghostscript) show each label turned, its glyphs starting on its cross,
+// running along its rotation (the file's y is the image's row: its 90
+// degrees run down the screen) and standing on their baseline.
+TEST_F(ViewCommandsWindow, ImportedLabelsStandOnTheirCrossesOnScreenAndOnPaper) {
+  // The program installs the readers at start.
+  struct Readers {
+    CFormatImports imports;
+    IVectorImports* previous = SetVectorImports(&imports);
+    ~Readers() { SetVectorImports(previous); }
+  } readers;
+  CImageWindow* w = OpenFromDialog(qzntest::SourcePath("tests/fixtures/dxf-text-rotation/blank.png"));
+  ASSERT_NE(w, nullptr);
+  CQznView& view = w->View();
+  CQznDoc& doc = *view.Document();
+  host->fileAnswers.push_back({qzntest::SourcePath("tests/fixtures/dxf-text-rotation/rot.dxf")});
+  ASSERT_TRUE(MainFrame()->Dispatch(cmd::kFileImportVector));
+  Pump(10);
+  ASSERT_EQ(doc.m_notes.GetCount(), 3) << ::testing::PrintToString(host->messages);
+  ASSERT_EQ(doc.m_lines.GetCount(), 6);
+  std::vector<CFPoint> crosses;
+  for (POSITION p = doc.m_lines.GetHeadPosition(); p;) {
+    const CChain* across = doc.m_lines.GetNext(p);
+    doc.m_lines.GetNext(p);
+    crosses.emplace_back((across->m_points[0].x + across->m_points[1].x) / 2, across->m_points[0].y);
+  }
+  const double turns[] = {0, 180, 270};
+  const double k = view.scaleY;  // the labels' rectangles are 20 pixels high in the image
+  // The label's ink where the picture, drawn at `scale` client pixels a
+  // pixel from (dx, dy), shows its cross.
+  auto expectLabel = [&](std::size_t i, const wxImage& picture, double scale, double dx, double dy) {
+    const qzntest::LabelAt at{dx + scale * view.ImageToClientXF(crosses[i].x),
+                              dy + scale * view.ImageToClientYF(crosses[i].y), turns[i]};
+    const qzntest::LabelInk ink =
+        qzntest::InkOfLabels(picture.GetData(), picture.GetWidth(), picture.GetHeight(), {at})[0];
+    qzntest::ExpectStandsOnItsPoint(ink, 20.0 * k * scale, 50.0 * k * scale);
+    // Capitals have nothing below the baseline: their ink ends on it.
+    EXPECT_NEAR(ink.upMin, 0.0, 1.5 * scale + 1.0);
+  };
+  const bool paper = qzntest::HaveProgram("gs") && qzntest::HaveProgram("pdftoppm");
+  const std::filesystem::path artifacts = std::filesystem::path(QZN_BINARY_DIR) / "artifacts";
+  std::filesystem::create_directories(artifacts);
+  qzntest::EachLabelAlone(doc.m_notes, [&](std::size_t i) {
+    SCOPED_TRACE(turns[i]);
+    view.Refresh();
+    {
+      SCOPED_TRACE("on screen");
+      const wxImage shown = w->Snapshot();
+      shown.SaveFile(U8((artifacts / FormatC("label-%d-view.png", static_cast<int>(turns[i]))).string()),
+                     wxBITMAP_TYPE_PNG);
+      expectLabel(i, shown, 1.0, 0.0, 0.0);
+    }
+    if (!paper) return;
+    SCOPED_TRACE("on paper");
+    const bool image = view.flags.image;
+    view.flags.image = false;
+    const std::string ps = dir->file("label.ps"), pdf = dir->file("label.pdf"), png = dir->file("label-page");
+    ASSERT_NO_FATAL_FAILURE(PrintPageToPdf(view, "", ps, pdf));
+    view.flags.image = image;
+    ASSERT_EQ(qzntest::RunCommand("pdftoppm -singlefile -png -r 150 '" + pdf + "' '" + png + "'"), 0);
+    wxImage page;
+    ASSERT_TRUE(page.LoadFile(U8(png + ".png"), wxBITMAP_TYPE_PNG));
+    page.SaveFile(U8((artifacts / FormatC("label-%d-page.png", static_cast<int>(turns[i]))).string()),
+                  wxBITMAP_TYPE_PNG);
+    // The picture's frame: the box of its dark pixels (the crosses lie
+    // inside it); the view's client area stretched across it.
+    const wxRect frame = BoxOf(page, [](int r, int g, int b) { return r < 100 && g < 100 && b < 100; });
+    ASSERT_GT(frame.width, 100);
+    const double scale = static_cast<double>(frame.width) / view.clientSize.cx;
+    EXPECT_NEAR(frame.height / scale, view.clientSize.cy, 2.0);
+    expectLabel(i, page, scale, frame.x, frame.y);
+  });
+  QZN_REQUIRE_PROGRAM("gs");
+  QZN_REQUIRE_PROGRAM("pdftoppm");
 }
 
 TEST(FontRecords, ThroughTheToolkitsFontAndBack) {

@@ -12,6 +12,7 @@
 #include "fake_dialogs.h"
 #include "resources/images.h"
 #include "resources/messages_tools.h"
+#include "tests/support/label_ink.h"
 #include "tool_test_util.h"
 #include "ui/core/angletool.h"
 #include "ui/core/notetool.h"
@@ -19,6 +20,7 @@
 #include "ui/core/roitool.h"
 #include "ui/core/textblocktool.h"
 #include "ui/core/tooldlgs.h"
+#include "ui/core/viewcommands.h"
 
 using namespace qzn;
 using tooltest::AddLine;
@@ -131,6 +133,43 @@ TEST_F(NoteTool, MoveAndRotateFollowTheWholeDragRoundedOnce) {
   Up(c.x, c.y - 50);
   EXPECT_NEAR(std::abs(n2->m_nAngle), 450, 1);
   EXPECT_TRUE(view->Feedback().Shapes().empty());
+}
+
+// A note drawn with the tool and turned with it is drawn as its frame shows
+// it: its text starts at the frame's turned bottom-left corner, runs along
+// the turned bottom edge and reaches up to the frame's top, where it was
+// once drawn level at the turned top-left corner.
+TEST_F(NoteTool, ANoteTurnedWithTheToolIsDrawnWithinItsFrame) {
+  Enter();
+  Drag({200, 150}, {300, 180});
+  ASSERT_EQ(doc->m_notes.GetCount(), 3);
+  CNote* n = doc->m_notes.GetTail();
+  ASSERT_EQ(n->m_rect, (RECT{200, 150, 300, 180}));
+  Command(cmd::kNoteRotate);
+  // An eighth of a turn counter-clockwise about the centre (250, 165),
+  // from its left (the other notes are further away there).
+  Down(190, 165);
+  POINT at{190, 165};
+  for (int i = 1; i <= 9; ++i) {
+    const double a = std::numbers::pi - i * 5.0 * std::numbers::pi / 180.0;
+    at = POINT{250 + static_cast<int>(std::lround(60 * std::cos(a))),
+               165 + static_cast<int>(std::lround(60 * std::sin(a)))};
+    Move(at.x, at.y);
+  }
+  Up(at.x, at.y);
+  EXPECT_NEAR(n->m_nAngle, 45, 1);
+  // The other notes out of the way.
+  for (CNote* other : doc->m_notes)
+    if (other != n) other->m_strText.clear();
+  RgbBitmap shown;
+  ASSERT_TRUE(RenderViewPicture(*view, shown));
+  double x = 0.0, y = 0.0;
+  NoteBaselineStart(view->ImageToClient(n->m_rect), n->m_nAngle, x, y);
+  const qzntest::LabelInk ink =
+      qzntest::InkOfLabels(shown.rgb.data(), shown.width, shown.height, {{x, y, static_cast<double>(n->m_nAngle)}})[0];
+  qzntest::ExpectStandsOnItsPoint(ink, 30.0, 40.0);
+  EXPECT_NEAR(ink.upMax, 30.0, 1.5);
+  EXPECT_LE(ink.alongMax, 100.0 + 1.5);
 }
 
 // ---- text blocks ------------------------------------------------------------

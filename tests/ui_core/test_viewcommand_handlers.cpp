@@ -19,6 +19,7 @@
 #include "resources/messages_exportdialogs.h"
 #include "resources/messages_formats.h"
 #include "resources/messages_viewcommands.h"
+#include "tests/support/label_ink.h"
 #include "tests/support/speckle_oracle.h"
 #include "tests/support/testutil.h"
 #include "tests/ui_core/fake_dialogs.h"
@@ -110,16 +111,18 @@ TEST_F(CommandRun, TextFilesOpenInTheDesktopsEditorOrTheUserIsToldWhyNot) {
   }
 }
 
+// The readers, as the program installs them at start, for a scope.
+struct Readers {
+  CFormatImports imports;
+  IVectorImports* previous = SetVectorImports(&imports);
+  ~Readers() { SetVectorImports(previous); }
+};
+
 TEST_F(CommandRun, ImportingSeveralFilesReadsTheOthersWhereOneFails) {
   // 文件 > 输入矢量 with three files chosen, the middle one no shapefile at
   // all: its failure is told once, and the lines of the files before and
   // after it come in.
-  // The readers, as the program installs them at start.
-  struct Readers {
-    CFormatImports imports;
-    IVectorImports* previous = SetVectorImports(&imports);
-    ~Readers() { SetVectorImports(previous); }
-  } readers;
+  Readers readers;
   qzntest::TempDir dir;
   const std::string before = dir.file("before.gen"), bad = dir.file("bad.shp"), after = dir.file("after.gen");
   qzntest::WriteFileText(before, "7\n5 5\n20 5\nEND\nEND\n");
@@ -462,6 +465,86 @@ TEST_F(CommandRun, PrintedLinesLieWhereTheViewShowsThem) {
   // The frame's corner; nothing in the margin.
   EXPECT_EQ(page.canvas.GetPixel(margin, top), RGB(0, 0, 0));
   EXPECT_EQ(page.canvas.GetPixel(margin - 1, top), RGB(255, 255, 255));
+}
+
+// rot.dxf on blank.png: "ABCDEFGH" 20 units high at 0, 180 and 90 degrees,
+// each on a cross of two lines. The view, its capture (编辑 > 复制) and its
+// printed page draw each label turned, its ink starting on its cross,
+// running along its rotation and standing on its baseline, in the whole
+// view and zoomed in twice.
+TEST_F(CommandRun, ImportedLabelsAreDrawnTurnedOnTheirCrossesInViewCaptureAndPrint) {
+  Readers readers;
+  FakeServices services;
+  ServicesScope installed(&services);
+  window.client = SIZE{800, 600};
+  doc = std::make_unique<CQznDoc>();
+  ASSERT_EQ(doc->OnOpenDocument(qzntest::SourcePath("tests/fixtures/dxf-text-rotation/blank.png")), 1);
+  view = std::make_unique<CQznView>(doc.get(), &window);
+  view->OnInitialUpdate();
+  ASSERT_EQ(doc->ImportVectors(qzntest::SourcePath("tests/fixtures/dxf-text-rotation/rot.dxf"), 0), 1)
+      << ::testing::PrintToString(host.Texts());
+  ASSERT_EQ(doc->m_lines.GetCount(), 6);
+  ASSERT_EQ(doc->m_notes.GetCount(), 3);
+  // The crosses' centres (each the middle of its first line) and the
+  // labels' turns on the screen: the file's y is the image's row, so its
+  // 90 degrees run down the screen.
+  std::vector<CFPoint> crosses;
+  for (POSITION p = doc->m_lines.GetHeadPosition(); p;) {
+    const CChain* across = doc->m_lines.GetNext(p);
+    doc->m_lines.GetNext(p);
+    crosses.emplace_back((across->m_points[0].x + across->m_points[1].x) / 2, across->m_points[0].y);
+  }
+  const double turns[] = {0, 180, 270};
+  for (const bool zoomed : {false, true}) {
+    SCOPED_TRACE(zoomed ? "zoomed in" : "whole view");
+    if (zoomed) {
+      // Around the 180 and the 90 degree labels.
+      view->SetRubberBand(RECT{150, 30, 350, 230});
+      view->OnViewZoomIn();
+    }
+    // The labels' rectangles are 20 pixels high in the image.
+    const double k = view->scaleY;
+    ASSERT_NEAR(view->scaleX, k, 0.01 * k);
+    ASSERT_GT(k, zoomed ? 2.5 : 1.5);
+    std::vector<qzntest::LabelAt> at;
+    for (std::size_t i = 0; i < crosses.size(); ++i)
+      at.push_back({view->ImageToClientXF(crosses[i].x), view->ImageToClientYF(crosses[i].y), turns[i]});
+    // Each label alone, where the picture shows its cross.
+    std::size_t shownLabels = 0;
+    qzntest::EachLabelAlone(doc->m_notes, [&](std::size_t i) {
+      SCOPED_TRACE(turns[i]);
+      auto expectLabel = [&](const std::uint8_t* rgb, int w, int h, double scale, double dx, double dy) {
+        const qzntest::LabelAt placed{dx + at[i].x * scale, dy + at[i].y * scale, at[i].angle};
+        qzntest::ExpectStandsOnItsPoint(qzntest::InkOfLabels(rgb, w, h, {placed})[0], 20.0 * k * scale,
+                                        15.0 * k * scale);
+      };
+      const SIZE client = view->clientSize;
+      if (at[i].x < 0 || at[i].y < 0 || at[i].x >= client.cx || at[i].y >= client.cy) return;
+      ++shownLabels;
+      RgbBitmap shown;
+      ASSERT_TRUE(RenderViewPicture(*view, shown));
+      {
+        SCOPED_TRACE("view");
+        expectLabel(shown.rgb.data(), shown.width, shown.height, 1.0, 0.0, 0.0);
+      }
+      services.clipboard = RgbBitmap{};
+      ASSERT_TRUE(RunViewCommand(*view, cmd::kEditCopy));
+      {
+        SCOPED_TRACE("capture");
+        ASSERT_EQ(services.clipboard.width, shown.width);
+        expectLabel(services.clipboard.rgb.data(), services.clipboard.width, services.clipboard.height, 1.0, 0.0,
+                    0.0);
+      }
+      const int margin = 30;
+      CanvasPage page(client.cx * 2 + 2 * margin, client.cy * 2 + 2 * margin);
+      PrintViewPage(*view, page, RECT{margin, margin, margin + client.cx * 2, margin + client.cy * 2}, "");
+      {
+        SCOPED_TRACE("printed");
+        expectLabel(page.canvas.Pixels().data(), page.canvas.Width(), page.canvas.Height(), 2.0, margin, margin);
+      }
+    });
+    EXPECT_EQ(shownLabels, zoomed ? 2u : 3u);
+  }
 }
 
 // Layer files: saved and read back; a file that cannot be written is
