@@ -1,6 +1,8 @@
 #include "ui/help.h"
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <set>
 
 #include <wx/button.h>
@@ -21,6 +23,7 @@
 #include <wx/stdpaths.h>
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
+#include <wx/utils.h>
 
 #include "platform/host.h"
 #include "platform/textfile.h"
@@ -61,7 +64,10 @@ bool Readable(const wxHtmlHelpData& data) {
   const wxHtmlHelpDataItems& contents = data.GetContentsArray();
   if (books.empty() || contents.empty() || books[0].GetStart().empty()) return false;
   std::set<wxString> pages = {books[0].GetFullPath(books[0].GetStart())};
-  for (std::size_t i = 0; i < contents.size(); ++i) pages.insert(contents[i].GetFullPath().BeforeFirst('#'));
+  // A page's sections are its entries with an anchor; the book's path ends
+  // in "#zip:", so the anchor is cut from the page, not from the full path.
+  for (std::size_t i = 0; i < contents.size(); ++i)
+    if (contents[i].book) pages.insert(contents[i].book->GetFullPath(contents[i].page.BeforeFirst('#')));
   wxFileSystem files;
   for (const wxString& page : pages) {
     std::unique_ptr<wxFSFile> file(files.OpenFile(page));
@@ -80,41 +86,66 @@ struct SearchTab : wxHtmlHelpWindow {
   static wxCheckBox* WholeWords(wxHtmlHelpWindow& w) { return w.*(&SearchTab::m_SearchWholeWords); }
 };
 
+// The search text of each page of the book (HelpPageSearchText), read from
+// the book the first time a search needs it and kept while the window
+// lives: the viewer's own engine read, decoded and stripped every page
+// again for every entry of the contents, a fifth of a second for each word.
+class PageTexts {
+ public:
+  const std::string& Of(const wxString& page) {
+    auto it = m_texts.find(page);
+    if (it != m_texts.end()) return it->second;
+    std::string html;
+    wxFileSystem files;
+    if (std::unique_ptr<wxFSFile> file(files.OpenFile(page)); file && file->GetStream()) {
+      wxInputStream& in = *file->GetStream();
+      char buffer[16384];
+      while (in.Read(buffer, sizeof buffer).LastRead() > 0) html.append(buffer, in.LastRead());
+    }
+    return m_texts.emplace(page, HelpPageSearchText(html)).first->second;
+  }
+
+ private:
+  std::map<wxString, std::string> m_texts;
+};
+
 // The search tab's search: the pages that hold every word of what was
-// typed (ui/core/helpsearch.h), each word found as the viewer finds one,
-// listed as the viewer lists them, the first one shown. The viewer's own
+// typed (ui/core/helpsearch.h), each listed once under its contents name,
+// in the contents' order, the first one shown. The viewer's own search
 // finds only the text typed as one run, so "导出 shp" and "导入DXF" found
 // nothing.
-void SearchEveryWord(wxHtmlHelpWindow& help) {
+void SearchEveryWord(wxHtmlHelpWindow& help, PageTexts& texts) {
   wxTextCtrl* text = SearchTab::Text(help);
   wxListBox* list = SearchTab::List(help);
   wxButton* button = SearchTab::Button(help);
-  if (!text || !list || !button) return;
+  if (!text || !list || !button || !help.GetData()) return;
   const wxString typed = text->GetLineText(0);
   const std::vector<std::string> words = HelpSearchWords(FromWx(typed));
   if (words.empty()) return;
   list->Clear();
-  button->Disable();
+  wxBusyCursor busy;
   wxChoice* books = SearchTab::Books(help);
   const wxString book = books && books->GetSelection() > 0 ? books->GetStringSelection() : wxString();
   const bool caseSensitive = SearchTab::CaseSensitive(help) && SearchTab::CaseSensitive(help)->GetValue();
   const bool wholeWords = SearchTab::WholeWords(help) && SearchTab::WholeWords(help)->GetValue();
-  std::vector<const wxHtmlHelpDataItem*> found;  // in the contents' order
-  for (std::size_t i = 0; i < words.size() && (i == 0 || !found.empty()); ++i) {
-    std::vector<const wxHtmlHelpDataItem*> here;
-    wxHtmlSearchStatus search(help.GetData(), U8(words[i]), caseSensitive, wholeWords, book);
-    while (search.IsActive())
-      if (search.Search() && search.GetCurItem()) here.push_back(search.GetCurItem());
-    if (i == 0)
-      found = std::move(here);
-    else
-      std::erase_if(found, [&](const wxHtmlHelpDataItem* page) {
-        return std::find(here.begin(), here.end(), page) == here.end();
-      });
+  std::vector<const wxHtmlHelpDataItem*> found;
+  std::set<wxString> seen;
+  const wxHtmlHelpDataItems& contents = help.GetData()->GetContentsArray();
+  for (std::size_t i = 0; i < contents.size(); ++i) {
+    const wxHtmlHelpDataItem& item = contents[i];
+    if (item.page.empty() || !item.book || (!book.empty() && item.book->GetTitle() != book)) continue;
+    // A page's sections are entries of their own; the page is listed once,
+    // under its first entry (its title).
+    const wxString page = item.book->GetFullPath(item.page.BeforeFirst('#'));
+    if (!seen.insert(page).second) continue;
+    const std::string& pageText = texts.Of(page);
+    if (std::all_of(words.begin(), words.end(), [&](const std::string& word) {
+          return HelpPageHolds(pageText, word, caseSensitive, wholeWords);
+        }))
+      found.push_back(&item);
   }
   // The viewer's choice of a listed page reads the page's contents entry.
   for (const wxHtmlHelpDataItem* page : found) list->Append(page->name, const_cast<wxHtmlHelpDataItem*>(page));
-  button->Enable();
   text->SetSelection(0, static_cast<long>(typed.length()));
   text->SetFocus();
   if (!found.empty()) help.Display(found.front()->GetFullPath());
@@ -165,7 +196,9 @@ class CHelpController : public wxHtmlHelpController {
     // The search tab's button and Enter in its text run the search for
     // every word; the viewer's own handlers come after these and are not
     // reached.
-    const auto search = [help](wxCommandEvent&) { SearchEveryWord(*help); };
+    const auto search = [help, texts = std::make_shared<PageTexts>()](wxCommandEvent&) {
+      SearchEveryWord(*help, *texts);
+    };
     help->Bind(wxEVT_BUTTON, search, wxID_HTML_SEARCHBUTTON);
     help->Bind(wxEVT_TEXT_ENTER, search, wxID_HTML_SEARCHTEXT);
     if (auto* tabs = dynamic_cast<wxNotebook*>(help->FindWindow(wxID_HTML_NOTEBOOK))) {

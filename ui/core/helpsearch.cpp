@@ -10,6 +10,31 @@ bool LatinWordChar(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+
+// Latin capitals made small; the bytes of characters beyond ASCII are left
+// as they are, so UTF-8 stays whole.
+std::string AsciiLower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+// One blank between words, and one before and after the text.
+std::string OneBlankBetween(std::string_view s) {
+  std::string out = " ";
+  for (char c : s) {
+    if (Blank(c)) {
+      if (out.back() != ' ') out += ' ';
+    } else {
+      out += c;
+    }
+  }
+  if (out.back() != ' ') out += ' ';
+  return out;
+}
+
 }  // namespace
 
 std::vector<std::string> HelpSearchWords(std::string_view typed) {
@@ -46,6 +71,48 @@ std::vector<std::string> HelpSearchWords(std::string_view typed) {
   }
   finish();
   return words;
+}
+
+std::string HelpPageSearchText(std::string_view html) {
+  static constexpr struct {
+    std::string_view name, text;
+  } kEntities[] = {{"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}};
+  std::string text;
+  text.reserve(html.size());
+  for (std::size_t i = 0; i < html.size();) {
+    const char c = html[i];
+    // A tag opens with '<' and a name, '/' or '!'; a '<' before a blank is
+    // text.
+    if (c == '<' && i + 1 < html.size() && !Blank(html[i + 1])) {
+      const std::size_t end = html.find('>', i + 1);
+      if (end == std::string_view::npos) break;
+      text += ' ';
+      i = end + 1;
+      continue;
+    }
+    if (c == '&') {
+      bool entity = false;
+      for (const auto& e : kEntities)
+        if (html.substr(i, e.name.size()) == e.name) {
+          text += e.text;
+          i += e.name.size();
+          entity = true;
+          break;
+        }
+      if (entity) continue;
+    }
+    text += c;
+    ++i;
+  }
+  return OneBlankBetween(text);
+}
+
+bool HelpPageHolds(std::string_view pageText, std::string_view word, bool caseSensitive, bool wholeWords) {
+  std::string look = OneBlankBetween(word);
+  if (look == " ") return false;
+  if (!wholeWords) look = look.substr(1, look.size() - 2);
+  if (caseSensitive) return pageText.find(look) != std::string_view::npos;
+  return AsciiLower(pageText).find(AsciiLower(look)) != std::string::npos;
 }
 
 }  // namespace qzn

@@ -18,4 +18,19 @@ namespace qzn {
 // stays whole: it has no blanks to cut at ("四个控制点" is one word).
 std::vector<std::string> HelpSearchWords(std::string_view typed);
 
+// A page of the book (UTF-8 HTML) as the search reads it: every tag a
+// blank, the five entities the page converter writes ("&amp;" and the
+// like) as their characters, runs of white space one blank, with a blank
+// at each end so that whole words can be matched at the edges. Made once a
+// page: a search over the book then costs a scan of plain text, where the
+// viewer's own engine decoded and stripped every page again for every
+// entry of the contents.
+std::string HelpPageSearchText(std::string_view html);
+
+// Whether a page's search text holds the word: Latin letters in any case
+// unless caseSensitive; with wholeWords only where blanks stand on both
+// sides of it, as the viewer's "whole words" box finds one. Chinese has no
+// case and no blanks: a Chinese word is found wherever it stands.
+bool HelpPageHolds(std::string_view pageText, std::string_view word, bool caseSensitive, bool wholeWords);
+
 }  // namespace qzn
