@@ -118,12 +118,12 @@ inline constexpr const char kOnlyEightBitImages[] = "这个命令只能用于 8 
 inline constexpr const char kAutoConvertError[] = "执行自动转换出错。";
 inline constexpr const char kSaveVectorError[] = "保存矢量数据出错: ";  // then the path
 inline constexpr const char kCommandLineUsage[] =
-    "usage: qzn -i <scan> -o <lines.gen> [-c | -b]\n"
-    "  -i, -r <file>   input image (TIFF, BMP, JPEG, PNG, GIF, RLC, raw), 8-bit grey or 1-bit\n"
-    "  -o, -v <file>   output: ARC generate text, whatever the extension\n"
-    "  -c              centre-line tracing (default)\n"
-    "  -b              outline tracing\n"
-    "Switches may also begin with '/'. A georeferenced scan (world file, control points,\n"
-    "MapInfo table, GeoTIFF) gives map coordinates, any other scan pixel coordinates.\n";
+    "用法: qzn -i <扫描图像> -o <线文件.gen> [-c | -b]\n"
+    "  -i, -r <文件>   输入图像 (TIFF、BMP、JPEG、PNG、GIF、RLC、raw)，8 位灰度或 1 位单色\n"
+    "  -o, -v <文件>   输出文件: 不论扩展名是什么，都写成 ARC generate 文本\n"
+    "  -c              提取中心线 (默认)\n"
+    "  -b              提取轮廓线\n"
+    "选项也可以用 '/' 开头。有空间参照的图像 (world 文件、控制点文件、MapInfo tab 文件、\n"
+    "GeoTIFF) 输出地图坐标，其他图像输出像素坐标。\n";
 
 }  // namespace qzn::res::text

@@ -100,14 +100,14 @@ TEST(CommandLine, RefusalsAndExitStatuses) {
   // A lone file name is a command-line run without an output: usage, and
   // the toolkit is never started (there is no display here).
   EXPECT_EQ(RunQzn({"scan.tif"}, &err, &dir), 2);
-  EXPECT_NE(err.find("usage: qzn"), std::string::npos);
+  EXPECT_NE(err.find("用法: qzn"), std::string::npos);
   // No arguments starts the window; without a display it says so and fails.
   EXPECT_EQ(RunQzn({}, &err, &dir), 1);
   EXPECT_NE(err.find("qzn:"), std::string::npos) << err;
 
   EXPECT_EQ(RunQzn({"-i", "x.tif", "-V", dir.file("out.gen")}, &err, &dir), 2);
   EXPECT_NE(err.find("错误: 缺少参数。"), std::string::npos) << err;
-  EXPECT_NE(err.find("usage: qzn"), std::string::npos);
+  EXPECT_NE(err.find("用法: qzn"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dir.file("out.gen")));
 
   EXPECT_EQ(RunQzn({"-i", dir.file("missing.tif"), "-o", dir.file("out.gen")}, &err, &dir), 1);
@@ -580,14 +580,14 @@ TEST(CommandLine, SaysWhatItTookInsteadOfAsking) {
     const char* said;
     const char* inUsage;
   } cases[] = {
-      {".tfw", "2.0\n0.0\n0.0\n-2.0\n500000.0\n4000000.0\n", "使用 world 文件作为空间参照: scan.tfw", "world file"},
+      {".tfw", "2.0\n0.0\n0.0\n-2.0\n500000.0\n4000000.0\n", "使用 world 文件作为空间参照: scan.tfw", "world 文件"},
       {".cpt", "0 0 500000 4000000\n63 0 500126 4000000\n63 47 500126 3999906\n0 47 500000 3999906",
-       "使用控制点文件作为空间参照: scan.cpt", "control points"},
+       "使用控制点文件作为空间参照: scan.cpt", "控制点文件"},
       {".tab",
        "!table\n!version 300\n!charset WindowsLatin1\n\nDefinition Table\n  File \"scan.tif\"\n  Type \"RASTER\"\n"
        "  (500000,4000000) (0,0) Label \"Pt 1\",\n  (500126,4000000) (63,0) Label \"Pt 2\",\n"
        "  (500126,3999906) (63,47) Label \"Pt 3\",\n  (500000,3999906) (0,47) Label \"Pt 4\"\n",
-       "使用 tab 文件作为空间参照: scan.tab", "MapInfo table"},
+       "使用 tab 文件作为空间参照: scan.tab", "MapInfo tab 文件"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.extension);
