@@ -224,12 +224,19 @@ void Mirror(std::int32_t& a, std::int32_t& b, std::int32_t lo, std::int32_t hi) 
   a = static_cast<std::int32_t>(sum - a);
   b = static_cast<std::int32_t>(sum - b);
 }
+
+// A mirror cannot turn a text's letters over, so a turned note keeps
+// reading the way it did: its rectangle, centrosymmetric, follows the
+// mirror, and the text runs along the mirrored feature (a flip takes the
+// angle a to -a; a level note stays level, an upright one upright).
+std::int16_t MirroredAngle(int angle) { return static_cast<std::int16_t>(-(angle % 360)); }
 }  // namespace
 
 void CNoteList::FlipVertical(const RECT& extent) {
   for (CNote* n : *this) {
     Mirror(n->m_rect.top, n->m_rect.bottom, extent.top, extent.bottom);
     NormalizeRect(n->m_rect);
+    n->m_nAngle = MirroredAngle(n->m_nAngle);
   }
   m_nModified = 1;
 }
@@ -238,15 +245,30 @@ void CNoteList::FlipHorizontal(const RECT& extent) {
   for (CNote* n : *this) {
     Mirror(n->m_rect.left, n->m_rect.right, extent.left, extent.right);
     NormalizeRect(n->m_rect);
+    n->m_nAngle = MirroredAngle(n->m_nAngle);
   }
   m_nModified = 1;
 }
 
+// Exchanging x and y moves each note's centre across the diagonal and turns
+// its text a quarter: a level label along a road becomes an upright one
+// along the transposed road, reading upwards, with the rectangle it had, so
+// its text still fits (swapping the rectangle's sides would squeeze a label
+// into a column as narrow as it was high).
 void CNoteList::SwapXY() {
   for (CNote* n : *this) {
     RECT& r = n->m_rect;
-    r = RECT{r.top, r.left, r.bottom, r.right};
+    const std::int64_t w = static_cast<std::int64_t>(r.right) - r.left, h = static_cast<std::int64_t>(r.bottom) - r.top;
+    // The centre in halves, exchanged; the sides kept.
+    const std::int64_t cx2 = static_cast<std::int64_t>(r.top) + r.bottom, cy2 = static_cast<std::int64_t>(r.left) + r.right;
+    const auto held = [](std::int64_t v) {
+      return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+    };
+    const auto floorHalf = [](std::int64_t v) { return v >= 0 ? v / 2 : -((1 - v) / 2); };
+    const std::int64_t left = floorHalf(cx2 - w), top = floorHalf(cy2 - h);
+    r = RECT{held(left), held(top), held(left + w), held(top + h)};
     NormalizeRect(r);
+    n->m_nAngle = static_cast<std::int16_t>((90 - n->m_nAngle % 360) % 360);
   }
   m_nModified = 1;
 }

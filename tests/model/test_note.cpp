@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <utility>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -400,4 +402,56 @@ TEST(Note, DxfAndSdlRecords) {
                         EXPECT_EQ(list.WriteSdl(f, qzn::MapTransform::Triangulation(shift)), 0);
                       }),
             "");
+}
+
+// The direction dialog's mirrors move a turned note onto the mirror of its
+// outline and keep its text reading the way it did: a flip takes the angle
+// to its negative, the exchange of x and y stands a level label upright
+// with the rectangle it had, so the text still fits it.
+TEST(Note, MirrorsCarryTurnedNotesOntoTheMirrorOfTheirOutline) {
+  const RECT extent{0, 0, 400, 300};
+  enum Op { kVertical, kHorizontal, kSwap };
+  const auto mirrored = [&](POINT p, Op op) {
+    if (op == kVertical) return POINT{p.x, extent.top + extent.bottom - p.y};
+    if (op == kHorizontal) return POINT{extent.left + extent.right - p.x, p.y};
+    return POINT{p.y, p.x};
+  };
+  const auto outline = [](const CNote& n) {
+    const std::array<POINT, 5> c = RotatedRectCorners(n.m_rect, n.m_nAngle);
+    std::vector<std::pair<int, int>> v;
+    for (int i = 0; i < 4; ++i) v.emplace_back(c[i].x, c[i].y);
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  struct Case {
+    Op op;
+    int angle, expected;
+  };
+  for (const Case& k : {Case{kVertical, 0, 0}, Case{kVertical, 30, -30}, Case{kVertical, 180, -180},
+                        Case{kHorizontal, 0, 0}, Case{kHorizontal, -45, 45}, Case{kHorizontal, 90, -90},
+                        Case{kSwap, 0, 90}, Case{kSwap, 30, 60}, Case{kSwap, 90, 0}, Case{kSwap, 200, -110}}) {
+    SCOPED_TRACE(testing::Message() << "op " << k.op << " angle " << k.angle);
+    CNoteList list;
+    CNote* n = list.AddNote(RECT{100, 40, 180, 60}, "ABCDEFGH");
+    n->m_nAngle = static_cast<std::int16_t>(k.angle);
+    std::vector<std::pair<int, int>> want;
+    for (const auto& [x, y] : outline(*n)) {
+      const POINT m = mirrored(POINT{x, y}, k.op);
+      want.emplace_back(m.x, m.y);
+    }
+    std::sort(want.begin(), want.end());
+    if (k.op == kVertical) list.FlipVertical(extent);
+    if (k.op == kHorizontal) list.FlipHorizontal(extent);
+    if (k.op == kSwap) list.SwapXY();
+    EXPECT_EQ(n->m_nAngle, k.expected);
+    EXPECT_EQ(n->m_rect.right - n->m_rect.left, 80);
+    EXPECT_EQ(n->m_rect.bottom - n->m_rect.top, 20);
+    const auto got = outline(*n);
+    // Each turned corner rounds to a whole pixel on its own.
+    for (std::size_t i = 0; i < 4; ++i) {
+      EXPECT_NEAR(got[i].first, want[i].first, 1);
+      EXPECT_NEAR(got[i].second, want[i].second, 1);
+    }
+    EXPECT_EQ(list.m_nModified, 1);
+  }
 }
