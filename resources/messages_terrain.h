@@ -34,6 +34,8 @@ inline constexpr const char kGridUnknownKeywordFormat[] = "栅格文件头中有
 inline constexpr const char kGridBadHeaderValueFormat[] = "栅格文件头中 %s 的值无效。";
 inline constexpr const char kGridHeaderMissing[] = "栅格文件头缺少 ncols、nrows、xllcorner、yllcorner 或 cellsize。";
 inline constexpr const char kGridBadSize[] = "栅格文件头中的行数、列数或单元大小无效。";
+inline constexpr const char kGridCellsNotSquareFormat[] =
+    "栅格单元不是正方形 (dx %.10g, dy %.10g), 只能打开正方形单元的栅格。";
 inline constexpr const char kGridShorterThanHeader[] = "栅格文件比文件头所说的短。";
 inline constexpr const char kGridReadNoMemory[] = "读栅格文件: 内存不足。";
 inline constexpr const char kGridReadError[] = "读栅格文件出错。";

@@ -1,6 +1,7 @@
 // Reading an ESRI ASCII grid as GDAL reads it: a header of keyword and value
 // pairs (in any order and case; xllcenter and yllcenter instead of the
-// corners; NODATA_value may be left out), then ncols x nrows values row by
+// corners; dx and dy, when equal, instead of cellsize; NODATA_value may be
+// left out), then ncols x nrows values row by
 // row from the top, separated by any white space, across lines or not.
 #include <algorithm>
 #include <cctype>
@@ -38,8 +39,9 @@ bool ReadAsciiGridFile(const std::string& path, CElevationGrid& grid, CGridReadS
 
   // ---- header ----
   long long columns = -1, rows = -1;
-  double x = 0, y = 0, cellSize = 0, noData = 0;
+  double x = 0, y = 0, cellSize = 0, noData = 0, dx = 0, dy = 0;
   bool haveX = false, haveY = false, xCentre = false, yCentre = false, haveCell = false, haveNoData = false;
+  bool haveDx = false, haveDy = false;
   std::string key, value;
   for (;;) {
     while (in.Peek() >= 0 && IsBlank(in.Peek())) in.Get();
@@ -68,6 +70,13 @@ bool ReadAsciiGridFile(const std::string& path, CElevationGrid& grid, CGridReadS
     } else if (key == "cellsize") {
       repeated = haveCell;
       ok = haveCell = ParseDouble(value, cellSize);
+    } else if (key == "dx") {
+      // GDAL writes dx and dy in place of cellsize when a pixel is not square.
+      repeated = haveDx;
+      ok = haveDx = ParseDouble(value, dx);
+    } else if (key == "dy") {
+      repeated = haveDy;
+      ok = haveDy = ParseDouble(value, dy);
     } else if (key == "nodata_value") {
       repeated = haveNoData;
       ok = haveNoData = ParseDouble(value, noData);
@@ -79,6 +88,16 @@ bool ReadAsciiGridFile(const std::string& path, CElevationGrid& grid, CGridReadS
       error = FormatC(res::text::kGridBadHeaderValueFormat, key.c_str());
       return false;
     }
+  }
+  if (!haveCell && haveDx && haveDy) {
+    // The view's grid has one spacing: cells that are not square would be
+    // drawn stretched, so they are refused by name.
+    if (dx != dy) {
+      error = FormatC(res::text::kGridCellsNotSquareFormat, dx, dy);
+      return false;
+    }
+    cellSize = dx;
+    haveCell = true;
   }
   if (columns < 0 || rows < 0 || !haveX || !haveY || !haveCell) {
     error = res::text::kGridHeaderMissing;

@@ -183,7 +183,7 @@ TEST(AsciiGridRead, DamagedFilesFailWithoutAllocatingWhatTheHeaderClaims) {
       {"a value beyond float", std::string(head) + "1 2 3\n4 1e300 6\n"},
       {"no cell size", "ncols 1\nnrows 1\nxllcorner 0\nyllcorner 0\n5\n"},
       {"a keyword twice", "ncols 1\nncols 1\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1\n5\n"},
-      {"an unknown keyword", "ncols 1\nnrows 1\nxllcorner 0\nyllcorner 0\ndx 1\ndy 1\n5\n"},
+      {"an unknown keyword", "ncols 1\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1\nzone 50\n5\n"},
       {"no rows", "ncols 1\nnrows 0\nxllcorner 0\nyllcorner 0\ncellsize 1\n"},
       {"a cell size of 0", "ncols 1\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 0\n5\n"},
       {"2^31 x 2^31 cells in a small file",
@@ -669,6 +669,7 @@ TEST(AsciiGridRead, AscGridsReadAsGdalReadsThem) {
                            values},
       {"values spread", header + spread},
       {"a NODATA line", header + "NODATA_value  100.009\n" + values},
+      {"dx and dy for cellsize", replace(header, "cellsize     10.000000000000", "DX 10.000000000000\ndy 10") + values},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);

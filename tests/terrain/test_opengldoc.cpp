@@ -97,6 +97,10 @@ TEST(OpenGLDoc, RefusalsLeaveTheDocumentAsItWas) {
       {"a single row", Grid(3, 1, "1 2 3"), "栅格太小: 至少需要 2 行 2 列。"},
       {"a single column", Grid(1, 3, "1 2 3"), "栅格太小: 至少需要 2 行 2 列。"},
       {"too few values", Grid(2, 2, "1 2 3"), "栅格文件比文件头所说的短。"},
+      // GDAL writes a grid of oblong pixels with dx and dy.
+      {"oblong cells",
+       "ncols 2\nnrows 2\nxllcorner 0\nyllcorner 0\ndx 10\ndy 5\n1 2\n3 5\n",
+       "栅格单元不是正方形 (dx 10, dy 5), 只能打开正方形单元的栅格。"},
   };
   for (const Case& k : cases) {
     qzntest::TempDir dir;
