@@ -270,6 +270,7 @@ struct CDxfReader::Impl {
   double extrusion[3] = {0.0, 0.0, 1.0};  // codes 210, 220, 230
   double insert[3] = {0.0, 0.0, 0.0};     // a TEXT's codes 10, 20, 30 (11, 21, 31 are its alignment point)
   int inserted = 0;                       // which of them came, a bit each
+  long long justifyH = 0, justifyV = 0;   // a TEXT's codes 72 and 73
   long long flags = 0;
   std::string text;         // code 1, as stored
   std::string layer = "0";  // code 8, as stored
@@ -494,6 +495,7 @@ void CDxfReader::Impl::StartEntity(Entity e) {
   // elevation of the TEXT before it.
   insert[0] = insert[1] = insert[2] = 0.0;
   inserted = 0;
+  justifyH = justifyV = 0;
   flags = 0;
   text.clear();
   layer.assign("0");
@@ -527,6 +529,8 @@ bool CDxfReader::Impl::Store() {
     long long v = 0;
     if (!ParseInt(value, v)) return false;
     flags = v;
+  } else if (entity == kText && (code == 72 || code == 73)) {
+    if (!ParseInt(value, code == 72 ? justifyH : justifyV)) return false;
   }
   return true;
 }
@@ -661,13 +665,34 @@ bool CDxfReader::Impl::Build() {
       // rotation: both in the text's plane, then through the conversion,
       // which also gives the height in pixels. The note's rectangle is the
       // text's box standing on that baseline (LabelRect).
+      //
+      // A justified text (code 72 or 73 not 0) is placed by its alignment
+      // point, as CAD programs, ezdxf and OGR place it: the insertion point
+      // of such a text is only what its writer worked out from its font, and
+      // many writers leave it on the alignment point. The point of the
+      // note's box that the justification names (its middle, its right end,
+      // its top...) lands on the alignment point, the box being as wide as
+      // LabelRect estimates the text to run. An aligned or fitted text runs
+      // from its insertion point towards its alignment point.
+      const bool haveInsert = (inserted & 3) == 3, haveAlign = pairs >= 1;
+      if (!haveInsert && !haveAlign) return true;
       double x = insert[0], y = insert[1], z = insert[2];
-      if ((inserted & 3) != 3) {
-        if (pairs < 1) return true;
-        x = xs[0], y = ys[0], z = zs.empty() ? 0.0 : zs[0];
+      double turnDegrees = f50;
+      const bool spans = justifyH == 3 || justifyH == 5;
+      const bool justified = haveAlign && (justifyH != 0 || justifyV != 0) && !spans;
+      // Where the anchor lies on the box: a part of its width along the
+      // baseline, a part of its height up from it (the box's bottom is its
+      // baseline, so a bottom-justified text stands on the point too).
+      double alongBox = 0.0, upBox = 0.0;
+      if (!haveInsert || justified) x = xs[0], y = ys[0], z = zs.empty() ? insert[2] : zs[0];
+      if (justified) {
+        alongBox = justifyH == 1 || justifyH == 4 ? 0.5 : justifyH == 2 ? 1.0 : 0.0;
+        upBox = justifyH == 4 || justifyV == 2 ? 0.5 : justifyV == 3 ? 1.0 : 0.0;
+      } else if (spans && haveInsert && haveAlign && (xs[0] != x || ys[0] != y)) {
+        turnDegrees = std::atan2(ys[0] - y, xs[0] - x) * 180.0 / kPi;
       }
       if (!add(x, y, z)) return false;
-      const double turn = f50 * kPi / 180.0;
+      const double turn = turnDegrees * kPi / 180.0;
       // A file unit along the baseline and up from it, in the world.
       double X0 = 0.0, Y0 = 0.0, Z = 0.0, XB = 0.0, YB = 0.0, XU = 0.0, YU = 0.0;
       ocs.ToWorld(x, y, z, X0, Y0, Z);
@@ -698,7 +723,14 @@ bool CDxfReader::Impl::Build() {
         pixels = std::hypot(bx - px0, by - py0);
       const std::string utf8 = texts.ToUtf8(text);
       const int whole = static_cast<int>(std::lround(angle) % 360);
-      CNote* n = r.m_notes.AddNote(LabelRect(v[0].x, v[0].y, pixels, utf8, whole), utf8);
+      // From the anchor back to the baseline's start, on the note's own
+      // box: on the screen the baseline runs (cos a, -sin a), up is
+      // (-sin a, -cos a).
+      const double a = whole * kPi / 180.0;
+      const double boxWidth = EstimatedTextWidth(utf8, pixels), boxHeight = pixels;
+      const double startX = v[0].x - alongBox * boxWidth * std::cos(a) + upBox * boxHeight * std::sin(a);
+      const double startY = v[0].y + alongBox * boxWidth * std::sin(a) + upBox * boxHeight * std::cos(a);
+      CNote* n = r.m_notes.AddNote(LabelRect(startX, startY, pixels, utf8, whole), utf8);
       if (!n) throw std::bad_alloc();
       bool found = true;
       n->m_nID = static_cast<std::int16_t>(LayerOf(found));
