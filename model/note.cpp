@@ -264,8 +264,11 @@ void CNoteList::SwapXY() {
     const auto held = [](std::int64_t v) {
       return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
     };
+    // Where the centre falls between pixels, x rounds down and y up: the
+    // exchange done twice then gives back the very rectangle, as it does the
+    // lines' and points' coordinates.
     const auto floorHalf = [](std::int64_t v) { return v >= 0 ? v / 2 : -((1 - v) / 2); };
-    const std::int64_t left = floorHalf(cx2 - w), top = floorHalf(cy2 - h);
+    const std::int64_t left = floorHalf(cx2 - w), top = -floorHalf(h - cy2);
     r = RECT{held(left), held(top), held(left + w), held(top + h)};
     NormalizeRect(r);
     n->m_nAngle = static_cast<std::int16_t>((90 - n->m_nAngle % 360) % 360);

@@ -454,4 +454,23 @@ TEST(Note, MirrorsCarryTurnedNotesOntoTheMirrorOfTheirOutline) {
     }
     EXPECT_EQ(list.m_nModified, 1);
   }
+  // Each mirror done twice gives back the very note, as it does the lines,
+  // whatever falls between pixels (sides of odd and even difference,
+  // negative corners).
+  for (const RECT& r : {RECT{0, 0, 3, 2}, RECT{-7, 4, 12, 9}, RECT{5, -3, 6, 10}, RECT{100, 40, 180, 60}}) {
+    CNoteList list;
+    CNote* n = list.AddNote(r, "A");
+    n->m_nAngle = 30;
+    for (int op = 0; op < 3; ++op) {
+      SCOPED_TRACE(testing::Message() << "op " << op << " on " << r.left << "," << r.top << "," << r.right << ","
+                                      << r.bottom);
+      for (int twice = 0; twice < 2; ++twice) {
+        if (op == kVertical) list.FlipVertical(extent);
+        if (op == kHorizontal) list.FlipHorizontal(extent);
+        if (op == kSwap) list.SwapXY();
+      }
+      EXPECT_EQ(n->m_rect, r);
+      EXPECT_EQ(n->m_nAngle, 30);
+    }
+  }
 }
