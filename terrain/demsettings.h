@@ -25,10 +25,11 @@ struct CDemSettings {
   double resolution = 1.0;  // the grid's cell size
 };
 
-// The corners the dialog proposes: in pixels the extent's (left, top),
-// (right, top), (left, bottom), (right, bottom); in map coordinates the map
-// corners of the box the grid covers, (west, north), (east, north), (west,
-// south), (east, south).
+// The corners the dialog proposes: those of the box the grid covers,
+// (west, north), (east, north), (west, south), (east, south), in map
+// coordinates, or without a georeference in pixels flipped over the extent
+// as the grid's header and the exports have them (north the extent's top
+// edge, at y = top + bottom - top).
 void DefaultDemCorners(const CGridPlane& plane, CDemSettings& settings);
 
 }  // namespace qzn

@@ -153,18 +153,12 @@ std::int64_t GridCount(double length, double cell) {
 }
 
 void DefaultDemCorners(const CGridPlane& plane, CDemSettings& s) {
-  double west, east, north, south;
-  if (plane.map) {
-    west = plane.west;
-    east = plane.west + plane.width;
-    north = plane.north;
-    south = plane.north - plane.height;
-  } else {
-    west = plane.extent.left;
-    east = plane.extent.right;
-    north = plane.extent.top;
-    south = plane.extent.bottom;
-  }
+  // The plane's box, in map coordinates or in pixels flipped over the
+  // extent as the grid's own header: a DEM's north has the greater y, and
+  // the writer trims the grid's last row off the south side, so corners in
+  // pixels counted downwards put the DEM part of a cell off its grid.
+  const double west = plane.west, east = plane.west + plane.width;
+  const double north = plane.north, south = plane.north - plane.height;
   const double xs[4] = {west, east, west, east}, ys[4] = {north, north, south, south};
   std::copy(xs, xs + 4, s.cornerX);
   std::copy(ys, ys + 4, s.cornerY);

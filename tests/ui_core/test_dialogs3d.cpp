@@ -111,10 +111,13 @@ TEST(GridDialogs, DemSettingsDefaultsAndWhatTheWriterGets) {
   EXPECT_EQ(c.text[CDemSettingsDlg::kName], "BOSTON-E");
   EXPECT_EQ(c.text[CDemSettingsDlg::kGroundUnits], "2");
   EXPECT_EQ(c.text[CDemSettingsDlg::kElevationUnits], "3");
+  // The extent's corners in pixels flipped over it, as the grid's header:
+  // north (corners 0 and 1) the top edge at y 70, south the bottom at 20.
   EXPECT_EQ(c.text[CDemSettingsDlg::kCorner0X], "10");
   EXPECT_EQ(c.text[CDemSettingsDlg::kCorner1X], "110");
-  EXPECT_EQ(c.text[CDemSettingsDlg::kCorner2Y], "70");
-  EXPECT_EQ(c.text[CDemSettingsDlg::kCorner3Y], "70");
+  EXPECT_EQ(c.text[CDemSettingsDlg::kCorner0Y], "70");
+  EXPECT_EQ(c.text[CDemSettingsDlg::kCorner2Y], "20");
+  EXPECT_EQ(c.text[CDemSettingsDlg::kCorner3Y], "20");
   EXPECT_EQ(c.scrollRange[CDemSettingsDlg::kSlider], std::make_pair(2, 25));
   EXPECT_EQ(c.text[CDemSettingsDlg::kColumns], "列=21");
   EXPECT_EQ(c.text[CDemSettingsDlg::kRows], "行=11");
@@ -130,7 +133,7 @@ TEST(GridDialogs, DemSettingsDefaultsAndWhatTheWriterGets) {
   EXPECT_EQ(s.groundUnits, 1);
   EXPECT_EQ(s.elevationUnits, 1);  // both from the ground code
   EXPECT_EQ(s.cornerX[3], 111.5f);
-  EXPECT_EQ(s.cornerY[0], 20.0f);
+  EXPECT_EQ(s.cornerY[0], 70.0f);
   EXPECT_EQ(s.resolution, 8.0f);
   // A unit code that is no number keeps the dialog open.
   c.text[CDemSettingsDlg::kGroundUnits] = "米";

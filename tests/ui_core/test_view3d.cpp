@@ -451,14 +451,15 @@ TEST(View3D, DemsWithTheGridsOrTheExtentsCornersOpenAndDrapeAlike) {
   CDemBuilder b(&ws.m_lines, &ws, 7, dir.file("new.dem"));
   ASSERT_EQ(b.WriteDem(), 1) << b.GetErrorText();
   std::string bytes = qzntest::ReadFileText(dir.file("new.dem"));
-  // The writer's corners (0, 1, 3, 2 at bytes 546 to 738): the grid's.
+  // The writer's corners (0, 1, 3, 2 at bytes 546 to 738): the grid's, in
+  // pixels flipped over the extent (north at y 90).
   const auto corners = [](double l, double t, double r, double bt) {
     std::string s;
     for (auto [x, y] : {std::pair{l, t}, std::pair{r, t}, std::pair{r, bt}, std::pair{l, bt}})
       s += FormatC("%24.14E%24.14E", x, y);
     return s;
   };
-  ASSERT_EQ(bytes.substr(546, 192), corners(0, 0, 17 * 7, 12 * 7));
+  ASSERT_EQ(bytes.substr(546, 192), corners(0, 90, 17 * 7, 90 - 12 * 7));
   bytes.replace(546, 192, corners(0, 0, 120, 90));
   qzntest::WriteFileText(dir.file("old.dem"), bytes);
 
@@ -551,6 +552,23 @@ TEST(View3D, DrapeOfAGridBuiltFromTheWorkspaceFollowsItsGeoreference) {
     if (turn > 0) {
       EXPECT_GT(bare, 10);  // the corners of the turned extent's box
     }
+    // The DEM of the same workspace and cell size, its corners as the dialog
+    // proposes them, drapes node for node as the grid does, also where the
+    // extent is no whole number of cells (159 = 39 x 4 + 3 pixels).
+    CDemBuilder demBuilder(&ws.m_lines, &ws, cell, dir.file("g.dem"));
+    ASSERT_EQ(demBuilder.WriteDem(), 1) << demBuilder.GetErrorText();
+    COpenGLDoc dem;
+    ASSERT_EQ(dem.OnOpenDocument(dir.file("g.dem")), 1) << dem.GetErrorText();
+    Fake3DWindow wd;
+    COpenGLView vd(&dem, &wd);
+    vd.SetDrape(&ws, ws.m_extent);
+    ASSERT_TRUE(vd.drapeWarp.on);
+    ASSERT_EQ(vd.drapeWarp.nodeX.size(), v.drapeWarp.nodeX.size());
+    int apart = 0;
+    for (std::size_t i = 0; i < v.drapeWarp.nodeX.size(); ++i)
+      apart += std::fabs(vd.drapeWarp.nodeX[i] - v.drapeWarp.nodeX[i]) > 1e-3 ||
+               std::fabs(vd.drapeWarp.nodeY[i] - v.drapeWarp.nodeY[i]) > 1e-3;
+    EXPECT_EQ(apart, 0);
   }
 
   // A grid that does not lie on the workspace (written before grids were
