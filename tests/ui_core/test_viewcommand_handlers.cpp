@@ -702,3 +702,31 @@ TEST(DespeckleCommand, EachKindOfScanLosesItsSpecksAndKeepsItsLines) {
   EXPECT_EQ(grey.m_nImageModified, 1);
   qzntest::ExpectDespeckledAsScipy(grey.m_image);
 }
+
+// The overview is the image in small: after each filter that takes specks
+// and noise out, it shows the filtered image (a thumbnail made afresh is
+// the one on screen), not the specks that are gone.
+TEST(ImageFilters, TheOverviewShowsTheFilteredImage) {
+  CScriptedHost host;
+  CHostScope scope{&host};
+  ScriptedDialogs dialogs;
+  for (const int command : {cmd::kImageMeanFilter, cmd::kImageMedianFilter, cmd::kImageDespeckle}) {
+    SCOPED_TRACE(command);
+    // A white grey scan with dark specks, each a pixel alone.
+    std::unique_ptr<CQznDoc> doc = MakeDoc(64, 48, Kind::kGrey);
+    std::memset(doc->m_image.pixels, 255, static_cast<std::size_t>(doc->m_image.GetImageBytes()));
+    for (int y = 3; y < 48; y += 6)
+      for (int x = 3; x < 64; x += 6) doc->m_image.GetRow(y)[x] = 0;
+    FakeWindow window;
+    CQznView view(doc.get(), &window);
+    view.OnInitialUpdate();
+    ASSERT_TRUE(view.Overview());
+    const std::vector<std::uint8_t> speckled = view.Overview()->Thumbnail().rgb;
+    ASSERT_TRUE(RunViewCommand(view, command));
+    EXPECT_TRUE(host.messages.empty()) << host.messages.front().text;
+    const std::vector<std::uint8_t> shown = view.Overview()->Thumbnail().rgb;
+    ASSERT_TRUE(view.RenderOverview());
+    EXPECT_EQ(shown, view.Overview()->Thumbnail().rgb);
+    EXPECT_NE(shown, speckled);
+  }
+}

@@ -163,12 +163,12 @@ void MeanFilterCommand(CQznView& v) {
     return;
   }
   d.SetImageModified(1);
-  RenderAndRepaint(v, true);
+  RenderAndRepaint(v, true, true);
 }
 
 void MedianFilterCommand(CQznView& v) {
   SettleTools(v);
-  if (Doc(v).MedianFilter()) RenderAndRepaint(v, false);
+  if (Doc(v).MedianFilter()) RenderAndRepaint(v, false, true);
 }
 
 void Negate(CQznView& v) {
@@ -194,6 +194,8 @@ void DespeckleCommand(CQznView& v) {
     AfxMessageBox(text::kDespeckleFailed, MB_OK);
     return;
   }
+  // The overview shows the specks too.
+  v.UpdateOverview();
   v.RefreshDisplay();
 }
 
