@@ -22,18 +22,6 @@ namespace qzn {
 
 const char* CommandLineUsage() { return res::text::kCommandLineUsage; }
 
-namespace {
-
-// The scans the command line converts: 8-bit grey and 1-bit. Told by the
-// image's kind alone, so a header without pixels gives the verdict its
-// loaded image would.
-bool ConvertibleKind(const CRasterImage& image) {
-  return image.bitsPerSample == 1 ||
-         (image.bitsPerSample == 8 && image.planes == 1 && IsGreyPhotometric(image.photometric));
-}
-
-}  // namespace
-
 CCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CCommandLine command;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -75,7 +63,7 @@ int CQznApp::Convert(const CCommandLine& command) {
   // header that cannot be read is left to the open, which says why.
   if (!HasFileExtension(command.input, ".PRJ")) {
     CRasterImage header;
-    if (CQznDoc::ReadImageHeader(command.input, header) && !ConvertibleKind(header)) {
+    if (CQznDoc::ReadImageHeader(command.input, header) && !header.IsGreyKind() && !header.IsBilevelKind()) {
       AfxMessageBox(res::text::kOnlyGreyOrBilevel, MB_OK | MB_ICONSTOP);
       return kExitFailed;
     }
@@ -94,7 +82,7 @@ int CQznApp::Convert(const CCommandLine& command) {
     AfxMessageBox(res::text::kGeoreferenceRefusedNotConverted, MB_OK | MB_ICONSTOP);
     return kExitFailed;
   }
-  if (!doc->m_image.HasPixels() || !ConvertibleKind(doc->m_image)) {
+  if (!doc->IsGreyImage() && !doc->IsBilevelImage()) {
     AfxMessageBox(res::text::kOnlyGreyOrBilevel, MB_OK | MB_ICONSTOP);
     return kExitFailed;
   }

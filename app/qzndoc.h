@@ -147,8 +147,9 @@ class CQznDoc {
   // the image is replaced only when the whole file was read. 1 or 0.
   int LoadImageFile(const std::string& path);
   // What LoadImageFile would make of the image, from its file's header
-  // alone: the record gets the kind the loaded image would have (size,
-  // planes, depth, photometric code, palette) and no pixels. 1, or 0 when
+  // alone: the record gets the kind the loaded image would have (planes,
+  // depth, photometric code, palette), its width and height as stored (a
+  // TIFF's orientation may yet turn it) and no pixels. 1, or 0 when
   // the header cannot be read (the load then says why); says nothing.
   static int ReadImageHeader(const std::string& path, CRasterImage& header);
   // Offers the control-point, world or MapInfo table file beside path (the
@@ -411,11 +412,8 @@ class CQznDoc {
   // holds none of its own, unless it is damaged or cannot serve: then it is
   // refused and said, and the workspace keeps the points it was placing.
   void TakeImageGeoreference(const std::string& path);
-  // The georeference the image's GeoTIFF data gives, made aside: a world
-  // file (one tie point with a pixel scale, or a model transformation) in
-  // tfw, or (bilinear) four or more tie points as control points; none.
-  GeorefKind ImageGeoreference(CTfw& tfw, CControlPtList& points) const;
-  // Puts what ImageGeoreference gave into the workspace: the world file's
+  // Puts what the image's GeoTIFF data gave (GeoTiffGeoreference) into the
+  // workspace: the world file's
   // parameters, or the points in place of the control points (taken from
   // points).
   void InstallImageGeoreference(GeorefKind kind, const CTfw& tfw, CControlPtList& points);

@@ -21,10 +21,6 @@
 
 namespace qzn {
 
-GeorefKind CQznDoc::ImageGeoreference(CTfw& tfw, CControlPtList& points) const {
-  return GeoTiffGeoreference(m_image, tfw, points);
-}
-
 void CQznDoc::InstallImageGeoreference(GeorefKind kind, const CTfw& tfw, CControlPtList& points) {
   if (kind == GeorefKind::worldFile) {
     m_tfw = tfw;
@@ -42,7 +38,7 @@ void CQznDoc::SetupWorldTransform(int direction) {
   if (direction == 1) {
     CTfw tfw;
     CControlPtList points;
-    const GeorefKind kind = ImageGeoreference(tfw, points);
+    const GeorefKind kind = GeoTiffGeoreference(img, tfw, points);
     InstallImageGeoreference(kind, tfw, points);
     return;
   }

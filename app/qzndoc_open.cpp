@@ -156,7 +156,7 @@ void CQznDoc::TakeImageGeoreference(const std::string& path) {
   if (m_image.geoRasterType == kGeoKeysDamaged) {
     reason = res::text::kGeoTiffKeysDamaged;
   } else {
-    kind = ImageGeoreference(tfw, points);
+    kind = GeoTiffGeoreference(m_image, tfw, points);
     const GeorefFault fault = CheckGeoreference(kind, tfw, points);
     if (fault != GeorefFault::none) reason = GeorefFaultText(fault);
   }
@@ -384,7 +384,7 @@ int CQznDoc::SaveDataIfModified() {
   if (!IsDataModified()) return 1;
   const int answer = AfxMessageBox(res::text::kAskSaveData, MB_YESNOCANCEL | MB_ICONQUESTION);
   if (answer == IDNO) return 1;
-  if (answer == IDCANCEL) return 0;
+  if (answer != IDYES) return 0;
   if (!m_paths[kPathProject].empty()) return SaveProject(m_paths[kPathProject]);
   const std::string start =
       m_image.HasPixels() && !m_paths[kPathImage].empty() ? WithExtension(m_paths[kPathImage], ".prj") : "*.prj";

@@ -94,9 +94,9 @@ BENCHMARK(BM_BuildGrid)
 void BM_BuildGridGeoreferenced(benchmark::State& state) {
   const int side = static_cast<int>(state.range(0));
   CQznDoc& doc = Contours(side, state.range(1));
-  const double a = 2.0 * std::cos(5 * M_PI / 180), b = 2.0 * std::sin(5 * M_PI / 180);
-  doc.m_tfw.m_A = a, doc.m_tfw.m_B = b, doc.m_tfw.m_C = 400000.0;
-  doc.m_tfw.m_D = b, doc.m_tfw.m_E = -a, doc.m_tfw.m_F = 3398000.0;
+  const double a = 2.0 * std::cos(5 * M_PI / 180), s = 2.0 * std::sin(5 * M_PI / 180);
+  doc.m_tfw.m_A = a, doc.m_tfw.m_B = s, doc.m_tfw.m_C = 400000.0;
+  doc.m_tfw.m_D = s, doc.m_tfw.m_E = -a, doc.m_tfw.m_F = 3398000.0;
   doc.m_tfw.m_nTerms = 3;
   std::int64_t cells = 0;
   for (auto _ : state) {

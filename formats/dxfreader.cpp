@@ -723,14 +723,7 @@ bool CDxfReader::Impl::Build() {
         pixels = std::hypot(bx - px0, by - py0);
       const std::string utf8 = texts.ToUtf8(text);
       const int whole = static_cast<int>(std::lround(angle) % 360);
-      // From the anchor back to the baseline's start, on the note's own
-      // box: on the screen the baseline runs (cos a, -sin a), up is
-      // (-sin a, -cos a).
-      const double a = whole * kPi / 180.0;
-      const double boxWidth = EstimatedTextWidth(utf8, pixels), boxHeight = pixels;
-      const double startX = v[0].x - alongBox * boxWidth * std::cos(a) + upBox * boxHeight * std::sin(a);
-      const double startY = v[0].y + alongBox * boxWidth * std::sin(a) + upBox * boxHeight * std::cos(a);
-      CNote* n = r.m_notes.AddNote(LabelRect(startX, startY, pixels, utf8, whole), utf8);
+      CNote* n = r.m_notes.AddNote(LabelRect(v[0].x, v[0].y, pixels, utf8, whole, alongBox, upBox), utf8);
       if (!n) throw std::bad_alloc();
       bool found = true;
       n->m_nID = static_cast<std::int16_t>(LayerOf(found));

@@ -117,12 +117,13 @@ double EstimatedTextWidth(const std::string& utf8, double height) {
   return ems * height;
 }
 
-RECT LabelRect(double x, double y, double height, const std::string& text, int angle) {
+RECT LabelRect(double x, double y, double height, const std::string& text, int angle, double along, double up) {
   const int h = std::max(1, NearestPixel(height));
   const int w = std::max(0, NearestPixel(EstimatedTextWidth(text, height)));
-  // The centre from which the bottom-left corner, turned, lands on (x, y).
+  // The centre from which the named point (the bottom-left corner unless
+  // told otherwise), turned, lands on (x, y).
   const double theta = -angle * kRadiansADegree, c = std::cos(theta), s = std::sin(theta);
-  const double dx = -w / 2.0, dy = h / 2.0;
+  const double dx = (along - 0.5) * w, dy = (0.5 - up) * h;
   const double cx = x - (dx * c - dy * s), cy = y - (dx * s + dy * c);
   const int left = NearestPixel(cx - w / 2.0), top = NearestPixel(cy - h / 2.0);
   return RECT{left, top, SaturatedSum(left, w), SaturatedSum(top, h)};
@@ -374,11 +375,15 @@ RECT ScaleRect(const RECT& r, float scaleX, float scaleY, int offsetX, int offse
 int CNoteList::Draw(CCanvas& dc, const CViewTransform& view, const RECT& clip, int frames) const {
   return DrawNotes(*this, dc, 1.0, frames, [&](const CNote& n, RECT& out) {
     // A turned note reaches beyond its rectangle: the turned corners decide.
-    const std::array<POINT, 5> c = RotatedRectCorners(n.m_rect, n.m_nAngle);
-    RECT turned{c[0].x, c[0].y, c[0].x, c[0].y};
-    for (const POINT& p : c)
-      turned = RECT{std::min(turned.left, p.x), std::min(turned.top, p.y), std::max(turned.right, p.x),
-                    std::max(turned.bottom, p.y)};
+    RECT turned = n.m_rect;
+    NormalizeRect(turned);
+    if (n.m_nAngle % 360 != 0) {
+      const std::array<POINT, 5> c = RotatedRectCorners(n.m_rect, n.m_nAngle);
+      turned = RECT{c[0].x, c[0].y, c[0].x, c[0].y};
+      for (const POINT& p : c)
+        turned = RECT{std::min(turned.left, p.x), std::min(turned.top, p.y), std::max(turned.right, p.x),
+                      std::max(turned.bottom, p.y)};
+    }
     RECT common;
     if (!IntersectRect(common, turned, clip)) return false;
     out = view.ImageToClient(n.m_rect);

@@ -67,8 +67,13 @@ void NoteBaselineStart(const RECT& rc, int angle, double& x, double& y);
 // The rectangle of a label whose baseline starts at (x, y), turned by angle,
 // its text `height` pixels high: as wide as the text is estimated to run
 // (EstimatedTextWidth), placed so that its turned bottom-left corner lies on
-// (x, y) within half a pixel either way. Held to the int range.
-RECT LabelRect(double x, double y, double height, const std::string& text, int angle);
+// (x, y) within half a pixel either way. Held to the int range. A label
+// justified otherwise names the point of its box that lies on (x, y): a
+// part `along` of the box's width from the baseline's start, a part `up` of
+// its height up from the baseline (0.5, 0.5 its middle; 1, 0 the baseline's
+// end).
+RECT LabelRect(double x, double y, double height, const std::string& text, int angle, double along = 0.0,
+               double up = 0.0);
 // How far a text of that height runs where no font measures it: 0.6 of the
 // height a character, a whole height for the wide characters of Chinese,
 // Japanese and Korean.

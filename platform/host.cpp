@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <string_view>
+
+#include "platform/textfile.h"
 
 namespace qzn {
 
@@ -82,18 +85,7 @@ std::vector<FileFilter> SplitFileFilter(const std::string& filter) {
 
 namespace {
 
-std::string Trimmed(const std::string& s) {
-  const std::size_t a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return std::string();
-  return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
-bool SameExtension(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
-}
+bool SameExtension(const std::string& a, const std::string& b) { return Lower(a) == Lower(b); }
 
 // The dot that starts the extension of the path's last part, or npos: a
 // name's leading dot (".profile") starts none.
@@ -125,7 +117,7 @@ std::vector<std::string> TypeExtensions(const FileFilter& type) {
   while (start <= type.patterns.size()) {
     std::size_t end = type.patterns.find(';', start);
     if (end == std::string::npos) end = type.patterns.size();
-    const std::string pattern = Trimmed(type.patterns.substr(start, end - start));
+    const std::string pattern = Trim(std::string_view(type.patterns).substr(start, end - start));
     // Only "*.ext" names an extension; "*.*" and "*" take any file.
     if (pattern.size() > 2 && pattern.compare(0, 2, "*.") == 0 && pattern.find_first_of("*?", 2) == std::string::npos)
       out.push_back(pattern.substr(2));

@@ -169,7 +169,7 @@ int ReadImageByType(const std::string& fileName, CRasterImage& image, CImageRead
       if (code == 0) return 1;
       // A compression no decoder here takes, and samples not read: the
       // reader's text says what they are.
-      if (code == kTiffNoCodec || (code == kTiffBadBits && !problem.detail.empty()))
+      if (code == kTiffNoCodec || code == kTiffBadBits)
         problem.reason.swap(problem.detail);
       else
         problem.reason = TiffErrorText(code);

@@ -222,10 +222,6 @@ std::int64_t CRasterImage::GetPlaneOffset(int n) const {
   return GetRowBytes() * static_cast<std::int64_t>(height) * n;
 }
 
-bool CRasterImage::IsBilevel() const { return pixels && bitsPerSample == 1; }
-bool CRasterImage::IsGrey() const {
-  return pixels && bitsPerSample == 8 && planes == 1 && IsGreyPhotometric(photometric);
-}
 bool CRasterImage::IsPaletteColor() const { return pixels && bitsPerSample == 8 && photometric == kPhotometricPalette; }
 bool CRasterImage::IsSeparated() const { return pixels && bitsPerSample == 8 && photometric == kPhotometricSeparated; }
 bool CRasterImage::IsRGB() const { return pixels && bitsPerSample == 8 && planes == 3; }

@@ -153,8 +153,12 @@ class CRasterImage {
   bool HasPalette() const { return red != nullptr; }
 
   // ---- kinds (each false without pixels) ----
-  bool IsBilevel() const;
-  bool IsGrey() const;
+  bool IsBilevel() const { return pixels && IsBilevelKind(); }
+  bool IsGrey() const { return pixels && IsGreyKind(); }
+  // The same kinds as the header tells them, pixels or none: a header read
+  // gives the verdict its loaded image would.
+  bool IsBilevelKind() const { return bitsPerSample == 1; }
+  bool IsGreyKind() const { return bitsPerSample == 8 && planes == 1 && IsGreyPhotometric(photometric); }
   bool IsPaletteColor() const;
   bool IsSeparated() const;
   bool IsRGB() const;

@@ -78,7 +78,6 @@ int CDemBuilder::CollectSamples() {
   const bool pixels = !m_plane.map;
   const double cs = m_cellSize;
   if (pixels ? !(cs >= 1.0) : !(cs > 0.0)) return Fail(pixels ? res::text::kGridBadCellSize : res::text::kGridBadMapCellSize);
-  if (!std::isfinite(cs)) return Fail(res::text::kGridTooSmall);
 
   const double width = m_plane.width, height = m_plane.height;
   const std::int64_t columns = GridCount(width, cs);

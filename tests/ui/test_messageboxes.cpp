@@ -201,12 +201,8 @@ void Answer(wxDialog& box, Input in) {
 // next of `inputs` once it is on the screen; file dialogs are scripted.
 class AnsweringHost : public guitest::RealQuestionsHost {
  public:
-  struct Asked {
-    std::string text;
-    unsigned style;
-    int answer;
-  };
-  std::vector<Asked> asked;
+  // Each question with its style and the answer it got.
+  std::vector<CScriptedHost::Message> asked;
   std::deque<Input> inputs;
   int MessageBox(const std::string& text, unsigned style) override {
     if (scripted) return CWxHost::MessageBox(text, style);

@@ -21,21 +21,9 @@ namespace {
 
 constexpr int kCellSizeLabel = 259;
 
-int WidthOf(const RECT& r) { return RectWidth(r); }
-int HeightOf(const RECT& r) { return RectHeight(r); }
-
 }  // namespace
 
-CCellSizeRange CellSizeRangeOf(const RECT& extent) {
-  const int m = std::abs(std::min(WidthOf(extent), HeightOf(extent)) / 2);
-  CCellSizeRange r;
-  r.high = std::max(m, 2);
-  r.initial = m >= 5 ? 5 : 2;
-  return r;
-}
-
 CCellSizeRange CellSizeRangeOf(const CGridPlane& plane, const CCellStep& step) {
-  if (!plane.map) return CellSizeRangeOf(plane.extent);
   const double steps = std::floor(std::min(plane.width, plane.height) / 2 / step.Times(1));
   const int m = steps >= 1.0e9 ? 1000000000 : steps >= 0.0 ? static_cast<int>(steps) : 0;
   CCellSizeRange r;

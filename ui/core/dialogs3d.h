@@ -24,9 +24,8 @@ struct CCellSizeRange {
   int high = 2;
   int initial = 2;
 };
-CCellSizeRange CellSizeRangeOf(const RECT& extent);
-// The same over the box of a grid plane, in steps of the cell size step:
-// 2 steps up to half the box's smaller side.
+// Over the box of a grid plane, in steps of the cell size step (a pixel in
+// pixels): 2 steps up to half the box's smaller side.
 CCellSizeRange CellSizeRangeOf(const CGridPlane& plane, const CCellStep& step);
 
 // The default output path: the workspace's directory and name with the

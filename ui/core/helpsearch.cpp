@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/textfile.h"
+
 namespace qzn {
 
 namespace {
@@ -10,22 +12,11 @@ bool LatinWordChar(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
-
-// Latin capitals made small; the bytes of characters beyond ASCII are left
-// as they are, so UTF-8 stays whole.
-std::string AsciiLower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 // One blank between words, and one before and after the text.
 std::string OneBlankBetween(std::string_view s) {
   std::string out = " ";
   for (char c : s) {
-    if (Blank(c)) {
+    if (IsBlank(c)) {
       if (out.back() != ' ') out += ' ';
     } else {
       out += c;
@@ -49,7 +40,7 @@ std::vector<std::string> HelpSearchWords(std::string_view typed) {
   int previous = 0;
   for (std::size_t i = 0; i < typed.size();) {
     const auto c = static_cast<unsigned char>(typed[i]);
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || typed.substr(i, 3) == kIdeographicSpace) {
+    if (IsBlank(c) || typed.substr(i, 3) == kIdeographicSpace) {
       finish();
       previous = 0;
       i += c < 0x80 ? 1 : 3;
@@ -83,7 +74,7 @@ std::string HelpPageSearchText(std::string_view html) {
     const char c = html[i];
     // A tag opens with '<' and a name, '/' or '!'; a '<' before a blank is
     // text.
-    if (c == '<' && i + 1 < html.size() && !Blank(html[i + 1])) {
+    if (c == '<' && i + 1 < html.size() && !IsBlank(html[i + 1])) {
       const std::size_t end = html.find('>', i + 1);
       if (end == std::string_view::npos) break;
       text += ' ';
@@ -112,7 +103,7 @@ bool HelpPageHolds(std::string_view pageText, std::string_view word, bool caseSe
   if (look == " ") return false;
   if (!wholeWords) look = look.substr(1, look.size() - 2);
   if (caseSensitive) return pageText.find(look) != std::string_view::npos;
-  return AsciiLower(pageText).find(AsciiLower(look)) != std::string::npos;
+  return Lower(std::string(pageText)).find(Lower(look)) != std::string::npos;
 }
 
 }  // namespace qzn
