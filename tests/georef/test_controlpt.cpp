@@ -228,6 +228,16 @@ TEST(ControlPtFit, InvertibilityDoesNotDependOnTheScale) {
     }
   }
   EXPECT_EQ(tables, 80);
+
+  // The edge of the rule: axes whose angle has a sine of 2e-4 are a
+  // registration, 5e-5 none, at every scale of the pixels.
+  for (const double scale : {1e-3, 1.0, 1e7})
+    for (const auto& [sine, invertible] : {std::pair{2e-4, true}, std::pair{5e-5, false}}) {
+      SCOPED_TRACE(testing::Message() << "scale " << scale << ", sine " << sine);
+      const double c = std::sqrt(1 - sine * sine);
+      // Column 1 along x, column 2 turned from it by the angle of that sine.
+      EXPECT_EQ(IsInvertibleLinearPart(scale, scale * c, 0.0, scale * sine), invertible);
+    }
 }
 
 TEST(ControlPtFit, AgreesWithNumpyLeastSquares) {
