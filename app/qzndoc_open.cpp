@@ -102,6 +102,7 @@ const char* GeorefFaultText(GeorefFault fault) {
     case GeorefFault::ambiguousComma: return res::text::kGeorefAmbiguousComma;
     case GeorefFault::cutPoint: return res::text::kGeorefCutPoint;
     case GeorefFault::tooFewPoints: return res::text::kGeorefTooFewPoints;
+    case GeorefFault::tooFewTablePoints: return res::text::kGeorefTooFewTablePoints;
     case GeorefFault::cannotFit: return res::text::kGeorefPointsCannotFit;
     default: return res::text::kGeorefSingular;
   }
@@ -287,11 +288,17 @@ int CQznDoc::TakeReferencePoints(const std::string& path, bool table, bool appen
   if (read.IsEmpty()) return RefuseReferenceFile(path, res::text::kNoControlPointsRead);
   // A table of three points, MapInfo's least, is an exact affine
   // registration (GDAL reads it so), wherever a table is taken: it becomes
-  // the workspace's world file, in place of its control points.
+  // the workspace's world file, in place of its control points. Taken as
+  // the georeference, a table of fewer is refused for what a table needs
+  // (after what is wrong with its numbers, as for control points).
+  if (table && !append && asReference && read.GetCount() < 3) {
+    const GeorefFault fault = read.Check();
+    return RefuseReferenceFile(path,
+                               GeorefFaultText(fault != GeorefFault::none ? fault : GeorefFault::tooFewTablePoints));
+  }
   if (table && !append && read.GetCount() == 3) {
     CTfw affine;
-    GeorefFault fault = read.Check();
-    if (fault == GeorefFault::none) fault = affine.FitAffine(read) ? affine.Check() : GeorefFault::cannotFit;
+    const GeorefFault fault = read.AffineRegistration(affine);
     if (fault != GeorefFault::none) return RefuseReferenceFile(path, GeorefFaultText(fault));
     m_controlPts.RemoveAll();
     m_tfw = affine;

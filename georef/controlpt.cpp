@@ -165,7 +165,33 @@ GeorefFault CControlPtList::CheckAsGeoreference() const {
   double x[4], y[4];
   if (!FitTransform(x, y, kBilinearPolynomial, kImageToMap)) return GeorefFault::cannotFit;
   if (!FitTransform(x, y, kAffinePolynomial, kImageToMap)) return GeorefFault::cannotFit;
-  return CheckAffine(x[0], x[1], x[2], y[0], y[1], y[2]);
+  if (const GeorefFault fault = CheckAffine(x[0], x[1], x[2], y[0], y[1], y[2]); fault != GeorefFault::none)
+    return fault;
+  // The workspace maps back from the map (imports, the rubber sheet's
+  // reverse) by the bilinear fit the other way. Two points at one map
+  // position, or three of four on a map line, leave that fit open, however
+  // the rounding of the forward fit came out: the registration cannot be
+  // inverted.
+  return MapsBack(kBilinearPolynomial) ? GeorefFault::none : GeorefFault::singular;
+}
+
+bool CControlPtList::MapsBack(int terms) const {
+  double x[4], y[4];
+  return FitTransform(x, y, terms, kMapToImage) != 0;
+}
+
+GeorefFault CControlPtList::AffineRegistration(CTfw& tfw) const {
+  if (const GeorefFault fault = Check(); fault != GeorefFault::none) return fault;
+  CTfw fit;
+  if (!fit.FitAffine(*this)) return GeorefFault::cannotFit;
+  if (const GeorefFault fault = fit.Check(); fault != GeorefFault::none) return fault;
+  // Map positions on one line or at one point are exact in the file but
+  // not in the forward fit, whose rounding may leave a step of the image
+  // a direction of its own: the fit from the map shows them for what they
+  // are.
+  if (!MapsBack(kAffinePolynomial)) return GeorefFault::singular;
+  tfw = fit;
+  return GeorefFault::none;
 }
 
 int CControlPtList::FitTransform(double* xRow, double* yRow, int terms, int direction) const {

@@ -118,9 +118,16 @@ class CControlPtList : public CObject, public COwningList<CControlPt> {
   // workspace uses control points: Check()'s; fewer than four points
   // (tooFewPoints); a bilinear image-to-map fit that cannot be made, the
   // points lying on a line or three of them on one (cannotFit); or an affine
-  // fit that cannot be inverted, the map positions on one line or one point
-  // (singular).
+  // fit that cannot be inverted, the map positions on one line or one point,
+  // or a bilinear map-to-image fit that cannot be made, two points at one
+  // map position or three of four on a map line (singular).
   GeorefFault CheckAsGeoreference() const;
+  // The affine registration of the points (a raster table of three, exact
+  // through them) as a world file into tfw, or its fault: Check()'s; the
+  // image positions on one line (cannotFit); a world file CTfw::Check
+  // refuses, or map positions on one line or at one point (singular). tfw
+  // is unchanged unless none.
+  GeorefFault AffineRegistration(CTfw& tfw) const;
 
   // Least-squares fit of `terms` (a PolynomialForm: 3 or 4) terms per axis
   // into the rows (each of `terms` doubles) in the TransformDirection. Fails (0)
@@ -194,6 +201,8 @@ class CControlPtList : public CObject, public COwningList<CControlPt> {
 
  private:
   POSITION NearestPosition(double x, double y) const;
+  // Whether the fit of `terms` terms from map to image can be made.
+  bool MapsBack(int terms) const;
   bool BeginLoad(CTextFileReader& reader, const std::string& path, int replace);
 };
 

@@ -8,7 +8,7 @@ double GeoTiffRasterOffset(const CRasterImage& image) { return image.geoRasterTy
 GeorefKind GeoTiffGeoreference(const CRasterImage& img, CTfw& tfw, CControlPtList& points) {
   if (img.geoRasterType == kGeoKeysDamaged) return GeorefKind::none;
   const double half = GeoTiffRasterOffset(img);
-  if (img.tiePointCount >= 4 && img.tiePoints) {
+  auto tiePointsAsControlPoints = [&] {
     for (std::int32_t i = 0; i < img.tiePointCount; ++i) {
       const double* t = img.tiePoints + 6 * static_cast<std::int64_t>(i);
       CControlPt* p = points.AddNew();
@@ -16,7 +16,8 @@ GeorefKind GeoTiffGeoreference(const CRasterImage& img, CTfw& tfw, CControlPtLis
       *p = CControlPt(t[0] - half, t[1] - half, t[3], t[4]);
     }
     return GeorefKind::bilinear;
-  }
+  };
+  if (img.tiePointCount >= 4 && img.tiePoints) return tiePointsAsControlPoints();
   if (img.tiePointCount == 1 && img.tiePoints && img.pixelScaleValid) {
     const double* t = img.tiePoints;  // I, J, K, X, Y, Z
     const double sx = img.pixelScale[0], sy = img.pixelScale[1];
@@ -34,6 +35,11 @@ GeorefKind GeoTiffGeoreference(const CRasterImage& img, CTfw& tfw, CControlPtLis
     tfw.m_D = m[4];
     tfw.m_E = m[5];
     tfw.m_F = m[7] + half * (m[4] + m[5]);
+  } else if (img.tiePointCount > 0 && img.tiePoints) {
+    // One to three tie points that give no world file are control points
+    // too few to be the georeference: the check refuses them and says so,
+    // rather than the image opening as if it had none.
+    return tiePointsAsControlPoints();
   } else {
     return GeorefKind::none;
   }

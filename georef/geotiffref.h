@@ -20,8 +20,9 @@ double GeoTiffRasterOffset(const CRasterImage& image);
 
 // The georeference of the image's GeoTIFF data, made aside: a world file
 // (one tie point with a pixel scale, or a model transformation) in tfw, or
-// (bilinear) four or more tie points appended to points as control points;
-// none when the data give neither or the GeoKeys are damaged
+// (bilinear) the tie points appended to points as control points (four or
+// more, or one to three that give no world file, which the check refuses as
+// too few); none when the data give neither or the GeoKeys are damaged
 // (kGeoKeysDamaged: the data are not to be trusted). Nothing is checked:
 // CheckGeoreference says whether it can serve.
 GeorefKind GeoTiffGeoreference(const CRasterImage& image, CTfw& tfw, CControlPtList& points);

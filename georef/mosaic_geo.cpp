@@ -44,7 +44,9 @@ int GetImageGeoreference(const std::string& fileName, const CRasterImage& image,
     if (!points.LoadTab(side, 1)) return 0;
     // Three points, MapInfo's least, are an exact affine registration.
     if (points.GetCount() == 3)
-      return world.FitAffine(points) ? Rows(GeorefKind::worldFile, world, points, xRow, yRow, direction) : 0;
+      return points.AffineRegistration(world) == GeorefFault::none
+                 ? Rows(GeorefKind::worldFile, world, points, xRow, yRow, direction)
+                 : 0;
     return Rows(GeorefKind::bilinear, world, points, xRow, yRow, direction);
   }
   return 0;

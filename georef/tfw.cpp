@@ -148,9 +148,17 @@ bool IsInvertibleLinearPart(double a, double b, double d, double e) {
   // sine of the angle between them, which no unit, pixel size or rotation
   // changes. Map positions on a line leave only the rounding of the numbers
   // in it, however large or small those are.
+  //
+  // A step that maps to next to nothing beside the other (two points of a
+  // table at one map position: the fit leaves that step only its rounding)
+  // has a direction of the rounding's own, so the sine says nothing of it;
+  // its length beside the other's does, with the same tolerance: no map's
+  // pixels are ten thousand times longer one way than the other.
   const double det = a * e - b * d;
-  const double columns = std::hypot(a, d) * std::hypot(b, e);
-  return std::isfinite(det) && std::isfinite(columns) && std::fabs(det) > kMinAxisSine * columns;
+  const double column = std::hypot(a, d), row = std::hypot(b, e);
+  const double columns = column * row;
+  return std::isfinite(det) && std::isfinite(columns) && std::fabs(det) > kMinAxisSine * columns &&
+         std::min(column, row) > kMinAxisSine * std::max(column, row);
 }
 
 GeorefFault CheckAffine(double a, double b, double c, double d, double e, double f) {

@@ -23,7 +23,8 @@ class CControlPtList;
 // file from giving one at all: a world file without six numbers, or with a
 // comma that may not be a decimal point (the number would be a guess); a
 // control point cut inside its numbers; control points too few for the
-// fit, or placed so that it cannot be made (on one line).
+// fit (four, as control points; three in a raster table, its affine
+// registration), or placed so that it cannot be made (on one line).
 enum class GeorefFault {
   none,
   notFinite,
@@ -34,6 +35,7 @@ enum class GeorefFault {
   cutPoint,
   tooFewPoints,
   cannotFit,
+  tooFewTablePoints,
 };
 inline constexpr double kMaxGeoreferenceValue = 1e12;
 
@@ -41,12 +43,15 @@ inline constexpr double kMaxGeoreferenceValue = 1e12;
 // columns and of its rows that a transform may have and still count as
 // invertible (docs/georeference.md): a real registration has them nearly
 // at right angles, one whose map positions lie on a line has them parallel
-// but for the rounding of its numbers.
+// but for the rounding of its numbers. The least ratio of the two steps'
+// lengths, too: a step that maps to next to nothing is a map of pixels on
+// one line.
 inline constexpr double kMinAxisSine = 1e-4;
 
 // Whether the linear part (A B / D E) of an affine transform can be
 // inverted: its determinant, relative to the product of its columns'
-// lengths (the sine above), is above kMinAxisSine. The one test of every
+// lengths (the sine above), is above kMinAxisSine, and the shorter column
+// is longer than kMinAxisSine of the longer. The one test of every
 // georeference, whatever its scale: world files, control points, tables
 // and tie points, and the inverse rows.
 bool IsInvertibleLinearPart(double a, double b, double d, double e);

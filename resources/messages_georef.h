@@ -33,6 +33,7 @@ inline constexpr const char kNoControlPointsRead[] = "没有读到控制点";
 inline constexpr const char kGeorefAmbiguousComma[] = "数值中的逗号含义不明确";
 inline constexpr const char kGeorefCutPoint[] = "控制点的数值不完整";
 inline constexpr const char kGeorefTooFewPoints[] = "需要 4 个或更多控制点";
+inline constexpr const char kGeorefTooFewTablePoints[] = "MapInfo 表需要 3 个或更多控制点";
 inline constexpr const char kGeorefPointsCannotFit[] = "控制点不能确定变换";
 
 // Triangulation and warping

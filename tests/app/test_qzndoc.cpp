@@ -43,6 +43,23 @@ std::string WriteGreyTiff(const TempDir& dir, const std::string& name, int w = 4
 
 std::vector<std::string> Texts(const CScriptedHost& ui) { return ui.Texts(); }
 
+// A 40 x 30 grey GeoTIFF, pixel is area, with one tie point for each
+// (raster x, raster y, map x, map y): raster positions count from the
+// image's corner.
+std::string WriteTiedTiff(const TempDir& dir, const std::vector<std::array<double, 4>>& ties) {
+  CRasterImage img;
+  MakeGrey(img, 40, 30);
+  EXPECT_EQ(img.AllocTiePoints(static_cast<std::int32_t>(ties.size())), 1);
+  for (std::size_t i = 0; i < ties.size(); ++i) {
+    const double t[6] = {ties[i][0], ties[i][1], 0, ties[i][2], ties[i][3], 0};
+    std::copy(t, t + 6, img.tiePoints + 6 * i);
+  }
+  img.geoRasterType = 1;
+  const std::string path = dir.file("tied.tif");
+  EXPECT_EQ(WriteTiffImage(path, img, 1), 1);
+  return path;
+}
+
 }  // namespace
 
 TEST(QznDocOpen, ImageByContentSetsExtentAndTolerance) {
@@ -467,6 +484,8 @@ TEST(QznDocGeoref, UnusableGeoreferenceIsRefusedAndSaid) {
            {"geotiff-4-tiepoints-map-on-one-line.tif", "变换不可逆"},
            {"geotiff-4-tiepoints-map-one-point-denormal.tif", "变换不可逆"},
            {"geotiff-4-tiepoints-collinear-no-reason.tif", "控制点不能确定变换"},
+           // Two at one map position: the map-to-image fit cannot be made.
+           {"geotiff-4-tiepoints-two-on-one-map-position.tif", "变换不可逆"},
        })
     cases.push_back({fixtures + "readers/tif/" + name, fixtures + "readers/tif/" + name, reason});
   // Side files that cannot give a georeference.
@@ -478,6 +497,13 @@ TEST(QznDocGeoref, UnusableGeoreferenceIsRefusedAndSaid) {
            // Three points whose map positions lie on one line, which the
            // fit's rounding leaves a hair off it.
            {"tab-3-points-map-on-one-line", "scan.tab", "变换不可逆"},
+           // Two of three points at one map position: the fit leaves the
+           // image's column step only its rounding. Two of four: the fit
+           // from the map, which the workspace maps back by, cannot be made.
+           {"tab-3-points-two-on-one-map-position", "scan.tab", "变换不可逆"},
+           {"tab-4-points-two-on-one-map-position", "scan.tab", "变换不可逆"},
+           // A table needs three points, its affine registration.
+           {"tab-2-points", "scan.tab", "MapInfo 表需要 3 个或更多控制点"},
            {"cpt-4-points-one-nan", "scan.cpt", "数值不是有限数"},
            {"cpt-6-points-last-nan", "scan.cpt", "数值不是有限数"},
        })
@@ -626,16 +652,9 @@ TEST(QznDocGeoref, DegenerateRegistrationsAreRefusedOnEveryRoadAtEveryScale) {
               number(c.image[i][0]) + " " + number(c.image[i][1]) + " " + number(mx[i]) + " " + number(my[i]) + "\n";
         qzntest::WriteFileText(source, text);
       } else {
-        CRasterImage img;
-        MakeGrey(img, 40, 30);
-        ASSERT_EQ(img.AllocTiePoints(4), 1);
-        for (int i = 0; i < 4; ++i) {
-          const double t[6] = {c.image[i][0] + 0.5, c.image[i][1] + 0.5, 0, mx[i], my[i], 0};
-          std::copy(t, t + 6, img.tiePoints + 6 * i);
-        }
-        img.geoRasterType = 1;
-        scan = source = dir.file("tied.tif");
-        ASSERT_EQ(WriteTiffImage(scan, img, 1), 1);
+        std::vector<std::array<double, 4>> ties;
+        for (int i = 0; i < 4; ++i) ties.push_back({c.image[i][0] + 0.5, c.image[i][1] + 0.5, mx[i], my[i]});
+        scan = source = WriteTiedTiff(dir, ties);
       }
       CScriptedHost ui;
       CHostScope scope(&ui);
@@ -663,6 +682,32 @@ TEST(QznDocGeoref, DegenerateRegistrationsAreRefusedOnEveryRoadAtEveryScale) {
 // georeference is refused once the answer is yes, and the workspace keeps
 // the control points it had (a project's, still being placed). A world
 // file with decimal commas is read with them as decimal points.
+// One to three GeoTIFF tie points that give no world file (no pixel scale
+// with the one, no model transformation) are control points too few to be
+// the georeference, as those of a side file are: refused with the image's
+// name, not taken as if the image had none. A good world file beside them
+// is then taken, as beside any refused GeoTIFF data.
+TEST(QznDocGeoref, TooFewTiePointsAreRefusedForWhatTheyNeed) {
+  for (const int count : {1, 2, 3}) {
+    SCOPED_TRACE(count);
+    TempDir dir;
+    // The corners of the image, 2 map units a pixel.
+    const std::vector<std::array<double, 4>> corners = {{0, 0, 1000, 5000}, {40, 0, 1080, 5000}, {0, 30, 1000, 4940}};
+    const std::string scan = WriteTiedTiff(dir, {corners.begin(), corners.begin() + count});
+    for (const bool worldFile : {false, true}) {
+      if (worldFile) qzntest::WriteFileText(dir.file("tied.tfw"), "2\n0\n0\n-2\n1001\n4999\n");
+      CScriptedHost ui;
+      CHostScope scope(&ui);
+      CQuietScope quiet;
+      CQznDoc doc;
+      ASSERT_EQ(doc.OnOpenDocument(scan), 1);
+      EXPECT_EQ(Texts(ui), std::vector<std::string>{"空间参照无效, 没有使用: " + scan + " (需要 4 个或更多控制点)"});
+      EXPECT_EQ(doc.m_nGeorefRefused, worldFile ? 0 : 1);
+      EXPECT_EQ(doc.m_tfw.m_C, worldFile ? 1001 : 0);
+    }
+  }
+}
+
 TEST(QznDocGeoref, OfferedSideFileThatCannotServeIsRefusedAfterTheQuestion) {
   const std::string fixtures = qzntest::SourcePath("tests/fixtures/damaged/readers/georef/");
   for (const auto& [folder, question, refusal] : std::vector<std::array<std::string, 3>>{

@@ -125,6 +125,29 @@ TEST_F(ReferenceFiles, WorldFileReplacesControlPoints) {
   EXPECT_EQ(doc.m_paths[CQznDoc::kPathWorldFile], tfw);
 }
 
+// A table chosen by hand whose registration cannot be inverted (two of its
+// points at one map position, of three or of four) is refused as it is
+// beside an image, and the workspace keeps its points; a table of two
+// points is taken as points still being placed, as a control-point file
+// of two is.
+TEST_F(ReferenceFiles, TablesChosenByHandAreCheckedAsBesideAnImage) {
+  const std::string fixtures = qzntest::SourcePath("tests/fixtures/damaged/readers/georef/");
+  WithTwoPoints();
+  for (const char* folder : {"tab-3-points-two-on-one-map-position", "tab-4-points-two-on-one-map-position"}) {
+    SCOPED_TRACE(folder);
+    host.messages.clear();
+    const std::string table = fixtures + folder + "/scan.tab";
+    EXPECT_EQ(doc.LoadControlPointTable(table), 0);
+    EXPECT_EQ(Of(doc), (References{0, 0, 2}));
+    EXPECT_EQ(host.Texts(), std::vector<std::string>{"空间参照无效, 没有使用: " + table + " (变换不可逆)"});
+  }
+  host.messages.clear();
+  EXPECT_EQ(doc.LoadControlPointTable(fixtures + "tab-2-points/scan.tab"), 1);
+  EXPECT_EQ(Of(doc), (References{0, 0, 2}));
+  EXPECT_EQ(doc.m_controlPts.GetHead()->m_mapX, 440720.0);
+  EXPECT_TRUE(host.messages.empty());
+}
+
 TEST_F(ReferenceFiles, SavingControlPoints) {
   WithTwoPoints();
   const std::string out = dir.file("saved.cpt");

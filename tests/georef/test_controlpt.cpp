@@ -28,6 +28,16 @@ constexpr int kWgs84 = 23;
 double Apply3(const double* r, double x, double y) { return r[0] * x + r[1] * y + r[2]; }
 double Apply4(const double* r, double x, double y) { return r[0] * x + r[1] * y + r[2] * x * y + r[3]; }
 
+// Random numbers for generated tables, the same on every platform.
+struct Draws {
+  std::mt19937_64 random;
+  explicit Draws(unsigned seed) : random(seed) {}
+  double Uniform(double low, double high) {
+    return low + (high - low) * static_cast<double>(random() >> 11) * 0x1.0p-53;
+  }
+  int Whole(int low, int high) { return low + static_cast<int>(random() % static_cast<unsigned>(high - low + 1)); }
+};
+
 TEST(ControlPtList, AddHitRemoveAndCopy) {
   CControlPtList list;
   EXPECT_EQ(list.HitTest(CFPoint(1.0f, 1.0f)), nullptr);
@@ -150,6 +160,17 @@ TEST(ControlPtFit, WhatPointsNeedToBeAGeoreference) {
       // An affine fit, but no bilinear one: three of the four on a line.
       {"three on a line", {{0, 0, 0, 0}, {10, 0, 10, 0}, {20, 0, 20, 0}, {0, 10, 0, 10}}, GeorefFault::cannotFit},
       {"one map point", {{0, 0, 5, 5}, {10, 0, 5, 5}, {10, 10, 5, 5}, {0, 10, 5, 5}}, GeorefFault::singular},
+      // Fits both ways but the bilinear one from the map: two points at one
+      // map position, three of four on a map line.
+      {"two at one map position",
+       {{0, 0, 512345.6, 3401234.5},
+        {64, 0, 512345.6, 3401234.5},
+        {64, 48, 512377.6, 3401210.5},
+        {0, 48, 512345.6, 3401210.5}},
+       GeorefFault::singular},
+      {"three of four on a map line",
+       {{0, 0, 0, 0}, {10, 0, 10, 0}, {10, 10, 20, 0}, {0, 10, 0, 10}},
+       GeorefFault::singular},
       {"not finite",
        {{0, 0, NAN, 200}, {47, 0, 147, 200}, {47, 31, 147, 169}, {0, 31, 100, 169}},
        GeorefFault::notFinite},
@@ -170,13 +191,9 @@ TEST(ControlPtFit, WhatPointsNeedToBeAGeoreference) {
 // the opening uses, and the same points with a fourth as control points.
 TEST(ControlPtFit, InvertibilityDoesNotDependOnTheScale) {
   qzntest::TempDir dir;
-  std::mt19937_64 random(61);
-  auto uniform = [&](double low, double high) {
-    return low + (high - low) * static_cast<double>(random() >> 11) * 0x1.0p-53;
-  };
-  auto whole = [&](int low, int high) {
-    return low + static_cast<int>(random() % static_cast<unsigned>(high - low + 1));
-  };
+  Draws draws(61);
+  auto uniform = [&](double low, double high) { return draws.Uniform(low, high); };
+  auto whole = [&](int low, int high) { return draws.Whole(low, high); };
   const double scales[] = {1e-3, 1, 1e3, 1e5, 1e7};
   int tables = 0;
   for (int round = 0; round < 40; ++round) {
@@ -230,14 +247,73 @@ TEST(ControlPtFit, InvertibilityDoesNotDependOnTheScale) {
   EXPECT_EQ(tables, 80);
 
   // The edge of the rule: axes whose angle has a sine of 2e-4 are a
-  // registration, 5e-5 none, at every scale of the pixels.
+  // registration, 5e-5 none, at every scale of the pixels; and so are steps
+  // at right angles whose lengths are in that ratio, either way round.
   for (const double scale : {1e-3, 1.0, 1e7})
     for (const auto& [sine, invertible] : {std::pair{2e-4, true}, std::pair{5e-5, false}}) {
       SCOPED_TRACE(testing::Message() << "scale " << scale << ", sine " << sine);
       const double c = std::sqrt(1 - sine * sine);
       // Column 1 along x, column 2 turned from it by the angle of that sine.
       EXPECT_EQ(IsInvertibleLinearPart(scale, scale * c, 0.0, scale * sine), invertible);
+      EXPECT_EQ(IsInvertibleLinearPart(scale * sine, 0.0, 0.0, -scale), invertible);
+      EXPECT_EQ(IsInvertibleLinearPart(0.0, -scale, scale * sine, 0.0), invertible);
     }
+}
+
+// Two points at one map position make a registration that cannot be
+// inverted, whatever the rounding of the fit through them leaves: random
+// tables of three whose first two points share the map position (on one
+// row, on one column, or anywhere), at every scale, are refused by the
+// three-point registration and, as control points with a fourth, by the
+// check of control points; the world file of the fit is refused too.
+TEST(ControlPtFit, TwoPointsAtOneMapPositionAreRefusedAtEveryScale) {
+  Draws draws(127);
+  auto uniform = [&](double low, double high) { return draws.Uniform(low, high); };
+  auto whole = [&](int low, int high) { return draws.Whole(low, high); };
+  const double scales[] = {1e-3, 1, 1e3, 1e5, 1e7};
+  for (int round = 0; round < 60; ++round) {
+    const double scale = scales[round % 5];
+    // Image positions: a triangle of whole pixels, its first two on one row,
+    // on one column or neither, and a fourth point.
+    double ix[4], iy[4];
+    do {
+      for (int k = 0; k < 4; ++k) ix[k] = whole(0, 2000), iy[k] = whole(0, 2000);
+      if (round % 3 == 0) iy[1] = iy[0];
+      if (round % 3 == 1) ix[1] = ix[0];
+    } while (std::fabs((ix[1] - ix[0]) * (iy[2] - iy[0]) - (ix[2] - ix[0]) * (iy[1] - iy[0])) < 1000 ||
+             std::fabs((ix[1] - ix[0]) * (iy[3] - iy[0]) - (ix[3] - ix[0]) * (iy[1] - iy[0])) < 1000);
+    // A real map of them (pixels of any size and aspect, turned by any
+    // angle), but the second point placed where the first is.
+    const double ox = scale * uniform(0.5, 5), oy = scale * uniform(0.5, 5);
+    const double size = scale * std::pow(10.0, uniform(-6, -2)), turn = uniform(0, 6.283), aspect = uniform(0.5, 2);
+    double mx[4], my[4];
+    for (int k = 0; k < 4; ++k) {
+      const double u = ix[k] * size, v = iy[k] * size * aspect;
+      mx[k] = ox + u * std::cos(turn) - v * std::sin(turn);
+      my[k] = oy - u * std::sin(turn) - v * std::cos(turn);
+    }
+    mx[1] = mx[0], my[1] = my[0];
+    SCOPED_TRACE(testing::Message() << "round " << round << ", scale " << scale);
+    CControlPtList points;
+    for (int k = 0; k < 3; ++k) Fill(points, {{ix[k], iy[k], mx[k], my[k]}});
+    CTfw world;
+    EXPECT_EQ(points.AffineRegistration(world), GeorefFault::singular);
+    EXPECT_EQ(world.m_nTerms, 0);
+    ASSERT_EQ(world.FitAffine(points), 1);
+    EXPECT_EQ(world.Check(), GeorefFault::singular);
+    Fill(points, {{ix[3], iy[3], mx[3], my[3]}});
+    EXPECT_EQ(points.CheckAsGeoreference(), GeorefFault::singular);
+  }
+
+  // The same three points with the second one's own map position are a
+  // registration.
+  CControlPtList points;
+  Fill(points, {{0, 0, 1000, 5000}, {64, 0, 1064, 5000}, {64, 48, 1064, 4952}});
+  CTfw world;
+  ASSERT_EQ(points.AffineRegistration(world), GeorefFault::none);
+  EXPECT_EQ(world.m_nTerms, 3);
+  EXPECT_NEAR(world.m_A, 1.0, 1e-12);
+  EXPECT_NEAR(world.m_E, -1.0, 1e-12);
 }
 
 TEST(ControlPtFit, AgreesWithNumpyLeastSquares) {

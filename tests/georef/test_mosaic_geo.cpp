@@ -107,6 +107,14 @@ TEST(GetImageGeoreference, FromTheFilesBesideTheImage) {
   EXPECT_NEAR(x[3], 1001, 1e-9);
   EXPECT_NEAR(y[1], -2, 1e-12);
   EXPECT_NEAR(y[3], 4999, 1e-9);
+  // Two of its points at one map position: no registration, as opening
+  // the image refuses it.
+  qzntest::WriteFileText(dir.file("d.tab"),
+                         "!table\n!version 300\n\nDefinition Table\n  File \"d.png\"\n  Type \"RASTER\"\n"
+                         "  (1000,5000) (0,0) Label \"Pt 1\",\n  (1000,5000) (64,0) Label \"Pt 2\",\n"
+                         "  (1064,4952) (64,48) Label \"Pt 3\"\n  CoordSys NonEarth Units \"m\"\n");
+  EXPECT_EQ(GetImageGeoreference(dir.file("d.png"), img, x, y, 0), 0);
+  EXPECT_EQ(GetImageGeoreference(dir.file("d.png"), img, x, y, 1), 0);
 }
 
 // Tiles east, south, west and north of the first land where gdalbuildvrt
