@@ -2,6 +2,7 @@
 #include "raster/tiffio.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <geotiff/geotiffio.h>
 #include <geotiff/geovalues.h>
 #include <geotiff/xtiffio.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "platform/atomicfile.h"
@@ -476,7 +478,7 @@ bool SamplesRead(std::uint16_t bits, std::uint16_t format, std::string& why) {
     case SAMPLEFORMAT_IEEEFP: why = FormatC(res::text::kTiffFloatSamplesFormat, b); return false;
     case SAMPLEFORMAT_COMPLEXINT:
     case SAMPLEFORMAT_COMPLEXIEEEFP: why = FormatC(res::text::kTiffComplexSamplesFormat, b); return false;
-    default: why = FormatC(res::text::kTiffSampleFormatFormat, static_cast<unsigned>(format), b); return false;
+    default: why = FormatC(res::text::kTiffSampleFormatFormat, static_cast<unsigned long long>(format)); return false;
   }
   if (bits == 1 || bits == 4 || bits == 8 || bits == 16) return true;
   why = FormatC(res::text::kTiffSampleBitsFormat, b);
@@ -597,6 +599,24 @@ class CStoredDirectory {
  public:
   explicit CStoredDirectory(TIFF* t)
       : m_fd(TIFFFileno(t)), m_at(TIFFCurrentDirOffset(t)), m_big(TIFFIsBigTIFF(t)), m_swapped(TIFFIsByteSwapped(t)) {}
+  // The first directory of the file open on fd, as its header places it,
+  // for a file libtiff would not open; one without entries when the header
+  // is not a TIFF's.
+  static CStoredDirectory FirstOf(int fd) {
+    CStoredDirectory dir(fd);
+    std::uint8_t head[16] = {};
+    if (!dir.Read(0, head, 8)) return dir;
+    if ((head[0] != 'I' || head[1] != 'I') && (head[0] != 'M' || head[1] != 'M')) return dir;
+    dir.m_swapped = (head[0] == 'M') != (std::endian::native == std::endian::big);
+    const std::uint64_t version = dir.Number(head + 2, 2);
+    if (version == 42) {
+      dir.m_at = dir.Number(head + 4, 4);
+    } else if (version == 43 && dir.Read(0, head, 16) && dir.Number(head + 4, 2) == 8) {
+      dir.m_big = true;
+      dir.m_at = dir.Number(head + 8, 8);
+    }
+    return dir;
+  }
 
   bool BigTiff() const { return m_big; }
   bool Read(std::uint64_t offset, void* out, std::size_t n) const {
@@ -627,6 +647,8 @@ class CStoredDirectory {
   }
 
  private:
+  explicit CStoredDirectory(int fd) : m_fd(fd), m_at(0), m_big(false), m_swapped(false) {}
+
   int m_fd;
   std::uint64_t m_at;
   bool m_big, m_swapped;
@@ -636,8 +658,7 @@ class CStoredDirectory {
 // from the file itself, whatever integer type it is stored as (libtiff
 // takes a LONG as well as the usual SHORT); false when the directory has no
 // such entry or its value cannot be had (a negative one included).
-bool StoredFirstValue(TIFF* t, std::uint16_t tag, std::uint64_t& value) {
-  const CStoredDirectory dir(t);
+bool StoredFirstValue(const CStoredDirectory& dir, std::uint16_t tag, std::uint64_t& value) {
   const bool big = dir.BigTiff();
   const int fieldSize = big ? 8 : 4;
   bool found = false;
@@ -673,6 +694,25 @@ bool StoredFirstValue(TIFF* t, std::uint16_t tag, std::uint64_t& value) {
     return true;
   });
   return found;
+}
+bool StoredFirstValue(TIFF* t, std::uint16_t tag, std::uint64_t& value) {
+  return StoredFirstValue(CStoredDirectory(t), tag, value);
+}
+
+// Why libtiff would not open a file: a SampleFormat TIFF does not define
+// (0, or above 6), over which libtiff refuses the whole directory ("Bad
+// value 0 for SampleFormat tag"), as GDAL then does. The reason names the
+// value; false when the file's first directory shows no such thing.
+bool StoredSampleFormatRefused(const std::string& fileName, std::string& why) {
+  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const CStoredDirectory dir = CStoredDirectory::FirstOf(fd);
+  std::uint64_t format = 0;
+  const bool refused = StoredFirstValue(dir, TIFFTAG_SAMPLEFORMAT, format) &&
+                       (format < SAMPLEFORMAT_UINT || format > SAMPLEFORMAT_COMPLEXIEEEFP);
+  if (refused) why = FormatC(res::text::kTiffSampleFormatFormat, static_cast<unsigned long long>(format));
+  ::close(fd);
+  return refused;
 }
 
 // The PhotometricInterpretation the current directory stores, read from
@@ -742,7 +782,11 @@ int ReadTiffImage(const std::string& fileName, CRasterImage& image, int* orienta
   };
   TiffReport report;
   TiffPtr tif(OpenTiffForReading(fileName, report));
-  if (!tif) return kTiffCannotOpen;
+  if (!tif) {
+    std::string why;
+    if (StoredSampleFormatRefused(fileName, why)) return refuse(kTiffBadBits, why);
+    return kTiffCannotOpen;
+  }
   TIFF* t = tif.get();
 
   std::uint32_t w = 0, h = 0;
@@ -787,7 +831,14 @@ int ReadTiffImage(const std::string& fileName, CRasterImage& image, int* orienta
   // maps) index more colours than the record's tables hold, and are not read.
   if (bps == 16 && !IsGreyPhotometric(photometric) && photometric != PHOTOMETRIC_RGB)
     return refuse(kTiffBadBits, res::text::kTiffPalette16);
-  if (spp == 0 || (bps < 8 && spp != 1)) return kTiffBadSamples;
+  if (spp == 0) return kTiffBadSamples;
+  // Samples of 1 and 4 bits are read one a pixel: 4-bit RGB (GDAL reads it
+  // as three bands of NBITS=4) and a 1- or 4-bit sample with alpha are not.
+  if (bps < 8 && spp != 1)
+    return refuse(kTiffBadBits, photometric == PHOTOMETRIC_RGB
+                                    ? FormatC(res::text::kTiffFewBitsRgbFormat, static_cast<unsigned>(bps))
+                                    : FormatC(res::text::kTiffFewBitsSamplesFormat, static_cast<unsigned>(bps),
+                                              static_cast<unsigned>(spp)));
   if (photometric == PHOTOMETRIC_RGB && spp < 3) return kTiffBadPhotometric;
   // The samples a pixel holds: the colour's own (three for RGB, else one)
   // and the extra samples the file declares (alpha, masks; one undeclared

@@ -37,14 +37,21 @@ inline constexpr const char kPackBitsRunAcrossRowFormat[] = "PackBits 游程越�
 inline constexpr const char kTiffCompressionNotSupportedFormat[] = "不支持 %s 压缩 (压缩方式 %u)。";
 inline constexpr const char kTiffCompressionNumberNotSupportedFormat[] = "不支持压缩方式 %u。";
 // TIFF samples the reader does not take (code 4), named for what they are:
-// their bits, signed or floating or complex numbers, another sample format
-// (its number), or a palette of 16-bit indices.
+// their bits, signed or floating or complex numbers, a SampleFormat value
+// TIFF does not define (the value), a palette of 16-bit indices, and 1- or
+// 4-bit samples more than one a pixel (RGB: the bits; others: the bits and
+// the samples a pixel).
 inline constexpr const char kTiffSampleBitsFormat[] = "不支持每个取样 %u 位的图像, 只读取 1, 4, 8 或 16 位。";
 inline constexpr const char kTiffSignedSamplesFormat[] = "不支持有符号整数取样 (每个取样 %u 位)。";
 inline constexpr const char kTiffFloatSamplesFormat[] = "不支持浮点数取样 (每个取样 %u 位)。";
 inline constexpr const char kTiffComplexSamplesFormat[] = "不支持复数取样 (每个取样 %u 位)。";
-inline constexpr const char kTiffSampleFormatFormat[] = "不支持取样格式 %u (每个取样 %u 位)。";
+inline constexpr const char kTiffSampleFormatFormat[] =
+    "取样格式无效: SampleFormat 标签的值为 %llu, TIFF 只定义了 1 到 6。";
 inline constexpr const char kTiffPalette16[] = "不支持 16 位调色板图像。";
+inline constexpr const char kTiffFewBitsRgbFormat[] =
+    "不支持每个取样 %u 位的 RGB 图像, RGB 图像只读取每个取样 8 或 16 位。";
+inline constexpr const char kTiffFewBitsSamplesFormat[] =
+    "不支持每个取样 %u 位、每像素 %u 个取样的图像, 每个取样 1 或 4 位的图像只读取每像素 1 个取样。";
 // A strip or tile whose data cannot hold its pixels: the piece's kind and
 // number (from 0, as libtiff counts them), the bytes of data the file holds
 // for it and the bytes of pixels it declares.

@@ -8,8 +8,10 @@
 namespace qzn::res::text {
 
 // Start-up and application commands
+// Said on stderr when no display can be had: how to get either road.
 inline constexpr const char kNoDisplay[] =
-    "qzn: the window cannot open without a display; qzn -i <scan> -o <lines.gen> converts without one\n";
+    "qzn: 没有图形显示, 不能打开窗口。用 xvfb-run -a qzn 可在虚拟显示上打开窗口; "
+    "qzn -i <扫描图像> -o <线文件.gen> 不需要显示即可转换。\n";
 inline constexpr const char kAskExit[] = "从 QZN 退出吗?";
 inline constexpr const char kAboutTitle[] = "关于 QZN";
 inline constexpr const char kAboutVersion[] = "QZN 版本 1.0";

@@ -101,9 +101,12 @@ TEST(CommandLine, RefusalsAndExitStatuses) {
   // the toolkit is never started (there is no display here).
   EXPECT_EQ(RunQzn({"scan.tif"}, &err, &dir), 2);
   EXPECT_NE(err.find("用法: qzn"), std::string::npos);
-  // No arguments starts the window; without a display it says so and fails.
+  // No arguments starts the window; without a display it says so, in the
+  // words of every other message, with both ways on, and fails.
   EXPECT_EQ(RunQzn({}, &err, &dir), 1);
-  EXPECT_NE(err.find("qzn:"), std::string::npos) << err;
+  EXPECT_EQ(err,
+            "qzn: 没有图形显示, 不能打开窗口。用 xvfb-run -a qzn 可在虚拟显示上打开窗口; "
+            "qzn -i <扫描图像> -o <线文件.gen> 不需要显示即可转换。\n");
 
   EXPECT_EQ(RunQzn({"-i", "x.tif", "-V", dir.file("out.gen")}, &err, &dir), 2);
   EXPECT_NE(err.find("错误: 缺少参数。"), std::string::npos) << err;
@@ -741,7 +744,15 @@ TEST(CommandLine, DamagedFilesFailCleanlyAndSayWhy) {
       {"readers/georef/tab-3-points-map-on-one-line/scan.tif", "scan.tab (变换不可逆)"},
       {"readers/georef/cpt-4-points-one-nan/scan.tif", "scan.cpt (数值不是有限数)"},
       {"readers/georef/cpt-6-points-last-nan/scan.tif", "scan.cpt (数值不是有限数)"},
+      // A table needs three points; two of its points at one map position
+      // make a registration that cannot be inverted, of three points as of
+      // four.
+      {"readers/georef/tab-2-points/scan.tif", "scan.tab (MapInfo 表需要 3 个或更多控制点)"},
+      {"readers/georef/tab-3-points-two-on-one-map-position/scan.tif", "scan.tab (变换不可逆)"},
+      {"readers/georef/tab-4-points-two-on-one-map-position/scan.tif", "scan.tab (变换不可逆)"},
       // GeoTIFF tie points are checked as the points of a side file are.
+      {"readers/tif/geotiff-4-tiepoints-two-on-one-map-position.tif",
+       "geotiff-4-tiepoints-two-on-one-map-position.tif (变换不可逆)"},
       {"readers/tif/geotiff-4-tiepoints-map-on-one-line.tif", "geotiff-4-tiepoints-map-on-one-line.tif (变换不可逆)"},
       {"readers/tif/geotiff-4-tiepoints-map-one-point-denormal.tif",
        "geotiff-4-tiepoints-map-one-point-denormal.tif (变换不可逆)"},
@@ -753,6 +764,10 @@ TEST(CommandLine, DamagedFilesFailCleanlyAndSayWhy) {
       {"readers/bmp/bmp-rle8-wide-rows.bmp", "读取这个 BMP 图像文件时出错。"},
       {"readers/tif/palette-colormap-cut.tif", "打开 TIFF 文件: 缺少彩色地图。"},
       {"readers/tif/palette-colormap-cut-photometric-long.tif", "打开 TIFF 文件: 缺少彩色地图。"},
+      {"readers/tif/tiff-4bit-rgb-refused-as-samples-not-1-or-3.tif",
+       "打开 TIFF 文件: 不支持每个取样 4 位的 RGB 图像, RGB 图像只读取每个取样 8 或 16 位。"},
+      {"readers/tif/tiff-sampleformat-0-refused-as-missing-or-invalid-file.tif",
+       "打开 TIFF 文件: 取样格式无效: SampleFormat 标签的值为 0, TIFF 只定义了 1 到 6。"},
       {"readers/tif/jpeg-tiff-rowsperstrip-16-of-8.tif",
        "打开 TIFF 文件: 读取 TIFF 文件出错。 (JPEGPreDecode: Improper JPEG strip/tile size"},
       {"readers/tif/packbits-run-across-rows-threads-disagree.tif",

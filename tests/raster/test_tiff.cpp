@@ -644,7 +644,11 @@ TEST(TiffRead, RefusalsNameTheCause) {
 // as a signed 16-bit sample is (read as unsigned, its darkest values came
 // out brighter than its brightest); GDAL calls it PIXELTYPE=SIGNEDBYTE. A
 // file's one uncompressed strip, cut short, is named as the strip the file
-// has, not one of those libtiff splits it into.
+// has, not one of those libtiff splits it into. 4-bit RGB (GDAL: three
+// bands of NBITS=4) is refused as such, not for its count of samples, and a
+// SampleFormat TIFF does not define, over which libtiff (and so GDAL) will
+// not open the file, by its value, not as a file that is no TIFF. Each is
+// refused from the header, before any pixel is decoded.
 TEST(TiffRead, SamplesNotReadAreNamedForWhatTheyAre) {
   QZN_REQUIRE_PROGRAM("tiffinfo");
   QZN_REQUIRE_PROGRAM("tiffdump");
@@ -652,6 +656,7 @@ TEST(TiffRead, SamplesNotReadAreNamedForWhatTheyAre) {
   qzntest::TempDir dir;
   WriteRawTiff(dir.file("palette16.tif"), PHOTOMETRIC_PALETTE, true, 0, 1, 16);
   const std::string samples = qzntest::SourcePath("tests/fixtures/tiff-samples-not-read/");
+  const std::string damaged = qzntest::SourcePath("tests/fixtures/damaged/readers/tif/");
   const struct {
     std::string file;
     std::vector<std::string> tiffinfo;  // lines tiffinfo shows
@@ -682,20 +687,38 @@ TEST(TiffRead, SamplesNotReadAreNamedForWhatTheyAre) {
        {"Bits/Sample: 16", "Photometric Interpretation: palette color"},
        "Type=UInt16, ColorInterp=Palette",
        "打开 TIFF 文件: 不支持 16 位调色板图像。"},
+      {damaged + "tiff-4bit-rgb-refused-as-samples-not-1-or-3.tif",
+       {"Bits/Sample: 4", "Photometric Interpretation: RGB color", "Samples/Pixel: 3"},
+       "NBITS=4",
+       "打开 TIFF 文件: 不支持每个取样 4 位的 RGB 图像, RGB 图像只读取每个取样 8 或 16 位。"},
+      {damaged + "tiff-sampleformat-0-refused-as-missing-or-invalid-file.tif",
+       {"Bad value 0 for \"SampleFormat\" tag"},
+       "",
+       "打开 TIFF 文件: 取样格式无效: SampleFormat 标签的值为 0, TIFF 只定义了 1 到 6。"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     std::string info, gdal;
-    qzntest::RunCommand("tiffinfo '" + c.file + "' 2>/dev/null", &info);
+    qzntest::RunCommand("tiffinfo '" + c.file + "' 2>&1", &info);
     for (const std::string& line : c.tiffinfo) EXPECT_NE(info.find(line), std::string::npos) << info;
-    ASSERT_EQ(qzntest::RunCommand("gdalinfo '" + c.file + "' 2>/dev/null", &gdal), 0);
-    EXPECT_NE(gdal.find(c.gdal), std::string::npos) << gdal;
+    // GDAL, on libtiff, opens no file libtiff refuses.
+    const int opened = qzntest::RunCommand("gdalinfo '" + c.file + "' 2>&1", &gdal);
+    if (c.gdal.empty()) {
+      EXPECT_NE(opened, 0);
+      EXPECT_NE(gdal.find("SampleFormat"), std::string::npos) << gdal;
+    } else {
+      ASSERT_EQ(opened, 0);
+      EXPECT_NE(gdal.find(c.gdal), std::string::npos) << gdal;
+    }
     const imgtest::ThreadedRead read = imgtest::ExpectSameOnEveryThreadCount(c.file);
     EXPECT_EQ(read.result, 0);
     EXPECT_EQ(read.message, c.says);
     CRasterImage img;
     std::string problem;
     EXPECT_EQ(ReadTiffImage(c.file, img, nullptr, &problem), kTiffBadBits);
+    CImageReadOutcome outcome;
+    EXPECT_EQ(ReadImageByType(c.file, img, outcome, ImageReadPart::header), 0);
+    EXPECT_EQ(outcome.message, c.says);
   }
 
   // One strip in the file (tiffdump: one offset), cut at half its 60000

@@ -78,7 +78,9 @@ TEST(DamagedFiles, GridsAndDemsAreRefused) {
 // and PackBits runs across rows; a scanline of 4 GB in CCITT data of 8 bits
 // and 16 bytes declaring 2 TB, refused before their memory is taken, read on
 // one thread and side by side. A Deflate tile whose data runs over without
-// a word from the decoder reads, the same on both.
+// a word from the decoder reads, the same on both. 4-bit RGB and a
+// SampleFormat TIFF does not define (over which libtiff will not open the
+// file) are refused for what they are.
 TEST(DamagedFiles, DamagedTiffsAreRefused) {
   const struct {
     const char* name;
@@ -92,6 +94,8 @@ TEST(DamagedFiles, DamagedTiffsAreRefused) {
       {"tif/uncompressed-2048x1073741824-122-bytes.tif", kTiffReadError},
       {"tif/uncompressed-one-strip-cut-libtiff-chops.tif", kTiffReadError},
       {"tif/tiff-deflate-tile-one-bit-flipped-threads-disagree.tif", kTiffOk},
+      {"tif/tiff-4bit-rgb-refused-as-samples-not-1-or-3.tif", kTiffBadBits},
+      {"tif/tiff-sampleformat-0-refused-as-missing-or-invalid-file.tif", kTiffBadBits},
   };
   for (const auto& c : cases) {
     std::string first;
@@ -161,7 +165,9 @@ TEST(DamagedFiles, GeoreferencesThatCannotServeAreRefused) {
         "georef/cpt-3-points-used-pixel-coords/scan.tif", "georef/cpt-collinear/scan.tif",
         "georef/cpt-4-points-one-nan/scan.tif", "georef/cpt-6-points-last-nan/scan.tif",
         "georef/tab-cut-used-pixel-coords/scan.tif", "georef/tab-cut-in-last-point-skewed/scan.tif",
-        "georef/tab-3-points-map-on-one-line/scan.tif"}) {
+        "georef/tab-3-points-map-on-one-line/scan.tif", "georef/tab-3-points-two-on-one-map-position/scan.tif",
+        "georef/tab-4-points-two-on-one-map-position/scan.tif", "georef/tab-2-points/scan.tif",
+        "tif/geotiff-4-tiepoints-two-on-one-map-position.tif"}) {
     SCOPED_TRACE(name);
     Workspace w(IDYES);
     ASSERT_EQ(w.doc.OnOpenDocument(Fixture(name)), 1);
