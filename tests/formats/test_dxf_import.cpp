@@ -733,11 +733,12 @@ for feat in ds.GetLayer(0):
         centre = (((ax * ax + ay * ay) * (by - cy) + (bx * bx + by * by) * (cy - ay) + (cx * cx + cy * cy) * (ay - by)) / d,
                   ((ax * ax + ay * ay) * (cx - bx) + (bx * bx + by * by) * (ax - cx) + (cx * cx + cy * cy) * (bx - ax)) / d)
         r = math.dist(centre, p[0])
-        def off(q):
-            return min(np.linalg.norm(np.subtract(q, a)) if a == b else
-                       abs(np.cross(np.subtract(b, a), np.subtract(q, a))) / math.dist(a, b)
-                       if 0 <= np.dot(np.subtract(q, a), np.subtract(b, a)) <= math.dist(a, b) ** 2 else
-                       min(math.dist(q, a), math.dist(q, b)) for a, b in zip(corners, corners[1:]))
+        def off(q):  # from the import's line
+            def from_chord(a, b):
+                dx, dy = b[0] - a[0], b[1] - a[1]
+                t = max(0.0, min(1.0, ((q[0] - a[0]) * dx + (q[1] - a[1]) * dy) / (dx * dx + dy * dy))) if dx or dy else 0.0
+                return math.hypot(q[0] - a[0] - t * dx, q[1] - a[1] - t * dy)
+            return min(from_chord(a, b) for a, b in zip(corners, corners[1:]))
         ends = near(corners[0], corners[-1]) if circle else near(corners[0], p[-1]) and near(corners[-1], p[0])
         on = len(corners) > 2 and ends and all(abs(math.dist(centre, q) - r) < 1e-3 for q in corners) and \
             all(off(q) <= 0.5 + 1e-6 for q in p)
