@@ -688,6 +688,17 @@ for t, g in zip(texts, points):
   }
 }
 
+// How far the point q lies from the chords of a line (a list of points).
+const char* kPyFromChords = R"PY(
+import math
+def off(q, line):
+    def from_chord(a, b):
+        dx, dy = b[0] - a[0], b[1] - a[1]
+        t = max(0.0, min(1.0, ((q[0] - a[0]) * dx + (q[1] - a[1]) * dy) / (dx * dx + dy * dy))) if dx or dy else 0.0
+        return math.hypot(q[0] - a[0] - t * dx, q[1] - a[1] - t * dy)
+    return min(from_chord(a, b) for a, b in zip(line, line[1:]))
+)PY";
+
 // ocs_mirrored.dxf: LWPOLYLINE, POLYLINE, CIRCLE, ARC and TEXT with the
 // normal (0, 0, -1), as CAD programs write mirrored entities, and a LINE
 // (in world coordinates whatever its normal). OGR's reading, with the
@@ -733,15 +744,9 @@ for feat in ds.GetLayer(0):
         centre = (((ax * ax + ay * ay) * (by - cy) + (bx * bx + by * by) * (cy - ay) + (cx * cx + cy * cy) * (ay - by)) / d,
                   ((ax * ax + ay * ay) * (cx - bx) + (bx * bx + by * by) * (ax - cx) + (cx * cx + cy * cy) * (bx - ax)) / d)
         r = math.dist(centre, p[0])
-        def off(q):  # from the import's line
-            def from_chord(a, b):
-                dx, dy = b[0] - a[0], b[1] - a[1]
-                t = max(0.0, min(1.0, ((q[0] - a[0]) * dx + (q[1] - a[1]) * dy) / (dx * dx + dy * dy))) if dx or dy else 0.0
-                return math.hypot(q[0] - a[0] - t * dx, q[1] - a[1] - t * dy)
-            return min(from_chord(a, b) for a, b in zip(corners, corners[1:]))
         ends = near(corners[0], corners[-1]) if circle else near(corners[0], p[-1]) and near(corners[-1], p[0])
         on = len(corners) > 2 and ends and all(abs(math.dist(centre, q) - r) < 1e-3 for q in corners) and \
-            all(off(q) <= 0.5 + 1e-6 for q in p)
+            all(off(q, corners) <= 0.5 + 1e-6 for q in p)
         lines.append(mine if on else "curve at %s r %s, not %s" % (centre, r, mine))
     else:
         lines.append("L 0: " + " ".join(f(x) + "," + f(y) for x, y in p))
@@ -756,7 +761,7 @@ TEST_F(DxfReader, MirroredEntitiesAsOgrReadsThem) {
   ASSERT_EQ(r.result, ReadResult::ok);
   const std::string got = ShapeDump(r.work);
   const std::string dump = Write("ours.txt", got);
-  ExpectSameNumbers(got, importtest::RunOracle(dir, kOgrMirrored, {path, dump}), 1e-4);
+  ExpectSameNumbers(got, importtest::RunOracle(dir, std::string(kPyFromChords) + kOgrMirrored, {path, dump}), 1e-4);
 }
 
 // Circles, arcs (one across angle 0) and the bulges of polylines
@@ -793,10 +798,6 @@ if make:
 
 def pixel(p): return ((p[0] - ox) / m, (oy - p[1]) / m) if m else (p[0], p[1])
 sagitta = 0.5 * (m or 1)
-def off(q, a, b):
-    dx, dy = b[0] - a[0], b[1] - a[1]
-    t = max(0.0, min(1.0, ((q[0] - a[0]) * dx + (q[1] - a[1]) * dy) / (dx * dx + dy * dy))) if dx or dy else 0.0
-    return math.hypot(q[0] - a[0] - t * dx, q[1] - a[1] - t * dy)
 ds = ogr.Open(path)
 ogr_geometry = {f.GetField("EntityHandle"): f.GetGeometryRef().Clone() for f in ds.GetLayer(0)}
 for e in ezdxf.readfile(path).modelspace():
@@ -824,7 +825,7 @@ for e in ezdxf.readfile(path).modelspace():
     g = ogr_geometry[e.dxf.handle]
     for k in range(g.GetPointCount()):
         q = pixel(g.GetPoint(k))
-        assert min(off(q, a, b) for a, b in zip(ours, ours[1:])) <= 0.5 + 1e-6, (t, q)
+        assert off(q, ours) <= 0.5 + 1e-6, (t, q)
     print("L:" + "".join(" %.6f,%.6f" % p for p in ours))
 )PY";
 
@@ -850,7 +851,7 @@ TEST_F(DxfReader, CirclesArcsAndBulgesFollowTheirCurvesToHalfAPixel) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string expected =
-        importtest::RunOracle(dir, kEzdxfCurves, {c.path, c.make ? "1" : "0", c.metresAPixel});
+        importtest::RunOracle(dir, std::string(kPyFromChords) + kEzdxfCurves, {c.path, c.make ? "1" : "0", c.metresAPixel});
     DxfRead r;
     ReadDxf(c.path, r, true,
             std::string(c.metresAPixel) == "0" ? MapTransform::Pixels()
