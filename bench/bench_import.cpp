@@ -5,7 +5,9 @@
 // SDL and generate files, which OGR cannot read, have the shapefile's time
 // beside them). Every import must be the faster of the pair. A CAD-style
 // drawing of 100,000 labels (TEXT at every rotation, with height) each on a
-// cross of two LINEs is imported the same way.
+// cross of two LINEs is imported the same way, and one of 100,000 curves
+// (circles, arcs and light-weight polylines of bulged segments), which come
+// in as lines along them.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -91,10 +93,41 @@ bool WriteLabelDrawing(const std::string& path) {
   return std::fclose(f) == 0;
 }
 
+constexpr int kCurves = 100000;
+
+// Curves as a CAD program writes them, radii from a few pixels to a few
+// hundred: a third circles, a third arcs, a third light-weight polylines of
+// five segments bulging either way.
+bool WriteCurveDrawing(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) return false;
+  std::mt19937 rng(73);
+  std::uniform_real_distribution<double> x(0.0, 20000.0), y(0.0, 15000.0), radius(2.0, 300.0), turn(0.0, 360.0),
+      step(-80.0, 80.0), bulge(-1.5, 1.5);
+  std::fputs("0\nSECTION\n2\nENTITIES\n", f);
+  for (int i = 0; i < kCurves; ++i) {
+    const double px = x(rng), py = y(rng);
+    if (i % 3 == 0) {
+      std::fprintf(f, "0\nCIRCLE\n8\n0\n10\n%.3f\n20\n%.3f\n40\n%.3f\n", px, py, radius(rng));
+    } else if (i % 3 == 1) {
+      std::fprintf(f, "0\nARC\n8\n0\n10\n%.3f\n20\n%.3f\n40\n%.3f\n50\n%.2f\n51\n%.2f\n", px, py, radius(rng),
+                   turn(rng), turn(rng));
+    } else {
+      std::fputs("0\nLWPOLYLINE\n8\n0\n90\n6\n70\n0\n", f);
+      double vx = px, vy = py;
+      for (int k = 0; k < 6; ++k, vx += step(rng), vy += step(rng))
+        std::fprintf(f, "10\n%.3f\n20\n%.3f\n42\n%.4f\n", vx, vy, bulge(rng));
+    }
+  }
+  std::fputs("0\nENDSEC\n0\nEOF\n", f);
+  return std::fclose(f) == 0;
+}
+
 // The files, written once for the whole run.
 struct Files {
   std::string dxf = Scratch("sheet.dxf"), mif = Scratch("sheet.mif"), shp = Scratch("sheet.shp"),
-              sdl = Scratch("sheet.sdl"), gen = Scratch("sheet.gen"), labels = Scratch("labels.dxf");
+              sdl = Scratch("sheet.sdl"), gen = Scratch("sheet.gen"), labels = Scratch("labels.dxf"),
+              curves = Scratch("curves.dxf");
   Files() {
     CQznDoc doc;
     FillSheet(doc);
@@ -108,7 +141,7 @@ struct Files {
         WriteMifFile(mif, doc, MapTransform::Pixels(), mifWhat) != WriteResult::ok ||
         CShapeFile(doc.m_lines, doc.m_extent, MapTransform::Pixels(), false).Write(shp, true) != WriteResult::ok ||
         WriteSdlFile(sdl, doc, MapTransform::Pixels(), nullptr, sdlWhat) != WriteResult::ok ||
-        !doc.ExportLines(gen, 0) || !WriteLabelDrawing(labels))
+        !doc.ExportLines(gen, 0) || !WriteLabelDrawing(labels) || !WriteCurveDrawing(curves))
       std::abort();
   }
 };
@@ -142,6 +175,9 @@ void Import(benchmark::State& state, const std::string& path) {
     state.counters["lines"] = static_cast<double>(doc->m_lines.GetCount());
     state.counters["notes"] = static_cast<double>(doc->m_notes.GetCount());
     state.PauseTiming();
+    double vertices = 0.0;
+    for (const CChain* c : doc->m_lines) vertices += static_cast<double>(c->m_points.size());
+    state.counters["vertices"] = vertices;
     doc.reset();
     state.ResumeTiming();
   }
@@ -158,6 +194,8 @@ void BM_ImportDxf(benchmark::State& s) { Import(s, TheFiles().dxf); }
 void BM_Ogr2ogrDxf(benchmark::State& s) { Ogr2ogr(s, TheFiles().dxf); }
 void BM_ImportDxfLabels(benchmark::State& s) { Import(s, TheFiles().labels); }
 void BM_Ogr2ogrDxfLabels(benchmark::State& s) { Ogr2ogr(s, TheFiles().labels); }
+void BM_ImportDxfCurves(benchmark::State& s) { Import(s, TheFiles().curves); }
+void BM_Ogr2ogrDxfCurves(benchmark::State& s) { Ogr2ogr(s, TheFiles().curves); }
 void BM_ImportMif(benchmark::State& s) { Import(s, TheFiles().mif); }
 void BM_Ogr2ogrMif(benchmark::State& s) { Ogr2ogr(s, TheFiles().mif); }
 void BM_ImportShapefile(benchmark::State& s) { Import(s, TheFiles().shp); }
@@ -171,6 +209,8 @@ QZN_IMPORT_BENCHMARK(BM_ImportDxf);
 QZN_IMPORT_BENCHMARK(BM_Ogr2ogrDxf);
 QZN_IMPORT_BENCHMARK(BM_ImportDxfLabels);
 QZN_IMPORT_BENCHMARK(BM_Ogr2ogrDxfLabels);
+QZN_IMPORT_BENCHMARK(BM_ImportDxfCurves);
+QZN_IMPORT_BENCHMARK(BM_Ogr2ogrDxfCurves);
 QZN_IMPORT_BENCHMARK(BM_ImportMif);
 QZN_IMPORT_BENCHMARK(BM_Ogr2ogrMif);
 QZN_IMPORT_BENCHMARK(BM_ImportShapefile);

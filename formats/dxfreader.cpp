@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <numbers>
 #include <string>
 #include <vector>
 
+#include "model/dxftext.h"
 #include "platform/archive.h"
 #include "platform/textfile.h"
 
@@ -147,6 +149,94 @@ class CObjectCoordinates {
   double m_ay[3] = {0.0, 1.0, 0.0};
 };
 
+// An arc of an entity's plane: its start, the turn to its end (radians,
+// counter-clockwise positive), and the point a turn of phi from the start,
+// which lies at scale x sin(phi / 2) from the start in the direction
+// heading + phi / 2. Measured from the start, the points of a bulge so
+// slight that its radius and centre overflow a double still come out.
+struct PlaneArc {
+  double sx = 0.0, sy = 0.0, sweep = 0.0, scale = 0.0, heading = 0.0;
+
+  // From the angle `start` of a circle (a negative radius puts the start on
+  // the other side of the centre, as CAD programs, ezdxf and OGR take it).
+  static PlaneArc AroundCentre(double cx, double cy, double radius, double start, double sweep) {
+    return {cx + radius * std::cos(start), cy + radius * std::sin(start), sweep, 2.0 * radius,
+            start + std::numbers::pi / 2.0};
+  }
+  // From (x0, y0) to (x1, y1), two different points, bulging by `bulge`:
+  // the tangent of a quarter of the turn, positive counter-clockwise.
+  static PlaneArc Bulge(double x0, double y0, double x1, double y1, double bulge) {
+    const double sweep = 4.0 * std::atan(bulge);
+    return {x0, y0, sweep, std::hypot(x1 - x0, y1 - y0) / std::sin(sweep / 2.0),
+            std::atan2(y1 - y0, x1 - x0) - sweep / 2.0};
+  }
+  double Radius() const { return std::fabs(scale) / 2.0; }
+  void At(double phi, double& x, double& y) const {
+    const double away = scale * std::sin(phi / 2.0), towards = heading + phi / 2.0;
+    x = sx + away * std::cos(towards);
+    y = sy + away * std::sin(towards);
+  }
+};
+
+// How finely circles, arcs and bulges become lines: no point of the curve
+// more than half a pixel from its chords in the image, the curve measured
+// after the import's conversion (a sheet in metres read at 2 m a pixel
+// needs half the chords' turn of one read in pixels, as its radius in
+// pixels is half). A turn has at least 4 chords and at most 1024, which
+// keeps a circle within half a pixel up to a radius of 100000 pixels and a
+// damaged radius from making millions of points.
+constexpr double kChordSagitta = 0.5;
+constexpr double kMostChordsATurn = 1024.0;
+constexpr double kLongestChordTurn = std::numbers::pi / 2.0;
+
+// The chords of an arc. `image` takes a point of the arc's plane into the
+// image (false when it cannot). The arc's radius in pixels is its radius
+// as far as the conversion stretches any direction at its start, exact
+// where the conversion is affine (`affine`); a conversion that bends (a
+// bilinear fit with its xy term, a triangulation) is checked chord by
+// chord, and the chords doubled until the arc's point halfway along each
+// lies close enough.
+template <class Image>
+std::int64_t ChordCount(const PlaneArc& arc, const Image& image, bool affine) {
+  const double turn = std::fabs(arc.sweep);
+  const double most = std::max(1.0, std::ceil(kMostChordsATurn * turn / (2.0 * std::numbers::pi)));
+  const double r = arc.Radius();
+  double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;
+  if (!image(arc.sx, arc.sy, x0, y0) || !image(arc.sx + r, arc.sy, x1, y1) || !image(arc.sx, arc.sy + r, x2, y2))
+    return static_cast<std::int64_t>(most);
+  // The larger singular value of the conversion's 2 x 2 matrix (times r).
+  const double a = x1 - x0, b = x2 - x0, c = y1 - y0, d = y2 - y0;
+  const double pixels = (std::hypot(a + d, c - b) + std::hypot(a - d, c + b)) / 2.0;
+  double n = most;
+  if (std::isfinite(pixels)) {
+    double step = kLongestChordTurn;
+    if (pixels > kChordSagitta) {
+      const double halfChord = std::sqrt(2.0 * pixels * kChordSagitta - kChordSagitta * kChordSagitta);
+      step = std::min(step, 2.0 * std::asin(std::min(1.0, halfChord / pixels)));
+    }
+    n = std::clamp(std::ceil(turn / step), 1.0, most);
+  }
+  if (affine) return static_cast<std::int64_t>(n);
+  for (; n < most; n = std::min(most, 2.0 * n)) {
+    bool close = true;
+    double ax = x0, ay = y0;
+    for (double k = 0.0; k < n && close; ++k) {
+      double x = 0.0, y = 0.0, bx = 0.0, by = 0.0, mx = 0.0, my = 0.0;
+      arc.At(arc.sweep * (k + 1.0) / n, x, y);
+      if (!image(x, y, bx, by)) return static_cast<std::int64_t>(most);
+      arc.At(arc.sweep * (k + 0.5) / n, x, y);
+      if (!image(x, y, mx, my)) return static_cast<std::int64_t>(most);
+      const double chord = std::hypot(bx - ax, by - ay);
+      const double off = chord > 0.0 ? std::fabs((bx - ax) * (my - ay) - (by - ay) * (mx - ax)) / chord
+                                     : std::hypot(mx - ax, my - ay);
+      close = off <= kChordSagitta;
+      ax = bx, ay = by;
+    }
+    if (close) break;
+  }
+  return static_cast<std::int64_t>(n);
+}
+
 // How the names and texts of a DXF file are stored. Files of version 2007
 // (AC1021) and later are UTF-8 whatever code page they name; older ones are
 // in the code page of $DWGCODEPAGE ("ANSI_1252"), code page 936 when it is
@@ -167,12 +257,16 @@ class CDxfTexts {
       m_decoder = std::make_unique<CTextDecoder>(charset);
   }
 
-  std::string ToUtf8(std::string_view stored) {
+  // A name or text in UTF-8. A TEXT's string (textCodes) also has its CAD
+  // control codes ("%%d"...) read; the escapes are read after them, so an
+  // escaped percent sign starts no code.
+  std::string ToUtf8(std::string_view stored, bool textCodes = false) {
     bool ok = true;
     std::string utf8 = m_decoder->ToUtf8(stored, &ok);
     // Some programs write the new version number with the texts still in
     // code page 936; UTF-8 rejects those bytes, code page 936 takes them.
     if (!ok && m_utf8) utf8 = GbkToUtf8(stored);
+    if (textCodes) utf8 = DecodeDxfTextCodes(utf8);
     return utf8.find('\\') == std::string::npos ? utf8 : Unescape(utf8);
   }
 
@@ -266,6 +360,7 @@ struct CDxfReader::Impl {
   bool inVertex = false;
   std::vector<double> xs, ys, zs;  // codes 10-18, 20-28, 30-38 (of the vertices for a POLYLINE)
   std::vector<double> hx, hy, hz;  // a POLYLINE's own point
+  std::vector<double> bulges;      // code 42 of each vertex (LWPOLYLINE, a POLYLINE's VERTEX entities)
   double f40 = 0.0, f50 = 0.0, f51 = 0.0;
   double extrusion[3] = {0.0, 0.0, 1.0};  // codes 210, 220, 230
   double insert[3] = {0.0, 0.0, 0.0};     // a TEXT's codes 10, 20, 30 (11, 21, 31 are its alignment point)
@@ -468,6 +563,7 @@ ReadResult CDxfReader::Impl::ReadEntities() {
         // The vertex's groups go to the polyline's vertex lists; its own
         // flags, widths, layer and text are the vertex's, not the line's.
         inVertex = true;
+        bulges.push_back(0.0);
         continue;
       }
       if (!Build()) return ReadResult::damaged;
@@ -486,6 +582,7 @@ void CDxfReader::Impl::StartEntity(Entity e) {
   hx.clear();
   hy.clear();
   hz.clear();
+  bulges.clear();
   // Every entity starts from the defaults: a height, width or angle of one
   // entity never carries over to the next.
   f40 = f50 = f51 = 0.0;
@@ -515,9 +612,19 @@ bool CDxfReader::Impl::Store() {
     inserted |= 1 << axis;
     return true;
   }
-  if (code >= 10 && code <= 18) return number(own ? hx : xs);
+  if (code >= 10 && code <= 18) {
+    // A light-weight polyline's vertex begins with its x; its bulge may follow.
+    if (entity == kLwPolyline && code == 10) bulges.push_back(0.0);
+    return number(own ? hx : xs);
+  }
   if (code >= 20 && code <= 28) return number(own ? hy : ys);
   if (code >= 30 && code <= 38) return number(own ? hz : zs);
+  if (code == 42 && (inVertex || entity == kLwPolyline)) {
+    double v = 0.0;
+    if (!ParseDouble(value, v)) return false;
+    if (!bulges.empty()) bulges.back() = v;
+    return true;
+  }
   if (inVertex) return true;
   if (code == 40 || code == 50 || code == 51) {
     double v = 0.0;
@@ -602,6 +709,23 @@ bool CDxfReader::Impl::Build() {
     v.push_back(p);
     return true;
   };
+  // The points of an arc of the plane at the elevation z after its start
+  // and before its end.
+  const bool affine = map.IsAffine();
+  auto addArc = [&](const PlaneArc& arc, double z) {
+    const auto image = [&](double x, double y, double& px, double& py) {
+      double X = 0.0, Y = 0.0, Z = 0.0;
+      ocs.ToWorld(x, y, z, X, Y, Z);
+      return map.Map(X, Y, px, py);
+    };
+    const std::int64_t n = ChordCount(arc, image, affine);
+    for (std::int64_t k = 1; k < n; ++k) {
+      double x = 0.0, y = 0.0;
+      arc.At(arc.sweep * static_cast<double>(k) / static_cast<double>(n), x, y);
+      if (!add(x, y, z)) return false;
+    }
+    return true;
+  };
   switch (e) {
     case kLine:
       if (pairs < 2) return true;
@@ -617,34 +741,51 @@ bool CDxfReader::Impl::Build() {
       const bool is3D = e == kPolyline && !planar;
       const std::vector<double>& z = e == kPolyline && !is3D && !hz.empty() ? hz : zs;
       const double elevation = z.empty() ? 0.0 : z[0];
+      const bool closed = (flags & 1) != 0;
       double id = 0.0;
       for (std::size_t i = 0; i < pairs; ++i) {
         if (!add(xs[i], ys[i], is3D ? (i < zs.size() ? zs[i] : 0.0) : elevation)) return false;
         if (i == 0) id = worldZ;
+        // A vertex's bulge bends the segment to the next vertex; the last
+        // one's, the segment that closes a closed polyline.
+        const std::size_t next = i + 1 < pairs ? i + 1 : 0;
+        if (planar && (i + 1 < pairs || closed) && i < bulges.size() && bulges[i] != 0.0 &&
+            (xs[next] != xs[i] || ys[next] != ys[i]) &&
+            !addArc(PlaneArc::Bulge(xs[i], ys[i], xs[next], ys[next], bulges[i]), elevation))
+          return false;
       }
-      return AddLine(v, (flags & 1) != 0, !z.empty(), id, true);
+      return AddLine(v, closed, !z.empty(), id, true);
     }
     case kCircle: {
-      // The square around the circle in its plane, made in file units and
-      // then converted.
-      if (pairs < 1) return true;
-      const double x = xs[0], y = ys[0], z = zs.empty() ? 0.0 : zs[0], radius = std::fabs(f40);
+      // A closed line along the circle in its plane, from its angle 0
+      // counter-clockwise, as OGR and ezdxf draw it. A circle of no radius
+      // draws nothing.
+      if (pairs < 1 || f40 == 0.0) return true;
+      const double x = xs[0], y = ys[0], z = zs.empty() ? 0.0 : zs[0];
       double id = 0.0, X = 0.0, Y = 0.0;
       ocs.ToWorld(x, y, z, X, Y, id);
-      if (!add(x - radius, y - radius, z) || !add(x + radius, y - radius, z) || !add(x + radius, y + radius, z) ||
-          !add(x - radius, y + radius, z) || !add(x - radius, y - radius, z))
-        return false;
+      const PlaneArc arc = PlaneArc::AroundCentre(x, y, std::fabs(f40), 0.0, 2.0 * kPi);
+      if (!add(arc.sx, arc.sy, z) || !addArc(arc, z) || !add(arc.sx, arc.sy, z)) return false;
       return AddLine(v, false, !zs.empty(), id, false);
     }
     case kArc: {
-      // From the start to the end, the angles counted in the arc's plane: a
-      // mirrored arc runs clockwise in the world.
-      if (pairs < 1) return true;
+      // From the start counter-clockwise to the end, the angles counted in
+      // the arc's plane (a mirrored arc runs clockwise in the world), as
+      // ezdxf takes them: the end comes after the start, a whole turn when
+      // the two differ by whole turns; equal angles, like no radius, draw
+      // nothing.
+      if (pairs < 1 || f40 == 0.0 || f50 == f51) return true;
       const double x = xs[0], y = ys[0], z = zs.empty() ? 0.0 : zs[0];
-      const double s = f50 * kPi / 180.0, t = f51 * kPi / 180.0;
+      double s = std::fmod(f50, 360.0), t = std::fmod(f51, 360.0);
+      if (s < 0.0) s += 360.0;
+      if (t < 0.0) t += 360.0;
+      if (t <= s) t += 360.0;
+      s *= kPi / 180.0;
+      t *= kPi / 180.0;
       double id = 0.0, X = 0.0, Y = 0.0;
       ocs.ToWorld(x, y, z, X, Y, id);
-      if (!add(x + f40 * std::cos(s), y + f40 * std::sin(s), z) || !add(x + f40 * std::cos(t), y + f40 * std::sin(t), z))
+      const PlaneArc arc = PlaneArc::AroundCentre(x, y, f40, s, t - s);
+      if (!add(arc.sx, arc.sy, z) || !addArc(arc, z) || !add(x + f40 * std::cos(t), y + f40 * std::sin(t), z))
         return false;
       return AddLine(v, false, !zs.empty(), id, false);
     }
@@ -721,7 +862,7 @@ bool CDxfReader::Impl::Build() {
         pixels = std::hypot(ux - px0, uy - py0);
       else if (height > 0.0 && along)
         pixels = std::hypot(bx - px0, by - py0);
-      const std::string utf8 = texts.ToUtf8(text);
+      const std::string utf8 = texts.ToUtf8(text, true);
       const int whole = static_cast<int>(std::lround(angle) % 360);
       CNote* n = r.m_notes.AddNote(LabelRect(v[0].x, v[0].y, pixels, utf8, whole, alongBox, upBox), utf8);
       if (!n) throw std::bad_alloc();

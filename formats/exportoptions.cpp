@@ -33,8 +33,15 @@ GeorefEnabling GeorefEnabling::For(const CQznDoc& doc) {
 DxfOutOptions DxfOutOptions::Defaults(const CQznDoc& doc) {
   DxfOutOptions o;
   o.enabled = GeorefEnabling::For(doc);
+  // A georeferenced workspace's drawing goes out in map coordinates, as the
+  // shapefile and generate exports start: the world file, else the control
+  // points; the last choice of an export when the workspace has it (or has
+  // no georeference at all: the export then falls back to pixel spacing).
+  if (HasControlPoints(doc)) o.mode = bilinear;
+  if (HasWorldFile(doc)) o.mode = worldFile;
   const GeorefKind remembered = doc.RememberedGeoref();
-  if (remembered != GeorefKind::none) o.mode = ModeOf(remembered);
+  if (remembered != GeorefKind::none && (doc.HasGeoref(remembered) || o.mode == pageSpace))
+    o.mode = ModeOf(remembered);
   return o;
 }
 

@@ -32,8 +32,9 @@ struct DxfOutOptions {
   int text = 1;          // kExpText
   int mode = pageSpace;  // kDxfAdjustSystem
   GeorefEnabling enabled;
-  // The last georeference choice of the workspace, when there is one, gives
-  // the mode.
+  // The workspace's world file, else its control points (bilinear), else
+  // page space; the last georeference choice of an export instead when the
+  // workspace has what it needs, or has no georeference at all.
   static DxfOutOptions Defaults(const CQznDoc& doc);
   // The mode of a georeference (pageSpace for none).
   static int ModeOf(GeorefKind kind);

@@ -65,6 +65,12 @@ class MapTransform {
   bool IsPixels() const { return m_kind == Kind::pixels; }
   // Map coordinates through the control points or the world file.
   bool IsGeoreferenced() const { return m_kind == Kind::polynomial || m_kind == Kind::triangulation; }
+  // Affine: the same stretch and turn everywhere (a bilinear fit without its
+  // xy term is one; a triangulation is not).
+  bool IsAffine() const {
+    return m_kind == Kind::pixels || m_kind == Kind::scaled ||
+           (m_kind == Kind::polynomial && (m_type == kAffinePolynomial || (m_x[2] == 0.0 && m_y[2] == 0.0)));
+  }
   // The PolynomialForm of a polynomial, else 0; its rows (four doubles each).
   int PolynomialType() const { return m_kind == Kind::polynomial ? m_type : 0; }
   const double* XRow() const { return m_x; }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "model/chain_internal.h"
+#include "model/dxftext.h"
 #include "model/helpers.h"
 #include "model/layer.h"
 #include "model/ownedlist.h"
@@ -530,7 +531,7 @@ int CNoteList::WriteDxf(CTextFileWriter& file, const qzn::MapTransform& map, con
     if (!NoteTextPlacement(*n, map, X, Y, height, rotation)) return 0;
     WriteDxfHead(file, *n, layers);
     file.Printf("10\n%f\n20\n%f\n1\n", X, Y);
-    file.Write(OneLineText(n->m_strText));
+    file.Write(EncodeDxfTextCodes(OneLineText(n->m_strText)));
     // Pixel and page-unit files have always put the angle before the
     // height, the georeferenced ones after it.
     if (map.IsGeoreferenced())

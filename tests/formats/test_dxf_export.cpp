@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/dxfexport.h"
+#include "formats/vectorexport.h"
 #include "platform/textfile.h"
 #include "tests/formats/export_test_util.h"
 
@@ -115,6 +116,40 @@ print("ok")
     EXPECT_EQ(out, "ok\n");
   }
   EXPECT_EQ(doc.m_triangles.GetCount(), 0);  // built for the export only
+}
+
+// A georeferenced workspace exported with the options as they open: the
+// DXF holds the map coordinates the shapefile does (OGR reads both), not
+// pixels, whether the workspace has a world file or control points.
+TEST_F(ExportTest, DxfDefaultsOfAGeoreferencedWorkspaceGiveTheShapefilesMapCoordinates) {
+  QZN_REQUIRE_PYTHON_MODULES("osgeo");
+  const char* oracle = R"PY(
+import sys
+from osgeo import ogr, gdal
+gdal.UseExceptions()
+def lines(path):
+    ds = ogr.Open(path)
+    out = [f.GetGeometryRef().GetPoints() for f in ds.GetLayer(0) if f.GetGeometryRef().GetGeometryName() == "LINESTRING"]
+    return [[p[:2] for p in l] for l in out]
+dxf, shp = lines(sys.argv[1]), lines(sys.argv[2])
+assert len(dxf) == len(shp) and all(len(a) == len(b) and all(abs(p - q) < 1e-3 for u, v in zip(a, b) for p, q in zip(u, v))
+                                    for a, b in zip(dxf, shp)), (dxf, shp)
+assert all(x > 400000 and y > 3000000 for l in dxf for x, y in l), dxf
+print(len(dxf))
+)PY";
+  for (const bool worldFile : {true, false}) {
+    SCOPED_TRACE(worldFile ? "world file" : "control points");
+    doc.m_tfw.Reset();
+    doc.m_controlPts.RemoveAll();
+    if (worldFile)
+      exporttest::AddWorldFile(doc);
+    else
+      exporttest::AddControlPoints(doc);
+    const std::string dxf = dir.file("map.dxf"), shp = dir.file("map.shp");
+    ASSERT_EQ(doc.SaveVectorFile(dxf, kVectorDxf), 1);
+    ASSERT_EQ(doc.SaveVectorFile(shp, kVectorShape), 1);
+    EXPECT_EQ(exporttest::RunOracle(dir, oracle, {dxf, shp}), "3\n");
+  }
 }
 
 TEST_F(ExportTest, DxfPageSpaceUsesTheResolutionInEntitiesAndExtents) {

@@ -36,8 +36,9 @@ struct DxfRead {
   bool layersUsed = false;
 };
 
-void ReadDxf(const std::string& path, DxfRead& r, bool useLayers = true) {
-  CDxfReader reader(path, r.work.lines, r.work.points, r.work.notes, r.layers, useLayers, MapTransform::Pixels());
+void ReadDxf(const std::string& path, DxfRead& r, bool useLayers = true,
+             const MapTransform& toPixels = MapTransform::Pixels()) {
+  CDxfReader reader(path, r.work.lines, r.work.points, r.work.notes, r.layers, useLayers, toPixels);
   r.result = reader.Read();
   r.layersUsed = reader.LayersUsed();
 }
@@ -79,9 +80,12 @@ TEST_F(DxfReader, EntitiesBecomeLinesPointsAndNotes) {
       {"light-weight polyline",
        "0\nLWPOLYLINE\n8\n0\n90\n3\n70\n1\n38\n7\n10\n0\n20\n0\n10\n5\n20\n5\n10\n9\n20\n1\n",
        {"7 0: 0,0 5,5 9,1 0,0"}},
-      // The square around the circle, centred on it.
-      {"circle", "0\nCIRCLE\n8\n0\n10\n100\n20\n100\n40\n10\n", {"0 0: 90,90 110,90 110,110 90,110 90,90"}},
-      {"arc", "0\nARC\n8\n0\n10\n100\n20\n50\n40\n10\n50\n180\n51\n0\n", {"0 0: 90,50 110,50"}},
+      // Circles and arcs of no radius, and arcs of equal angles, draw
+      // nothing (in CAD programs and ezdxf).
+      {"curves without length",
+       "0\nCIRCLE\n8\n0\n10\n100\n20\n100\n40\n0\n0\nARC\n8\n0\n10\n100\n20\n50\n40\n0\n50\n0\n51\n90\n"
+       "0\nARC\n8\n0\n10\n100\n20\n50\n40\n10\n50\n30\n51\n30\n",
+       {}},
       {"nothing from these",
        "0\nINSERT\n8\n0\n2\nBLK\n10\n1\n20\n1\n0\n3DFACE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n0\n12\n1\n22\n1\n13\n0\n23\n1\n"
        "0\nOBEJECT\n10\n1\n20\n1\n11\n2\n21\n2\n0\nLINE\n8\n0\n10\n1\n20\n1\n",
@@ -101,12 +105,12 @@ TEST_F(DxfReader, ArcEndsAreExact) {
   ReadDxf(Write("a.dxf", Dxf("0\nARC\n8\n0\n10\n0\n20\n0\n40\n1000\n50\n30\n51\n120\n")), r);
   ASSERT_EQ(r.work.lines.GetCount(), 1);
   const CChain* c = r.work.lines.GetHead();
-  ASSERT_EQ(c->GetCount(), 2);
+  ASSERT_GT(c->GetCount(), 2);
   const double kPi = std::acos(-1.0);
-  EXPECT_FLOAT_EQ(c->m_points[0].x, static_cast<float>(1000 * std::cos(kPi / 6)));
-  EXPECT_FLOAT_EQ(c->m_points[0].y, 500.0f);
-  EXPECT_FLOAT_EQ(c->m_points[1].x, -500.0f);
-  EXPECT_FLOAT_EQ(c->m_points[1].y, static_cast<float>(1000 * std::sin(2 * kPi / 3)));
+  EXPECT_FLOAT_EQ(c->m_points.front().x, static_cast<float>(1000 * std::cos(kPi / 6)));
+  EXPECT_FLOAT_EQ(c->m_points.front().y, 500.0f);
+  EXPECT_FLOAT_EQ(c->m_points.back().x, -500.0f);
+  EXPECT_FLOAT_EQ(c->m_points.back().y, static_cast<float>(1000 * std::sin(2 * kPi / 3)));
 }
 
 // Height, width, angles and text belong to one entity: a TEXT height is not
@@ -350,6 +354,48 @@ TEST_F(DxfReader, EveryEncodingOfTheSameDrawing) {
   }
 }
 
+// Numbers compared within a tolerance, everything else exactly: the lines
+// of `got` and `expected` split at blanks, commas and colons. Lines starting
+// with "N " are notes "N x y angle": the start of their baseline lies
+// within half a pixel of the insertion point (a rectangle's corners are
+// whole pixels), their angle is whole degrees (within half a degree of the
+// exact one, either way round the circle).
+void ExpectSameNumbers(const std::string& got, const std::string& expected, double tolerance) {
+  auto split = [](const std::string& text, char at) {
+    std::vector<std::string> parts;
+    std::string part;
+    for (const char c : text + at) {
+      if (c == at || (at == ' ' && (c == ',' || c == ':'))) {
+        if (!part.empty()) parts.push_back(part);
+        part.clear();
+      } else {
+        part += c;
+      }
+    }
+    return parts;
+  };
+  const std::vector<std::string> a = split(got, '\n'), b = split(expected, '\n');
+  ASSERT_EQ(a.size(), b.size()) << "got\n" << got << "expected\n" << expected;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const std::vector<std::string> x = split(a[i], ' '), y = split(b[i], ' ');
+    const bool note = a[i].rfind("N ", 0) == 0;
+    bool same = x.size() == y.size();
+    for (std::size_t k = 0; same && k < x.size(); ++k) {
+      double u = 0.0, v = 0.0;
+      if (!ParseDouble(x[k], u) || !ParseDouble(y[k], v)) {
+        same = x[k] == y[k];
+      } else if (note && k == 3) {
+        same = std::fabs(std::remainder(u - v, 360.0)) <= 0.5 + 1e-6;
+      } else if (note) {
+        same = std::fabs(u - v) <= std::max(tolerance, 0.5 + 1e-6);
+      } else {
+        same = std::fabs(u - v) <= tolerance;
+      }
+    }
+    EXPECT_TRUE(same) << "got      " << a[i] << "\nexpected " << b[i];
+  }
+}
+
 // An ezdxf drawing, R12 and R2000 (handles, subclass markers), in code page
 // 936, read by OGR and ezdxf: the expected import, one element a line.
 const char* kEzdxfDrawing = R"PY(
@@ -393,18 +439,15 @@ for feat in lyr:
         elif e.is_3d_polyline: z = e.vertices[0].dxf.location[2]
         else: z = e.dxf.elevation[2]
         print("L %s %s: %s" % (f(z), layer, pts(xy)))
-    elif t == "CIRCLE":
-        c, r = e.dxf.center, e.dxf.radius
-        sq = [(c[0]-r, c[1]-r), (c[0]+r, c[1]-r), (c[0]+r, c[1]+r), (c[0]-r, c[1]+r), (c[0]-r, c[1]-r)]
-        print("L 0 %s: %s" % (layer, pts(sq)))
-    elif t == "ARC":
-        c, r = e.dxf.center, e.dxf.radius
-        a, b = e.dxf.start_angle * math.pi / 180.0, e.dxf.end_angle * math.pi / 180.0
-        ends = [(c[0] + r * math.cos(a), c[1] + r * math.sin(a)), (c[0] + r * math.cos(b), c[1] + r * math.sin(b))]
-        # OGR's arc has the same ends (it runs from the end angle back)
-        ogr_ends = sorted([g.GetPoint(0)[:2], g.GetPoint(g.GetPointCount() - 1)[:2]])
-        assert all(abs(p - q) < 1e-6 for e, o in zip(sorted(ends), ogr_ends) for p, q in zip(e, o))
-        print("L 0 %s: %s" % (layer, pts(ends)))
+    elif t in ("CIRCLE", "ARC"):
+        # Along the curve as ezdxf flattens it to half a unit (a pixel here).
+        flat = list(e.flattening(0.5))
+        if t == "ARC":
+            # OGR's arc has the same ends (it runs from the end angle back)
+            ogr_ends = sorted([g.GetPoint(0)[:2], g.GetPoint(g.GetPointCount() - 1)[:2]])
+            ends = sorted([tuple(flat[0])[:2], tuple(flat[-1])[:2]])
+            assert all(abs(p - q) < 1e-6 for e, o in zip(ends, ogr_ends) for p, q in zip(e, o))
+        print("L 0 %s: %s" % (layer, pts(flat)))
     elif t == "POINT":
         p = g.GetPoint(0)
         print("P %s %s %s %s" % (f(p[0]), f(p[1]), f(p[2]), layer))
@@ -458,7 +501,7 @@ TEST_F(DxfReader, EzdxfDrawingsAsOgrReadsThem) {
     for (const std::string& r : rows) expected += r;
     host.answers.push_back(IDNO);  // keep the file's units
     ASSERT_EQ(fresh.ImportVectors(path, 0), 1) << ::testing::PrintToString(host.Texts());
-    EXPECT_EQ(ImportDump(fresh), expected);
+    ExpectSameNumbers(ImportDump(fresh), expected, 1e-4);
   }
 }
 
@@ -512,48 +555,6 @@ TEST_F(DxfReader, EzdxfDrawingsOfEveryEncoding) {
   }
 }
 
-// Numbers compared within a tolerance, everything else exactly: the lines
-// of `got` and `expected` split at blanks, commas and colons. Lines starting
-// with "N " are notes "N x y angle": the start of their baseline lies
-// within half a pixel of the insertion point (a rectangle's corners are
-// whole pixels), their angle is whole degrees (within half a degree of the
-// exact one, either way round the circle).
-void ExpectSameNumbers(const std::string& got, const std::string& expected, double tolerance) {
-  auto split = [](const std::string& text, char at) {
-    std::vector<std::string> parts;
-    std::string part;
-    for (const char c : text + at) {
-      if (c == at || (at == ' ' && (c == ',' || c == ':'))) {
-        if (!part.empty()) parts.push_back(part);
-        part.clear();
-      } else {
-        part += c;
-      }
-    }
-    return parts;
-  };
-  const std::vector<std::string> a = split(got, '\n'), b = split(expected, '\n');
-  ASSERT_EQ(a.size(), b.size()) << "got\n" << got << "expected\n" << expected;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const std::vector<std::string> x = split(a[i], ' '), y = split(b[i], ' ');
-    const bool note = a[i].rfind("N ", 0) == 0;
-    bool same = x.size() == y.size();
-    for (std::size_t k = 0; same && k < x.size(); ++k) {
-      double u = 0.0, v = 0.0;
-      if (!ParseDouble(x[k], u) || !ParseDouble(y[k], v)) {
-        same = x[k] == y[k];
-      } else if (note && k == 3) {
-        same = std::fabs(std::remainder(u - v, 360.0)) <= 0.5 + 1e-6;
-      } else if (note) {
-        same = std::fabs(u - v) <= std::max(tolerance, 0.5 + 1e-6);
-      } else {
-        same = std::fabs(u - v) <= tolerance;
-      }
-    }
-    EXPECT_TRUE(same) << "got      " << a[i] << "\nexpected " << b[i];
-  }
-}
-
 // Lines as "L ID: x,y ...", then notes as "N x y angle", (x, y) the start
 // of the note's baseline.
 std::string ShapeDump(const CImportLists& work) {
@@ -573,9 +574,8 @@ std::string ShapeDump(const CImportLists& work) {
 // of the arbitrary-axis rule's 1/64, upright, and in the world's plane,
 // written by ezdxf and placed by ezdxf's OCS: the import in pixels must give
 // the world x and y of every vertex, the world height of the first as the
-// ID, circles as the square around them in their plane (its sides touching
-// the circle at 270, 0, 90 and 180 degrees, in the circle's own direction),
-// arcs from their start to their end, texts at their insertion point with
+// ID, circles and arcs along their curves as ezdxf flattens them to half a
+// unit (a pixel here), from the start to the end, texts at their insertion point with
 // their baseline's direction as the angle (counter-clockwise in pixels,
 // whose y points down). OGR, which reads the same file, must agree where it
 // reads the entity (it leaves out a 2D polyline's elevation).
@@ -616,18 +616,14 @@ for e in ezdxf.readfile(path).modelspace():
     elif t == "POLYLINE":
         z = e.dxf.elevation.z
         lines.append(line([ocs.to_wcs(Vec3(v.dxf.location.x, v.dxf.location.y, z)) for v in e.vertices]))
-    elif t == "CIRCLE":
-        c, r = Vec3(e.dxf.center), e.dxf.radius
-        square = [ocs.to_wcs(c + Vec3(dx, dy, 0)) for dx, dy in ((-r, -r), (r, -r), (r, r), (-r, r), (-r, -r))]
-        touching = list(e.vertices([270, 0, 90, 180]))
-        assert all(near((square[k] + square[k + 1]) / 2, touching[k]) for k in range(4))
-        centre = ocs.to_wcs(c)
-        assert all(abs((p - centre).magnitude - r) < 1e-6 for p in ogr_points)
-        lines.append("L %s: %s" % (f(centre.z), " ".join(f(p.x) + "," + f(p.y) for p in square)))
-    elif t == "ARC":
-        ends = [e.start_point, e.end_point]
-        assert near(ends[0], ogr_points[-1]) and near(ends[1], ogr_points[0])  # OGR runs from the end back
-        lines.append("L %s: %s" % (f(ocs.to_wcs(e.dxf.center).z), " ".join(f(p.x) + "," + f(p.y) for p in ends)))
+    elif t in ("CIRCLE", "ARC"):
+        centre, flat = ocs.to_wcs(e.dxf.center), list(e.flattening(0.5))
+        assert all(abs((p - centre).magnitude - e.dxf.radius) < 1e-6 for p in ogr_points)
+        if t == "ARC":
+            ends = [e.start_point, e.end_point]
+            assert near(ends[0], ogr_points[-1]) and near(ends[1], ogr_points[0])  # OGR runs from the end back
+            assert near(ends[0], flat[0]) and near(ends[1], flat[-1])
+        lines.append("L %s: %s" % (f(centre.z), " ".join(f(p.x) + "," + f(p.y) for p in flat)))
     elif t == "TEXT":
         p = ocs.to_wcs(e.dxf.insert)
         assert near(p, ogr_points[0])
@@ -692,13 +688,24 @@ for t, g in zip(texts, points):
   }
 }
 
+// How far the point q lies from the chords of a line (a list of points).
+const char* kPyFromChords = R"PY(
+import math
+def off(q, line):
+    def from_chord(a, b):
+        dx, dy = b[0] - a[0], b[1] - a[1]
+        t = max(0.0, min(1.0, ((q[0] - a[0]) * dx + (q[1] - a[1]) * dy) / (dx * dx + dy * dy))) if dx or dy else 0.0
+        return math.hypot(q[0] - a[0] - t * dx, q[1] - a[1] - t * dy)
+    return min(from_chord(a, b) for a, b in zip(line, line[1:]))
+)PY";
+
 // ocs_mirrored.dxf: LWPOLYLINE, POLYLINE, CIRCLE, ARC and TEXT with the
 // normal (0, 0, -1), as CAD programs write mirrored entities, and a LINE
 // (in world coordinates whatever its normal). OGR's reading, with the
-// import's own circle put beside it when it lies where OGR's does (the
-// square's sides touch OGR's circle at its left, right, top and bottom);
-// the arc's line runs from OGR's start to its end (OGR gives its points
-// from the end back). OGR gives no text angle: the text's baseline comes
+// import's own circle and arc put beside it when they lie along OGR's: every
+// vertex on OGR's circle, every point of OGR's within half a pixel of the
+// import's chords, the circle closed, the arc from OGR's start to its end
+// (OGR gives its points from the end back). OGR gives no text angle: the text's baseline comes
 // from ezdxf's OCS over the file's groups (ezdxf does not load this file,
 // whose LWPOLYLINE lacks its subclass marker).
 const char* kOgrMirrored = R"PY(
@@ -730,15 +737,17 @@ for feat in ds.GetLayer(0):
     kind = feat.GetField("SubClasses") or ""
     if g.GetGeometryName() == "POINT":
         notes.append("N %s %s %.9g" % (f(p[0][0]), f(p[0][1]), text_angle(texts[len(notes)])))
-    elif len(p) > 2 and p[0] == p[-1]:  # a circle
-        centre = (sum(q[0] for q in p[:-1]) / (len(p) - 1), sum(q[1] for q in p[:-1]) / (len(p) - 1))
+    elif len(p) > 2:  # a circle (closed) or an arc
+        circle = p[0] == p[-1]
+        (ax, ay), (bx, by), (cx, cy) = p[0], p[len(p) // 3], p[2 * len(p) // 3]
+        d = 2 * (ax * (by - cy) + bx * (cy - ay) + cx * (ay - by))
+        centre = (((ax * ax + ay * ay) * (by - cy) + (bx * bx + by * by) * (cy - ay) + (cx * cx + cy * cy) * (ay - by)) / d,
+                  ((ax * ax + ay * ay) * (cx - bx) + (bx * bx + by * by) * (ax - cx) + (cx * cx + cy * cy) * (bx - ax)) / d)
         r = math.dist(centre, p[0])
-        touching = [((corners[k][0] + corners[k + 1][0]) / 2, (corners[k][1] + corners[k + 1][1]) / 2) for k in range(len(corners) - 1)]
-        on = len(touching) == 4 and all(
-            any(near(t, (centre[0] + dx, centre[1] + dy)) for t in touching) for dx, dy in ((r, 0), (-r, 0), (0, r), (0, -r)))
-        lines.append(mine if on else "circle at %s r %s, not %s" % (centre, r, mine))
-    elif len(p) > 2:  # an arc
-        lines.append("L 0: %s,%s %s,%s" % (f(p[-1][0]), f(p[-1][1]), f(p[0][0]), f(p[0][1])))
+        ends = near(corners[0], corners[-1]) if circle else near(corners[0], p[-1]) and near(corners[-1], p[0])
+        on = len(corners) > 2 and ends and all(abs(math.dist(centre, q) - r) < 1e-3 for q in corners) and \
+            all(off(q, corners) <= 0.5 + 1e-6 for q in p)
+        lines.append(mine if on else "curve at %s r %s, not %s" % (centre, r, mine))
     else:
         lines.append("L 0: " + " ".join(f(x) + "," + f(y) for x, y in p))
 print("\n".join(lines + notes))
@@ -752,7 +761,275 @@ TEST_F(DxfReader, MirroredEntitiesAsOgrReadsThem) {
   ASSERT_EQ(r.result, ReadResult::ok);
   const std::string got = ShapeDump(r.work);
   const std::string dump = Write("ours.txt", got);
-  ExpectSameNumbers(got, importtest::RunOracle(dir, kOgrMirrored, {path, dump}), 1e-4);
+  ExpectSameNumbers(got, importtest::RunOracle(dir, std::string(kPyFromChords) + kOgrMirrored, {path, dump}), 1e-4);
+}
+
+// Circles, arcs (one across angle 0) and the bulges of polylines
+// (light-weight and 2D, either way round, on the segment that closes a
+// closed one, in a mirrored plane) as ezdxf flattens them: chords no point
+// of the curve lies more than half a pixel from, measured in the image.
+// Read in pixels a unit is a pixel; read through a world file of 2 m a
+// pixel, the same drawing in metres has curves half as large in the image,
+// and ezdxf flattens it to a metre. Every point of OGR's tessellation of the
+// same entity lies within half a pixel of these chords.
+const char* kEzdxfCurves = R"PY(
+import sys, math, ezdxf
+from ezdxf.math import Vec3, ConstructionArc, bulge_to_arc
+from osgeo import ogr, gdal
+gdal.UseExceptions()
+path, make, m = sys.argv[1], sys.argv[2] == "1", float(sys.argv[3])
+ox, oy = (500000.0, 4000000.0) if m else (0.0, 0.0)
+if make:
+    doc = ezdxf.new("R2000")
+    msp = doc.modelspace()
+    def at(x, y): return (ox + x, oy + y)
+    msp.add_circle(at(100, 100), 10)
+    msp.add_arc(at(200, 100), 20, 30, 150)
+    msp.add_arc(at(250, 60), 15, 300, 45)
+    msp.add_lwpolyline([at(300, 100) + (1,), at(340, 100) + (-0.5,), at(360, 130) + (0,)], format="xyb")
+    msp.add_lwpolyline([at(400, 100) + (0,), at(440, 100) + (0,), at(440, 140) + (0.6,)], format="xyb", close=True)
+    msp.add_polyline2d([at(100, 200) + (0, 0, 0.8), at(150, 220) + (0, 0, -1.2), at(180, 180) + (0, 0, 0)], format="xyseb")
+    # Mirrored: the plane's x runs against the world's.
+    mirror = {"extrusion": (0, 0, -1)}
+    msp.add_lwpolyline([(-(ox + 210), oy + 200, 0.4), (-(ox + 260), oy + 210, 0)], format="xyb",
+                       dxfattribs=dict(mirror, elevation=3))
+    msp.add_arc((-(ox + 320), oy + 200), 12, 10, 200, dxfattribs=mirror)
+    doc.saveas(path)
+
+def pixel(p): return ((p[0] - ox) / m, (oy - p[1]) / m) if m else (p[0], p[1])
+sagitta = 0.5 * (m or 1)
+ds = ogr.Open(path)
+ogr_geometry = {f.GetField("EntityHandle"): f.GetGeometryRef().Clone() for f in ds.GetLayer(0)}
+for e in ezdxf.readfile(path).modelspace():
+    t, ocs = e.dxftype(), e.ocs()
+    if t in ("CIRCLE", "ARC"):
+        points = list(e.flattening(sagitta))
+    else:
+        if t == "LWPOLYLINE":
+            vertices, z, closed = [(x, y, b) for x, y, b in e.get_points("xyb")], e.dxf.elevation, e.closed
+        else:
+            vertices = [(v.dxf.location.x, v.dxf.location.y, v.dxf.bulge) for v in e.vertices]
+            z, closed = e.dxf.elevation.z, e.is_closed
+        points = []
+        for i, (x, y, b) in enumerate(vertices):
+            points.append(Vec3(x, y, z))
+            if b and (i + 1 < len(vertices) or closed):
+                x1, y1, _ = vertices[(i + 1) % len(vertices)]
+                c, a0, a1, r = bulge_to_arc((x, y), (x1, y1), b)
+                arc = list(ConstructionArc(c, r, math.degrees(a0), math.degrees(a1)).flattening(sagitta))
+                if b < 0: arc.reverse()  # ezdxf's arcs turn counter-clockwise
+                points += [Vec3(p.x, p.y, z) for p in arc[1:-1]]
+        if closed: points.append(points[0])
+        points = [ocs.to_wcs(p) for p in points]
+    ours = [pixel(p) for p in points]
+    g = ogr_geometry[e.dxf.handle]
+    for k in range(g.GetPointCount()):
+        q = pixel(g.GetPoint(k))
+        assert off(q, ours) <= 0.5 + 1e-6, (t, q)
+    print("L:" + "".join(" %.6f,%.6f" % p for p in ours))
+)PY";
+
+TEST_F(DxfReader, CirclesArcsAndBulgesFollowTheirCurvesToHalfAPixel) {
+  QZN_REQUIRE_PYTHON_MODULES("ezdxf", "osgeo");
+  auto dump = [](const CChainList& lines) {
+    std::string s;
+    for (const CChain* c : lines) s += "L:" + importtest::VertexText(*c) + "\n";
+    return s;
+  };
+  // The world file's inverse: x = (X - 500000) / 2, y = (4000000 - Y) / 2.
+  const double toX[4] = {0.5, 0.0, -250000.0, 0.0}, toY[4] = {0.0, -0.5, 2000000.0, 0.0};
+  const struct {
+    const char* name;
+    std::string path;
+    bool make;
+    const char* metresAPixel;  // 0: read in pixels
+  } cases[] = {
+      {"circle_arc.dxf", qzntest::SourcePath("tests/fixtures/dxf-circle-arc/circle_arc.dxf"), false, "0"},
+      {"in pixels", dir.file("pixels.dxf"), true, "0"},
+      {"through a world file", dir.file("metres.dxf"), true, "2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string expected =
+        importtest::RunOracle(dir, std::string(kPyFromChords) + kEzdxfCurves, {c.path, c.make ? "1" : "0", c.metresAPixel});
+    DxfRead r;
+    ReadDxf(c.path, r, true,
+            std::string(c.metresAPixel) == "0" ? MapTransform::Pixels()
+                                                : MapTransform::Polynomial(toX, toY, kAffinePolynomial));
+    ASSERT_EQ(r.result, ReadResult::ok);
+    ExpectSameNumbers(dump(r.work.lines), expected, 1e-4);
+  }
+}
+
+// A conversion that bends (a bilinear fit with its xy term) stretches a
+// circle unevenly: the chords still keep every point of the curve, as the
+// conversion draws it, within half a pixel.
+TEST_F(DxfReader, ACircleThroughABendingConversionStaysWithinHalfAPixel) {
+  const double toX[4] = {1.0, 0.0, 0.004, 0.0}, toY[4] = {0.0, 1.0, 0.0, 0.0};
+  const MapTransform bend = MapTransform::Polynomial(toX, toY, kBilinearPolynomial);
+  DxfRead r;
+  ReadDxf(Write("a.dxf", Dxf("0\nCIRCLE\n8\n0\n10\n100\n20\n100\n40\n60\n")), r, true, bend);
+  ASSERT_EQ(r.result, ReadResult::ok);
+  ASSERT_EQ(r.work.lines.GetCount(), 1);
+  const std::vector<CFPoint>& got = r.work.lines.GetHead()->m_points;
+  ASSERT_GE(got.size(), 5u);
+  EXPECT_EQ(got.front(), got.back());
+  double worst = 0.0;
+  for (int k = 0; k < 36000; ++k) {
+    const double a = k * std::acos(-1.0) / 18000.0;
+    double x = 0.0, y = 0.0;
+    ASSERT_TRUE(bend.Map(100.0 + 60.0 * std::cos(a), 100.0 + 60.0 * std::sin(a), x, y));
+    double nearest = 1e300;
+    for (std::size_t i = 0; i + 1 < got.size(); ++i) {
+      const double ax = got[i].x, ay = got[i].y, dx = got[i + 1].x - ax, dy = got[i + 1].y - ay;
+      const double t = std::clamp(((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+      nearest = std::min(nearest, std::hypot(x - ax - t * dx, y - ay - t * dy));
+    }
+    worst = std::max(worst, nearest);
+  }
+  EXPECT_LE(worst, 0.5 + 1e-4);
+}
+
+// A radius no drawing means (a damaged file, or units far too small for
+// the sheet) makes at most 1024 chords a turn, not the hundred thousand
+// half a pixel would take; a bulge too slight to bend anything stays a
+// straight segment, though its radius overflows.
+TEST_F(DxfReader, HugeRadiiAreHeldToAThousandChordsATurn) {
+  DxfRead r;
+  ReadDxf(Write("a.dxf", Dxf("0\nCIRCLE\n8\n0\n10\n0\n20\n0\n40\n1e9\n"
+                             "0\nARC\n8\n0\n10\n0\n20\n0\n40\n1e9\n50\n0\n51\n90\n"
+                             "0\nLWPOLYLINE\n8\n0\n90\n2\n10\n0\n20\n0\n42\n1e-300\n10\n40\n20\n0\n")),
+          r);
+  ASSERT_EQ(r.result, ReadResult::ok);
+  std::vector<std::size_t> counts;
+  for (const CChain* c : r.work.lines) counts.push_back(c->m_points.size());
+  EXPECT_EQ(counts, (std::vector<std::size_t>{1025, 257, 2}));
+  const CChain* circle = r.work.lines.GetHead();
+  for (const CFPoint& p : circle->m_points) EXPECT_NEAR(std::hypot(p.x, p.y), 1e9, 1e9 * 1e-7);
+}
+
+// CAD's control codes in TEXT strings: what ezdxf's plain_text reads of
+// each TEXT of the file, OGR agreeing but for its diameter sign (⌀ for Ø)
+// and "%%%", which it leaves as written where CAD programs show one
+// percent sign. Layer names keep their percent signs.
+const char* kEzdxfPlainTexts = R"PY(
+import sys, ezdxf
+from ezdxf.tools.text import plain_text
+from osgeo import ogr, gdal
+gdal.UseExceptions()
+ds = ogr.Open(sys.argv[1])
+ogr_texts = [f.GetField("Text") for f in ds.GetLayer(0)]
+for t, o in zip(ezdxf.readfile(sys.argv[1]).modelspace().query("TEXT"), ogr_texts):
+    text = plain_text(t.dxf.text)
+    if "%%%" not in t.dxf.text and not t.dxf.text.endswith("%%"):
+        assert o.replace("\u2300", "\u00d8") == text, (o, text)
+    print(text)
+)PY";
+
+TEST_F(DxfReader, ControlCodesReadAsCadShowsThem) {
+  QZN_REQUIRE_PYTHON_MODULES("ezdxf", "osgeo");
+  auto texts = [](const CNoteList& notes) {
+    std::vector<std::string> out;
+    for (const CNote* n : notes) out.push_back(n->m_strText);
+    return out;
+  };
+  // percent_codes.dxf: N45%%d30'E, %%c20, %%p0.05, %%uKITCHEN%%u, %%oTOP,
+  // 100%%%, %%127.
+  const std::string fixture = qzntest::SourcePath("tests/fixtures/dxf-percent-codes/percent_codes.dxf");
+  DxfRead r;
+  ReadDxf(fixture, r);
+  ASSERT_EQ(r.result, ReadResult::ok);
+  std::vector<std::string> want;
+  std::istringstream oracle(importtest::RunOracle(dir, kEzdxfPlainTexts, {fixture}));
+  for (std::string line; std::getline(oracle, line);) want.push_back(line);
+  EXPECT_EQ(texts(r.work.notes), want);
+  EXPECT_EQ(want, (std::vector<std::string>{"N45°30'E", "Ø20", "±0.05", "KITCHEN", "TOP", "100%", "%%127"}));
+
+  // The letters in either case; the switches of strike-through too; codes
+  // that are none, and the three-digit character codes, as written (also
+  // by ezdxf and OGR). Where ezdxf strays from CAD programs ("%%%" before
+  // more text, "%%" at the end) CAD's reading counts.
+  const struct {
+    const char* stored;
+    const char* shown;
+    bool asEzdxf;
+  } cases[] = {
+      {"%%D %%C %%P", "° Ø ±", true},
+      {"%%Uunder%%U %%Kstrike%%k %%Oover%%o", "under strike over", true},
+      {"%%x %%123 %%256 50% %d", "%%x %%123 %%256 50% %d", true},
+      {"%%%d", "%d", false},
+      {"%%%%%d", "%°", false},
+      {"a%%", "a%%", false},
+  };
+  const std::string layerTable = "0\nTABLE\n2\nLAYER\n70\n1\n0\nLAYER\n2\n%%d\n0\nENDTAB\n";
+  std::string entities;
+  for (const auto& c : cases) entities += std::string("0\nTEXT\n8\n%%d\n10\n0\n20\n0\n40\n2\n1\n") + c.stored + "\n";
+  const std::string path = Write("codes.dxf", Dxf(entities, layerTable));
+  DxfRead codes;
+  ReadDxf(path, codes);
+  ASSERT_EQ(codes.result, ReadResult::ok);
+  std::istringstream ezdxf(importtest::RunOracle(dir, kEzdxfPlainTexts, {path}));
+  const std::vector<std::string> got = texts(codes.work.notes);
+  ASSERT_EQ(got.size(), std::size(cases));
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE(cases[i].stored);
+    std::string plain;
+    std::getline(ezdxf, plain);
+    EXPECT_EQ(got[i], cases[i].shown);
+    if (cases[i].asEzdxf) EXPECT_EQ(got[i], plain);
+  }
+  EXPECT_TRUE(codes.layers.HasLayerName("%%d"));
+}
+
+// A note's ° ± Ø go out as CAD's codes, so CAD programs, ezdxf and OGR
+// read the text the note holds, whatever code page the file is in; a
+// percent sign that would run into a code goes out as "%%%", which CAD
+// programs and this reader read back (ezdxf and OGR do not know it).
+TEST_F(DxfReader, NotesWithSignsWrittenBackReadTheSame) {
+  QZN_REQUIRE_PYTHON_MODULES("ezdxf", "osgeo");
+  const struct {
+    const char* text;
+    const char* stored;
+    bool readElsewhere;  // by ezdxf and OGR too
+  } notes[] = {
+      {"N45°30'E", "N45%%d30'E", true}, {"Ø20", "%%c20", true},     {"高程 ±0.05 m", "高程 %%p0.05 m", true},
+      {"100% 5%d", "100% 5%d", true},   {"5%°", "5%%%%%d", false}, {"%%d", "%%%%d", false},
+  };
+  doc.m_extent = RECT{0, 0, 999, 799};
+  int top = 10;
+  for (const auto& n : notes) {
+    doc.m_notes.AddNote(RECT{10, top, 200, top + 20}, n.text);
+    top += 40;
+  }
+  DxfContent what;
+  what.notes = true;
+  const std::string path = dir.file("signs.dxf");
+  ASSERT_EQ(WriteDxfFile(path, doc, MapTransform::FlippedOver(doc.m_extent), what), WriteResult::ok);
+  const std::string oracle = R"PY(
+import sys, ezdxf
+from ezdxf.tools.text import plain_text
+from osgeo import ogr, gdal
+gdal.UseExceptions()
+ds = ogr.Open(sys.argv[1])
+ogr_texts = [f.GetField("Text") for f in ds.GetLayer(0)]
+for t, o in zip(ezdxf.readfile(sys.argv[1]).modelspace().query("TEXT"), ogr_texts):
+    print("%s|%s|%s" % (t.dxf.text, plain_text(t.dxf.text), o.replace("\u2300", "\u00d8")))
+)PY";
+  std::istringstream read(importtest::RunOracle(dir, oracle, {path}));
+  DxfRead back;
+  ReadDxf(path, back);
+  ASSERT_EQ(back.result, ReadResult::ok);
+  ASSERT_EQ(back.work.notes.GetCount(), static_cast<std::int64_t>(std::size(notes)));
+  POSITION pos = back.work.notes.GetHeadPosition();
+  for (const auto& n : notes) {
+    SCOPED_TRACE(n.text);
+    std::string line;
+    ASSERT_TRUE(std::getline(read, line));
+    EXPECT_EQ(back.work.notes.GetNext(pos)->m_strText, n.text);
+    const std::string stored = line.substr(0, line.find('|'));
+    EXPECT_EQ(stored, n.stored);
+    if (n.readElsewhere) EXPECT_EQ(line, stored + "|" + n.text + "|" + n.text);
+  }
 }
 
 // Layer names and texts of code pages 1255 and 1258 whole, as ezdxf reads

@@ -328,6 +328,36 @@ TEST(DamagedFiles, CodePagesPlanesAndQuotedRows) {
   EXPECT_EQ(cut.doc.ImportVectors(dir.file("q.mif"), 0), 0);
 }
 
+// Circles, arcs and bulges of sizes no drawing has: a radius or bulge whose
+// points leave the workspace's range refuses the file, the others come in
+// with finite vertices and a bounded number of them; texts that are nothing
+// but percent signs and escapes read whole.
+TEST(DamagedFiles, CurvesOfExtremeSizesAndTextsOfPercentSigns) {
+  qzntest::TempDir dir;
+  const std::string header = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n0\nENDSEC\n";
+  const struct {
+    const char* entity;
+    int result;
+  } cases[] = {
+      {"0\nCIRCLE\n8\n0\n10\n0\n20\n0\n40\n1e308\n", 0},
+      {"0\nCIRCLE\n8\n0\n10\n0\n20\n0\n40\n-1e-300\n", 1},
+      {"0\nARC\n8\n0\n10\n5\n20\n5\n40\n1e-300\n50\n1e308\n51\n-1e308\n", 1},
+      {"0\nARC\n8\n0\n10\n5\n20\n5\n40\n-3e9\n50\n0\n51\n359.9999999\n", 0},
+      {"0\nLWPOLYLINE\n8\n0\n90\n2\n70\n1\n10\n0\n20\n0\n42\n1e308\n10\n1\n20\n1\n42\n-1e308\n", 0},
+      {"0\nLWPOLYLINE\n8\n0\n90\n2\n70\n1\n10\n0\n20\n0\n42\n1e-308\n10\n1\n20\n1\n42\n4.9e-324\n", 1},
+      {"0\nPOLYLINE\n8\n0\n0\nVERTEX\n42\n1\n0\nVERTEX\n10\n1\n20\n1\n42\n-1\n0\nSEQEND\n", 1},
+      {"0\nTEXT\n8\n0\n10\n1\n20\n2\n1\n%%%%%%%%%%%\\U+0025%%\\U+0025d%%\n", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entity);
+    qzntest::WriteFileText(dir.file("curve.dxf"), header + "0\nSECTION\n2\nENTITIES\n" + c.entity + "0\nENDSEC\n0\nEOF\n");
+    Workspace w(IDNO);
+    EXPECT_EQ(w.doc.ImportVectors(dir.file("curve.dxf"), 0), c.result);
+    EXPECT_TRUE(AllFinite(w.doc));
+    for (const CChain* line : w.doc.m_lines) EXPECT_LE(line->m_points.size(), 2050u);
+  }
+}
+
 // A table whose header counts more records than the file holds has been
 // cut: it is refused, not shown with the records that are left.
 TEST(DamagedFiles, ACutTableIsRefused) {

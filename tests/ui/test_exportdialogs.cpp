@@ -237,6 +237,38 @@ TEST_F(ExportWindow, EveryFormatAsksItsDialogAndWritesMapCoordinatesThatOtherRea
   }
 }
 
+// A surveyor who keeps the DXF options as they open gets map coordinates,
+// as from the other formats: the dialog opens on 控制点, 双线性 with the
+// control points and on 使用 TFW with a world file (a sheet of 2 m a pixel),
+// and ezdxf reads the lines where the georeference puts them.
+TEST_F(ExportWindow, TheDxfOptionsOpenOnTheWorkspacesGeoreference) {
+  QZN_REQUIRE_PYTHON_MODULES("ezdxf");
+  const std::string points = dir->file("points.dxf"), sheet = dir->file("sheet.dxf");
+  Export(points, Choose(CDxfOutDlg::kId, {}, CDxfOutDlg::kCpBilinear));
+  Doc().m_controlPts.RemoveAll();
+  qzntest::WriteFileText(dir->file("sheet.tfw"), "2.0\n0.0\n0.0\n-2.0\n500000.0\n4000000.0\n");
+  ASSERT_TRUE(Doc().LoadWorldFile(dir->file("sheet.tfw")));
+  Export(sheet, Choose(CDxfOutDlg::kId, {}, CDxfOutDlg::kWorldFile));
+  qzntest::WriteFileText(dir->file("expected.txt"), Expected());
+  const char* oracle = R"PY(
+import sys, ezdxf
+want = [[tuple(map(float, v.split(','))) for v in row.split()[2:]] for row in open(sys.argv[1]) if row.startswith('L')]
+for path in sys.argv[2:]:
+    got = [[tuple(v.dxf.location)[:2] for v in e.vertices] for e in ezdxf.readfile(path).modelspace().query('POLYLINE')]
+    assert len(got) == len(want) and all(len(g) == len(w) and all(abs(p - q) < 1e-3 for a, b in zip(g, w)
+               for p, q in zip(a, b)) for g, w in zip(got, want)), (path, got, want)
+print('ok')
+)PY";
+  qzntest::WriteFileText(dir->file("defaults.py"), oracle);
+  std::string result;
+  EXPECT_EQ(qzntest::RunCommand(qzntest::Python() + " '" + dir->file("defaults.py") + "' '" +
+                                    dir->file("expected.txt") + "' '" + points + "' '" + sheet + "' 2>&1",
+                                &result),
+            0)
+      << result;
+  EXPECT_EQ(result, "ok\n");
+}
+
 TEST_F(ExportWindow, CancelInTheDialogWritesNothingAndKeepsTheEarlierFile) {
   const std::string old = dir->file("old.dxf"), fresh = dir->file("fresh.shp");
   qzntest::WriteFileText(old, "earlier");

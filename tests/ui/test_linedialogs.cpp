@@ -263,7 +263,8 @@ TEST_F(LineDialogs, EveryDialogIsMadeLookedAtFilledReadBackAndDestroyed) {
        [d](CDialogModel&) { EXPECT_EQ(d->m_chars.m_strDescription, "数字"); }},
       {"export-dxf", [d] { return std::make_unique<CDxfOutDlg>(d, DxfOutOptions::Defaults(*d)); },
        [](IDialogControls& c) {
-         EXPECT_TRUE(c.GetCheck(CDxfOutDlg::kPageSpace));
+         // The control points of the statistics dialog above: map coordinates.
+         EXPECT_TRUE(c.GetCheck(CDxfOutDlg::kCpBilinear));
          c.SetCheck(CDxfOutDlg::kPixelSpacing, true);
          c.SetCheck(CDxfOutDlg::kIdAsZ, false);
        },

@@ -98,7 +98,7 @@ TEST(ExportDialogs, EachShowsTheGeoreferenceTheWorkspaceGivesAndEnablesOnlyWhatI
   // The checked button per workspace: none, control points, world file,
   // both, a remembered bilinear choice (with control points).
   const std::map<std::string, std::vector<int>> checked = {
-      {"dxf", {204, 204, 204, 204, 206}},  // page space, or the remembered choice
+      {"dxf", {204, 206, 216, 216, 206}},  // page space without a georeference; the world file wins
       {"mif", {0, 214, 216, 214, 214}},    // the control points win
       {"shp", {206, 214, 216, 216, 214}},  // the world file wins
       {"xyz", {0, 215, 216, 216, 215}},    // control points: triangulation
@@ -143,14 +143,14 @@ TEST(ExportDialogs, OkHandsTheChoicesToTheExportAndCancelKeepsTheDefaults) {
        [](FakeControls& c) {
          c.SetCheck(CDxfOutDlg::kIdAsZ, false);
          c.SetCheck(CDxfOutDlg::kText, false);
-         c.SetCheck(CDxfOutDlg::kPageSpace, false);
-         c.SetCheck(CDxfOutDlg::kWorldFile, true);
+         c.SetCheck(CDxfOutDlg::kWorldFile, false);
+         c.SetCheck(CDxfOutDlg::kPixelSpacing, true);
        },
        [&](bool ok) {
          DxfOutOptions o = DxfOutOptions::Defaults(doc);
          EXPECT_EQ(hook.AskDxf(doc, o), ok);
-         return ok ? o.idAsZ == 0 && o.text == 0 && o.lines == 1 && o.mode == DxfOutOptions::worldFile
-                   : o.idAsZ == 1 && o.text == 1 && o.mode == DxfOutOptions::pageSpace;
+         return ok ? o.idAsZ == 0 && o.text == 0 && o.lines == 1 && o.mode == DxfOutOptions::pixelSpacing
+                   : o.idAsZ == 1 && o.text == 1 && o.mode == DxfOutOptions::worldFile;
        }},
       {"mif",
        [](FakeControls& c) {
