@@ -329,7 +329,7 @@ const std::vector<CDocCommand>& DocumentCommands() {
       {CScriptCommand::imageFlip, "ImageFlip", "IMAGEFLIP", HasImage, false, ImageFlip, 1, {}},
       {CScriptCommand::imageTranspose, "ImageTranspose", "IMAGETRANSPOSE", HasImage, false, ImageTranspose, 2, {}},
       {CScriptCommand::imageNegate, "ImageNegate", "IMAGENEGATE", HasImage, true, ImageNegate, 3, {}},
-      {CScriptCommand::imageRotate, "ImageRotate", "IMAGEROTATE", HasImage, true, ImageRotate, 4,
+      {CScriptCommand::imageRotate, "ImageRotate", "IMAGEROTATE", HasImage, false, ImageRotate, 4,
        {{0, kRotationRange}}},
       {CScriptCommand::imageDespeckle, "ImageDespeckle", "IMAGEDESPECKLE", HasImage, true, ImageDespeckle, 5, {}},
       {CScriptCommand::mapPixels, "MapPixels", "MAPPIXEL", HasImage, true, MapPixels, 16, greyValues},

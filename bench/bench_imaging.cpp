@@ -156,6 +156,11 @@ void BM_Rotate30(benchmark::State& state) {
 }
 BENCHMARK(BM_Rotate30)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+void BM_Rotate90(benchmark::State& state) {
+  InPlace(state, [](CRasterImage& img) { return RotateImage(&img, 90); });
+}
+BENCHMARK(BM_Rotate90)->Unit(benchmark::kMillisecond)->Iterations(2);
+
 void BM_Frequency24to8(benchmark::State& state) {
   CRasterImage& img = Rgb();
   for (auto _ : state) benchmark::DoNotOptimize(Frequency24to8(&img));

@@ -317,7 +317,7 @@ TEST(BatchScriptRun, EightBitCommandsRefuseASixteenBitImageInWords) {
 
   const char* const refused[] = {
       "ImageConvert Greyscale", "ImageConvert BiLevel",     "ImageConvert Color8",      "ImageNegate",
-      "ImageRotate 90",         "ImageDespeckle",           "MapPixels 0 150 0",        "ImageSmooth Median",
+      "ImageDespeckle",         "MapPixels 0 150 0",        "ImageSmooth Median",
       "ImageSmooth Average",    "ImageResample down 2",     "ImageRemoveBackground 25", "ImageEdge Sobel",
       "ImagePropagate",         "ImageClassification 5 10", "Vectorize Map Center",
   };
@@ -342,6 +342,7 @@ TEST(BatchScriptRun, EightBitCommandsRefuseASixteenBitImageInWords) {
       {"ImageSetROI 0 0 10 10", 1},
       {"ImageFlip Vertical", 1},
       {"ImageTranspose", 1},
+      {"ImageRotate 90", 1},
       {"ImageCrop 0 0 12 20", 1},
       {"SaveImage", 1},
       {"ImageSetThresh 0 150", 1},

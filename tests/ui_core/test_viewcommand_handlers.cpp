@@ -613,7 +613,7 @@ TEST_F(CommandRun, AutomaticIdsAndACancelledContrast) {
 // A 16-bit grey image: the commands whose pixel work takes 8-bit and 1-bit
 // images say so before any dialog opens and leave the image as it was; the
 // vectoriser refuses it as the command line does; pixel editing and
-// pasting are greyed; what does take 16 bits (flipping, information) runs.
+// pasting are greyed; what does take 16 bits (flipping, rotating) runs.
 TEST(SixteenBitGrey, EightBitCommandsRefuseInWords) {
   CScriptedHost host;
   CHostScope scope{&host};
@@ -629,7 +629,6 @@ TEST(SixteenBitGrey, EightBitCommandsRefuseInWords) {
     const char* name;
     std::function<void()> run;
   } cases[] = {
-      {"rotate", [&] { ASSERT_TRUE(RunViewCommand(view, cmd::kImageRotate)); }},
       {"resize", [&] { ASSERT_TRUE(RunViewCommand(view, cmd::kImageResize)); }},
       {"negate", [&] { ASSERT_TRUE(RunViewCommand(view, cmd::kImageNegate)); }},
       {"despeckle", [&] { ASSERT_TRUE(RunViewCommand(view, cmd::kImageDespeckle)); }},
@@ -657,6 +656,23 @@ TEST(SixteenBitGrey, EightBitCommandsRefuseInWords) {
   std::memcpy(&first, doc->m_image.GetRow(0), 2);
   std::memcpy(&last, before.data() + 2 * 63, 2);
   EXPECT_EQ(first, last);
+
+  // A quarter turn to the right: the bottom-left sample comes to the top left.
+  std::uint16_t bottomLeft;
+  std::memcpy(&bottomLeft, doc->m_image.GetRow(47), 2);
+  dialogs.scripts.push_back([](CDialogModel& m, FakeControls& c) {
+    c.text[CRotateImageDlg::kAngle] = "90";
+    c.check[CRotateImageDlg::kRight] = true;
+    c.check[CRotateImageDlg::kLeft] = false;
+    return qzntest::PressOK(m, c);
+  });
+  ASSERT_TRUE(RunViewCommand(view, cmd::kImageRotate));
+  EXPECT_TRUE(host.messages.empty()) << host.messages.front().text;
+  ASSERT_EQ(doc->m_image.bitsPerSample, 16);
+  EXPECT_EQ(doc->m_image.width, 48);
+  EXPECT_EQ(doc->m_image.height, 64);
+  std::memcpy(&first, doc->m_image.GetRow(0), 2);
+  EXPECT_EQ(first, bottomLeft);
 }
 
 // 图像 > 去斑 runs the despeckle the batch script runs, whatever the image:

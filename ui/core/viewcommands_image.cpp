@@ -383,7 +383,7 @@ constexpr ViewCommand kCommands[] = {
     {cmd::kImageFlipHorizontal, ImageWithoutLines, nullptr, FlipHorizontal},
     {cmd::kImageFlipVertical, ImageWithoutLines, nullptr, FlipVertical},
     {cmd::kImageTranspose, ImageWithoutLines, nullptr, Transpose},
-    {cmd::kImageRotate, ImageWithoutLines, nullptr, EightBitOnly<Rotate>},
+    {cmd::kImageRotate, ImageWithoutLines, nullptr, Rotate},
     {cmd::kImageCrop, ImageWithoutLines, nullptr, Crop},
     {cmd::kImageResize, ImageWithoutLinesOrPoints, nullptr, EightBitOnly<Resize>},
     {cmd::kImageRemoveBackground, IsGrey, nullptr, RemoveBackground},
