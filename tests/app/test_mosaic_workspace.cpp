@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -59,6 +60,24 @@ d = gdal.Open(sys.argv[1])
 print(*[repr(v) for v in d.GetGeoTransform()], d.GetMetadataItem('AREA_OR_POINT'))
 )";
 
+// The workspace a georeferenced mosaic opens in, its georeference taken
+// from the first tile without a word (checked by `check`), saved as a
+// GeoTIFF with the georeference in it.
+void SaveMosaicWorkspace(CRasterImage& mosaic, const std::string& firstTile, const std::string& saved,
+                         const std::function<void(const CQznDoc&)>& check = {}) {
+  CScriptedHost ui;
+  CHostScope scope(&ui);
+  CQznDoc doc;
+  doc.m_image.MoveFrom(mosaic);
+  doc.ResetExtent();
+  doc.TakeMosaicGeoreference(firstTile);
+  EXPECT_TRUE(ui.messages.empty());
+  ASSERT_TRUE(doc.IsGeoreferenced());
+  if (check) check(doc);
+  ui.answers = {IDYES};  // the georeference into the GeoTIFF
+  ASSERT_EQ(doc.OnSaveDocument(saved), 1);
+}
+
 // One image of that raster type ("Area" or "Point"), cut into tiles
 // ("geotiff", or "world" for world files after the first), mosaicked back.
 void MosaicBack(const char* kind, const char* tiles) {
@@ -106,22 +125,14 @@ void MosaicBack(const char* kind, const char* tiles) {
 
   // The workspace the mosaic opens in holds the image's geotransform,
   // and saved as a GeoTIFF it is what GDAL reads from the image.
-  CScriptedHost ui;
-  CHostScope scope(&ui);
-  CQznDoc doc;
-  doc.m_image.MoveFrom(mosaic);
-  doc.ResetExtent();
-  doc.TakeMosaicGeoreference(files[0]);
-  EXPECT_TRUE(ui.messages.empty());
-  ASSERT_TRUE(doc.IsGeoreferenced());
-  for (const auto& [px, py] : std::vector<std::array<double, 2>>{{0, 0}, {63, 39}, {40, 25}}) {
-    double mx = 0, my = 0;
-    ASSERT_TRUE(doc.GetMapTransform().Map(px, py, mx, my));
-    EXPECT_NEAR(mx, gt[0] + (px + 0.5) * gt[1], 1e-6);
-    EXPECT_NEAR(my, gt[3] + (py + 0.5) * gt[5], 1e-6);
-  }
-  ui.answers = {IDYES};  // save the georeference into the GeoTIFF
-  ASSERT_EQ(doc.OnSaveDocument(dir.file("mosaic.tif")), 1);
+  SaveMosaicWorkspace(mosaic, files[0], dir.file("mosaic.tif"), [&](const CQznDoc& doc) {
+    for (const auto& [px, py] : std::vector<std::array<double, 2>>{{0, 0}, {63, 39}, {40, 25}}) {
+      double mx = 0, my = 0;
+      ASSERT_TRUE(doc.GetMapTransform().Map(px, py, mx, my));
+      EXPECT_NEAR(mx, gt[0] + (px + 0.5) * gt[1], 1e-6);
+      EXPECT_NEAR(my, gt[3] + (py + 0.5) * gt[5], 1e-6);
+    }
+  });
   std::string before, after;
   const std::string read = qzntest::Python() + " '" + dir.file("read.py") + "' ";
   ASSERT_EQ(qzntest::RunCommand(read + "'" + dir.file("image.tif") + "'", &before), 0) << before;
@@ -200,15 +211,7 @@ print(d.RasterXSize, d.RasterYSize, *['%.6f' % g for g in d.GetGeoTransform()])
     EXPECT_EQ(wrong, 0);
     if (mode != kMosaicGeoreferenced) continue;
 
-    CScriptedHost ui;
-    CHostScope scope(&ui);
-    CQznDoc doc;
-    doc.m_image.MoveFrom(mosaic);
-    doc.ResetExtent();
-    doc.TakeMosaicGeoreference(files[0]);
-    EXPECT_TRUE(ui.messages.empty());
-    ui.answers = {IDYES};  // the georeference into the GeoTIFF
-    ASSERT_EQ(doc.OnSaveDocument(dir.file("mosaic.tif")), 1);
+    SaveMosaicWorkspace(mosaic, files[0], dir.file("mosaic.tif"));
     std::string saved;
     ASSERT_EQ(qzntest::RunCommand(qzntest::Python() + " '" + dir.file("gt.py") + "' '" + dir.file("mosaic.tif") + "'",
                                   &saved),
