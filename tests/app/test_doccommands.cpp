@@ -525,6 +525,73 @@ print(B.shape[1], B.shape[0], int(np.array_equal(B, np.rot90(A, k))), '%.9f' % m
   }
 }
 
+// 16 位灰度 -> 8 位灰度: each sample becomes the grey level the display shows
+// it at, the image's sample range stretched linearly over 0..255 and
+// rounded, as numpy computes it from the samples GDAL reads (a constant
+// image: the samples' high byte); the photometric code stays.
+TEST(DocImageCommands, SixteenBitGreyBecomesEightBitAtTheDisplaysLevels) {
+  QZN_REQUIRE_PYTHON_MODULES("osgeo.gdal", "numpy");
+  constexpr const char* kStretch = R"(import sys
+import numpy as np
+from osgeo import gdal
+gdal.UseExceptions()
+path, out = sys.argv[1], sys.argv[2]
+a = gdal.Open(path).ReadAsArray().astype(np.float64) if not path.endswith('.raw') else \
+    np.fromfile(path, dtype=np.uint16).astype(np.float64)
+lo, hi = a.min(), a.max()
+levels = np.floor((a - lo) * 255 / (hi - lo) + 0.5) if hi > lo else np.floor(a / 256)
+levels.astype(np.uint8).tofile(out)
+)";
+  TempDir dir;
+  qzntest::WriteFileText(dir.file("stretch.py"), kStretch);
+  struct Case {
+    const char* name;
+    std::string path;  // a scan to open, or raw samples (.raw) of `samples`
+    std::vector<std::uint16_t> samples;
+    int photometric;
+  };
+  std::vector<std::uint16_t> wide, constant(40 * 30, 40000);
+  std::mt19937 rng(5);
+  for (int i = 0; i < 40 * 30; ++i) wide.push_back(static_cast<std::uint16_t>(900 + rng() % 3100));
+  wide[7] = 65535;
+  const Case cases[] = {
+      {"12-bit scan in 16-bit words", qzntest::SourcePath("tests/fixtures/grey16/grey16-64x48.png"), {}, 1},
+      {"0 is white", dir.file("wide.raw"), wide, 0},
+      {"constant", dir.file("constant.raw"), constant, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CScriptedHost ui;
+    CHostScope scope(&ui);
+    CQznDoc doc;
+    if (c.samples.empty()) {
+      ASSERT_EQ(doc.OnOpenDocument(c.path), 1);
+    } else {
+      doctest::MakeImage(doc.m_image, 40, 30, 1, 16, c.photometric);
+      std::memcpy(doc.m_image.pixels, c.samples.data(), 2 * c.samples.size());
+      doc.ResetExtent();
+      qzntest::WriteFileBytes(c.path, std::vector<std::uint8_t>(doc.m_image.pixels,
+                                                                 doc.m_image.pixels + doc.m_image.GetImageBytes()));
+    }
+    ASSERT_TRUE(doc.m_image.IsGrey16());
+    const int photometric = doc.m_image.photometric;
+    std::string out;
+    ASSERT_EQ(qzntest::RunCommand(qzntest::Python() + " '" + dir.file("stretch.py") + "' '" + c.path + "' '" +
+                                      dir.file("levels.raw") + "' 2>&1",
+                                  &out),
+              0)
+        << out;
+    ASSERT_EQ(doc.ConvertGrey16ToGrey(), 1);
+    EXPECT_TRUE(doc.IsGreyImage());
+    EXPECT_EQ(doc.m_image.photometric, photometric);
+    EXPECT_EQ(doc.m_nImageModified, 1);
+    EXPECT_EQ(std::vector<std::uint8_t>(doc.m_image.pixels, doc.m_image.pixels + doc.m_image.GetImageBytes()),
+              qzntest::ReadFileBytes(dir.file("levels.raw")));
+    EXPECT_EQ(doc.ConvertGrey16ToGrey(), 0);  // 8-bit now: nothing to do
+    EXPECT_TRUE(ui.messages.empty());
+  }
+}
+
 // ---- the 3D view's copy ----------------------------------------------------------------
 
 TEST(DocImageCommands, RgbCopyOfARectangle) {
