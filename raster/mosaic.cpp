@@ -74,7 +74,8 @@ int MosaicImages(const std::vector<std::string>& files, int columns, int rows, C
       return across ? fw : fh;
     return across ? header.width : header.height;
   };
-  std::vector<std::int64_t> cellX(static_cast<std::size_t>(columns) + 1, 0), cellY(static_cast<std::size_t>(rows) + 1, 0);
+  std::vector<std::int64_t> cellX(static_cast<std::size_t>(columns) + 1, 0),
+      cellY(static_cast<std::size_t>(rows) + 1, 0);
   for (int c = 0; c < columns; ++c) cellX[c + 1] = cellX[c] + tileSize(static_cast<std::size_t>(c), true);
   for (int r = 0; r < rows; ++r)
     cellY[r + 1] = cellY[r] + tileSize(static_cast<std::size_t>(r) * static_cast<std::size_t>(columns), false);

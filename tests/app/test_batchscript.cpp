@@ -317,9 +317,9 @@ TEST(BatchScriptRun, EightBitCommandsRefuseASixteenBitImageInWords) {
   const std::string words = "这个命令只能用于 8 位图像和 1 位单色图像, 不能用于 16 位灰度图像。";
 
   const char* const refused[] = {
-      "ImageConvert BiLevel", "ImageConvert Color8",  "ImageNegate",     "ImageDespeckle",
-      "MapPixels 0 150 0",    "ImageSmooth Median",   "ImageSmooth Average", "ImageResample down 2",
-      "ImageRemoveBackground 25", "ImageEdge Sobel",  "ImagePropagate",  "ImageClassification 5 10",
+      "ImageConvert BiLevel",     "ImageConvert Color8", "ImageNegate",         "ImageDespeckle",
+      "MapPixels 0 150 0",        "ImageSmooth Median",  "ImageSmooth Average", "ImageResample down 2",
+      "ImageRemoveBackground 25", "ImageEdge Sobel",     "ImagePropagate",      "ImageClassification 5 10",
       "Vectorize Map Center",
   };
   std::vector<std::string> covered;

@@ -570,8 +570,8 @@ levels.astype(np.uint8).tofile(out)
       doctest::MakeImage(doc.m_image, 40, 30, 1, 16, c.photometric);
       std::memcpy(doc.m_image.pixels, c.samples.data(), 2 * c.samples.size());
       doc.ResetExtent();
-      qzntest::WriteFileBytes(c.path, std::vector<std::uint8_t>(doc.m_image.pixels,
-                                                                 doc.m_image.pixels + doc.m_image.GetImageBytes()));
+      qzntest::WriteFileBytes(
+          c.path, std::vector<std::uint8_t>(doc.m_image.pixels, doc.m_image.pixels + doc.m_image.GetImageBytes()));
     }
     ASSERT_TRUE(doc.m_image.IsGrey16());
     const int photometric = doc.m_image.photometric;

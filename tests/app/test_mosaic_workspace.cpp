@@ -181,15 +181,15 @@ print(d.RasterXSize, d.RasterYSize, *['%.6f' % g for g in d.GetGeoTransform()])
   std::string quoted;
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c) {
-      files.push_back(qzntest::SourcePath("tests/fixtures/mosaic-uneven/tile" + std::to_string(r) + std::to_string(c) +
-                                          ".tif"));
+      files.push_back(
+          qzntest::SourcePath("tests/fixtures/mosaic-uneven/tile" + std::to_string(r) + std::to_string(c) + ".tif"));
       quoted += " '" + files.back() + "'";
     }
   std::string vrt;
-  ASSERT_EQ(qzntest::RunCommand(qzntest::Python() + " '" + dir.file("vrt.py") + "' '" + dir.file("tiles") + "'" +
-                                    quoted + " 2>&1",
-                                &vrt),
-            0)
+  ASSERT_EQ(
+      qzntest::RunCommand(
+          qzntest::Python() + " '" + dir.file("vrt.py") + "' '" + dir.file("tiles") + "'" + quoted + " 2>&1", &vrt),
+      0)
       << vrt;
   ASSERT_EQ(vrt.substr(0, 8), "100 100 ") << vrt;
   const std::vector<std::uint8_t> want = qzntest::ReadFileBytes(dir.file("tiles.raw"));
@@ -203,7 +203,9 @@ print(d.RasterXSize, d.RasterYSize, *['%.6f' % g for g in d.GetGeoTransform()])
     ASSERT_EQ(mosaic.height, 100);
     // The georeferenced mode smooths the top row and the left column of
     // every tile it places after the first.
-    auto onSeam = [&](int x, int y) { return mode == kMosaicGeoreferenced && (x == 40 || x == 80 || y == 33 || y == 66); };
+    auto onSeam = [&](int x, int y) {
+      return mode == kMosaicGeoreferenced && (x == 40 || x == 80 || y == 33 || y == 66);
+    };
     int wrong = 0;
     for (int y = 0; y < 100; ++y)
       for (int x = 0; x < 100; ++x)

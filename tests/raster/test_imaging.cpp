@@ -236,12 +236,8 @@ TEST(Imaging, MirrorAndTranspose) {
 // side), for every depth and number of planes; resolutions follow the sides.
 TEST(Imaging, RotateQuarterTurnsMatchNumpy) {
   QZN_REQUIRE_PY("numpy");
-  const struct {
-    int bits, planes, photometric;
-  } kinds[] = {{1, 1, 0}, {8, 1, 1}, {8, 1, 3}, {8, 3, 2}, {16, 1, 1}};
-  const struct {
-    int w, h;
-  } sizes[] = {{60, 40}, {7, 5}, {41, 41}, {10, 13}};
+  const struct { int bits, planes, photometric; } kinds[] = {{1, 1, 0}, {8, 1, 1}, {8, 1, 3}, {8, 3, 2}, {16, 1, 1}};
+  const struct { int w, h; } sizes[] = {{60, 40}, {7, 5}, {41, 41}, {10, 13}};
   for (const auto& k : kinds)
     for (const auto& z : sizes) {
       CRasterImage src;
@@ -259,25 +255,26 @@ TEST(Imaging, RotateQuarterTurnsMatchNumpy) {
       // two and three quarters, one after the other.
       const std::string dims = "w, h, planes, bits = " + std::to_string(z.w) + ", " + std::to_string(z.h) + ", " +
                                std::to_string(k.planes) + ", " + std::to_string(k.bits) + "\n";
-      const auto ref = RunPy(dims +
-                                 "raw = np.fromfile(IN, dtype=np.uint16 if bits == 16 else np.uint8)\n"
-                                 "out = []\n"
-                                 "for q in (1, 2, 3):\n"
-                                 "    for plane in np.split(raw, planes):\n"
-                                 "        if bits == 1:\n"
-                                 "            a = np.unpackbits(plane.reshape(h, -1), axis=1)[:, :w]\n"
-                                 "            out.append(np.packbits(np.rot90(a, q), axis=1))\n"
-                                 "        else:\n"
-                                 "            out.append(np.rot90(plane.reshape(h, w), q))\n"
-                                 "np.concatenate([np.ascontiguousarray(o).ravel().view(np.uint8) for o in out]).tofile(OUT)",
-                             px);
+      const auto ref =
+          RunPy(dims +
+                    "raw = np.fromfile(IN, dtype=np.uint16 if bits == 16 else np.uint8)\n"
+                    "out = []\n"
+                    "for q in (1, 2, 3):\n"
+                    "    for plane in np.split(raw, planes):\n"
+                    "        if bits == 1:\n"
+                    "            a = np.unpackbits(plane.reshape(h, -1), axis=1)[:, :w]\n"
+                    "            out.append(np.packbits(np.rot90(a, q), axis=1))\n"
+                    "        else:\n"
+                    "            out.append(np.rot90(plane.reshape(h, w), q))\n"
+                    "np.concatenate([np.ascontiguousarray(o).ravel().view(np.uint8) for o in out]).tofile(OUT)",
+                px);
       // A 1-bit row of a turned image packs to another number of bytes.
       const std::size_t turnedBytes =
           k.bits == 1 ? static_cast<std::size_t>((z.h + 7) / 8 * z.w * k.planes) : px.size();
       ASSERT_EQ(ref.size(), 2 * turnedBytes + px.size());
       for (int angle : {90, 180, 270, -90, 450}) {
-        SCOPED_TRACE(std::to_string(k.bits) + " bits, " + std::to_string(k.planes) + " planes, " +
-                     std::to_string(z.w) + " x " + std::to_string(z.h) + ", " + std::to_string(angle));
+        SCOPED_TRACE(std::to_string(k.bits) + " bits, " + std::to_string(k.planes) + " planes, " + std::to_string(z.w) +
+                     " x " + std::to_string(z.h) + ", " + std::to_string(angle));
         CRasterImage g;
         ASSERT_EQ(g.CopyFrom(src, 1, 1), 1);
         ASSERT_EQ(RotateImage(&g, angle), 1);
