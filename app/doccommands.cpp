@@ -94,11 +94,14 @@ bool HasImage(const CQznDoc& doc) { return doc.m_image.HasPixels(); }
 
 // ---- image commands ---------------------------------------------------------------
 
+bool ConvertsToGrey(const CScriptLine& line) { return Has(line, "GREYSCALE") || Has(line, "GRAYSCALE"); }
+
 int ImageConvert(CQznDoc& doc, const CScriptLine& line) {
-  if (Has(line, "GREYSCALE") || Has(line, "GRAYSCALE")) {
+  if (ConvertsToGrey(line)) {
     if (doc.IsRgbImage()) return doc.ConvertRgbToGrey();
     if (doc.IsPaletteImage()) return doc.ConvertPaletteToGrey();
     if (doc.IsBilevelImage()) return doc.ConvertBilevelToGrey();
+    if (doc.m_image.IsGrey16()) return doc.ConvertGrey16ToGrey();
     return doc.IsGreyImage() ? 1 : 0;  // already what was asked for
   }
   if (Has(line, "BILEVEL")) {
@@ -324,12 +327,13 @@ const std::vector<CDocCommand>& DocumentCommands() {
   // ranges.
   // clang-format off
   static const std::vector<CDocCommand> commands = {
-      {CScriptCommand::imageConvert, "ImageConvert", "IMAGECONVERT", HasImage, true, ImageConvert, 15, {}},
+      {CScriptCommand::imageConvert, "ImageConvert", "IMAGECONVERT", HasImage, true, ImageConvert, 15, {},
+       ConvertsToGrey},
       {CScriptCommand::imageSetRoi, "ImageSetROI", "IMAGESETROI", Always, false, ImageSetRoi, 0, rectangle},
       {CScriptCommand::imageFlip, "ImageFlip", "IMAGEFLIP", HasImage, false, ImageFlip, 1, {}},
       {CScriptCommand::imageTranspose, "ImageTranspose", "IMAGETRANSPOSE", HasImage, false, ImageTranspose, 2, {}},
       {CScriptCommand::imageNegate, "ImageNegate", "IMAGENEGATE", HasImage, true, ImageNegate, 3, {}},
-      {CScriptCommand::imageRotate, "ImageRotate", "IMAGEROTATE", HasImage, true, ImageRotate, 4,
+      {CScriptCommand::imageRotate, "ImageRotate", "IMAGEROTATE", HasImage, false, ImageRotate, 4,
        {{0, kRotationRange}}},
       {CScriptCommand::imageDespeckle, "ImageDespeckle", "IMAGEDESPECKLE", HasImage, true, ImageDespeckle, 5, {}},
       {CScriptCommand::mapPixels, "MapPixels", "MAPPIXEL", HasImage, true, MapPixels, 16, greyValues},
@@ -387,7 +391,8 @@ int RunDocumentCommand(CQznDoc& doc, const CDocCommand& command, const CScriptLi
     return 0;
   }
   if (!command.enabled(doc)) return 0;
-  if (const char* why = command.eightBitOnly ? doc.EightBitOnlyRefusal() : nullptr) {
+  const bool takesSixteenBit = command.sixteenBitWith && command.sixteenBitWith(options);
+  if (const char* why = command.eightBitOnly && !takesSixteenBit ? doc.EightBitOnlyRefusal() : nullptr) {
     if (refusal) *refusal = why;
     return 0;
   }

@@ -67,6 +67,9 @@ struct CDocCommand {
   int (*run)(CQznDoc& doc, const CScriptLine& options);
   int editorOrder;                     // place in the script editor's list of commands
   std::vector<CScriptNumber> numbers;  // checked before the command runs
+  // For an 8-bit command that takes a 16-bit grey image with some options
+  // (ImageConvert GreyScale makes it 8-bit): whether these are such.
+  bool (*sixteenBitWith)(const CScriptLine& options) = nullptr;
 };
 
 // Every command, in the order their keywords are tried: a word that
@@ -85,8 +88,8 @@ const CDocCommand* FindDocumentCommand(CScriptCommand id);
 std::string OutOfRangeMessage(const CDocCommand& command, const CScriptLine& options);
 
 // Runs the command when it applies: 0 when a number lies outside its range
-// or an 8-bit-only command meets a 16-bit image (the message in `refusal`,
-// when given), or the enabler says the command does not apply, else the
+// or an 8-bit-only command meets a 16-bit image with options it does not
+// take it with (the message in `refusal`, when given), or the enabler says the command does not apply, else the
 // runner's result.
 int RunDocumentCommand(CQznDoc& doc, const CDocCommand& command, const CScriptLine& options,
                        std::string* refusal = nullptr);

@@ -363,6 +363,11 @@ class CQznDoc {
   int ConvertPaletteToGrey();
   int ConvertGreyToBilevel(const RECT& rect);
   int ConvertBilevelToGrey();
+  // A 16-bit grey image becomes 8-bit grey at the grey levels the display
+  // shows it with (Grey16LevelTable: its sample range stretched over
+  // 0..255), its photometric code kept. 0 for other images, or when memory
+  // fails ("没有足够的空间进行转换。").
+  int ConvertGrey16ToGrey();
   int ExtractClassToBilevel(const RECT& rect);
   // RGB bytes of the rectangle (right and bottom excluded) for the 3D view.
   int GetImageRectRgb(const RECT& rect, BYTE* buffer) const;

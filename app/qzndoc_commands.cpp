@@ -15,8 +15,10 @@
 // image operation succeeded.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "app/qzndoc.h"
 #include "georef/geotiffref.h"
@@ -369,6 +371,22 @@ int CQznDoc::ConvertRgbToGrey() {
   const std::int64_t n = m_image.GetPlaneBytes();
   for (std::int64_t i = 0; i < n; ++i) block[i] = static_cast<BYTE>(w.r[r[i]] + w.g[g[i]] + w.b[b[i]]);
   InstallPlane(*this, std::move(block), 8, kPhotometricMinIsBlack, false);
+  return 1;
+}
+
+int CQznDoc::ConvertGrey16ToGrey() {
+  if (!m_image.IsGrey16()) return 0;
+  const std::vector<BYTE> levels = Grey16LevelTable(m_image);
+  auto block = ConversionBlock(m_image, 8, 1);
+  if (!block || levels.empty()) return 0;
+  const BYTE* samples = m_image.pixels;
+  const std::int64_t n = std::int64_t{m_image.width} * m_image.height;
+  for (std::int64_t i = 0; i < n; ++i) {
+    std::uint16_t v;
+    std::memcpy(&v, samples + 2 * i, 2);
+    block[i] = levels[v];
+  }
+  InstallPlane(*this, std::move(block), 8, m_image.photometric, false);
   return 1;
 }
 

@@ -156,6 +156,41 @@ void BM_Rotate30(benchmark::State& state) {
 }
 BENCHMARK(BM_Rotate30)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+void BM_Rotate90(benchmark::State& state) {
+  InPlace(state, [](CRasterImage& img) { return RotateImage(&img, 90); });
+}
+BENCHMARK(BM_Rotate90)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The scan's ink as a bilevel image (a set bit is ink).
+const CRasterImage& Bilevel() {
+  static CRasterImage img;
+  if (img.pixels) return img;
+  const auto& s = Scan();
+  img.width = kW;
+  img.height = kH;
+  img.planes = 1;
+  img.bitsPerSample = 1;
+  img.photometric = 0;
+  img.AllocPixels();
+  std::memset(img.pixels, 0, static_cast<std::size_t>(img.GetImageBytes()));
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      if (s.at(x, y) < 128) img.SetBit(x, y, 1);
+  return img;
+}
+
+void BM_Rotate90Bilevel(benchmark::State& state) {
+  CRasterImage img;
+  for (auto _ : state) {
+    state.PauseTiming();
+    img.CopyFrom(Bilevel(), 1, 1);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(RotateImage(&img, 90));
+  }
+  Rate(state, static_cast<double>(kW) * kH);
+}
+BENCHMARK(BM_Rotate90Bilevel)->Unit(benchmark::kMillisecond)->Iterations(2);
+
 void BM_Frequency24to8(benchmark::State& state) {
   CRasterImage& img = Rgb();
   for (auto _ : state) benchmark::DoNotOptimize(Frequency24to8(&img));

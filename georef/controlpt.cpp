@@ -258,14 +258,13 @@ int CControlPtList::OffsetImageCoords(int dx, int dy) {
 void CControlPtList::RotateImageCoords(float angle, int oldLeft, int oldTop, int oldRight, int oldBottom, int newLeft,
                                        int newTop, int newRight, int newBottom) {
   if (angle == 0.0f) return;
-  // The same arithmetic as the image rotation (full-precision pi, doubles,
-  // quarter turns exact), so points stay on the pixels they marked.
-  const double g = -(static_cast<double>(angle) * PI / 180.0);
-  double c = std::cos(g), s = std::sin(g);
-  if (std::fabs(c) < 1e-12) c = 0;
-  if (std::fabs(s) < 1e-12) s = 0;
-  const int ocx = (oldLeft + oldRight) / 2, ocy = (oldTop + oldBottom) / 2;
-  const int ncx = (newLeft + newRight) / 2, ncy = (newTop + newBottom) / 2;
+  // The same arithmetic as the image rotation (the terms exact for quarter
+  // turns, centres at the middle of the extents), so points stay on the
+  // pixels they marked.
+  double c = 1, s = 0;
+  RotationTerms(angle, c, s);
+  const double ocx = (double(oldLeft) + oldRight) / 2, ocy = (double(oldTop) + oldBottom) / 2;
+  const double ncx = (double(newLeft) + newRight) / 2, ncy = (double(newTop) + newBottom) / 2;
   for (CControlPt* p : *this) {
     const double dx = p->m_imageX - ocx, dy = p->m_imageY - ocy;
     p->m_imageX = ncx + (c * dx - s * dy);

@@ -145,8 +145,8 @@ class CControlPtList : public CObject, public COwningList<CControlPt> {
   // Image-side adjustments after an image operation; the map side stays.
   int OffsetImageCoords(int dx, int dy);  // after a crop at (dx, dy); returns the count
   // After a rotation by angle degrees (counter-clockwise on screen) about the
-  // centre of the old rectangle onto the new one (centres by integer
-  // division), as the image rotation moves pixels.
+  // centre of the old rectangle onto the new one (the middles, halves kept),
+  // as the image rotation moves pixels.
   void RotateImageCoords(float angle, int oldLeft, int oldTop, int oldRight, int oldBottom, int newLeft, int newTop,
                          int newRight, int newBottom);
   // Divides (shrink) or multiplies the image coordinates by factor; 0 does nothing.

@@ -354,27 +354,63 @@ int TransposeImage(CRasterImage* image) {
   return 1;
 }
 
+void RotationTerms(double angle, double& c, double& s) {
+  const double turned = std::fmod(angle, 360.0);
+  if (std::fmod(turned, 90.0) == 0.0) {
+    static constexpr double kCos[4] = {1, 0, -1, 0}, kSin[4] = {0, -1, 0, 1};
+    const int quarters = (static_cast<int>(turned / 90.0) % 4 + 4) % 4;
+    c = kCos[quarters];
+    s = kSin[quarters];
+    return;
+  }
+  const double g = -turned * M_PI / 180.0;
+  c = std::cos(g);
+  s = std::sin(g);
+}
+
+namespace {
+
+// A turn by a whole number of quarter turns (1, 2 or 3 counter-clockwise on
+// the screen) moves every pixel onto a pixel: a transposition and a mirror,
+// or two mirrors, give it exactly on a canvas of the same pixels, with the
+// speed of the tiled transposition.
+int QuarterTurn(CRasterImage* image, int quarters) {
+  const int w = image->width, h = image->height;
+  if (quarters == 2) return MirrorInPlace(image, 0, 0, w, h, 0) && MirrorInPlace(image, 0, 0, w, h, 1);
+  if (!TransposeImage(image)) return 0;
+  // A quarter turn to the left brings the last column to the top row: the
+  // transposition's rows go bottom up; three quarters, its columns right to
+  // left.
+  return MirrorInPlace(image, 0, 0, image->width, image->height, quarters == 1 ? 1 : 0);
+}
+
+}  // namespace
+
 // Rotation about the centre, mapped the way control points are rotated: with
 // g = -angle in radians, old centre c = ((w - 1) / 2, (h - 1) / 2) and new
-// centre c' likewise (integer division), a pixel p goes to
+// centre c' likewise (halves included), a pixel p goes to
 // c' + (cos g dx - sin g dy, cos g dy + sin g dx), (dx, dy) = p - c. Each
 // target pixel takes the nearest source pixel of the inverse map, so class
 // numbers, palette indices and bilevel lines keep their values; the canvas is
 // the smallest that holds every rotated pixel, the rest filled with white.
+// About the true centre the pixel grid turns onto itself, so whatever the
+// parity of the sides no line of white is added.
 int RotateImage(CRasterImage* image, double angle) {
   if (!image || !image->pixels) return 0;
   const int bits = image->bitsPerSample;
-  if (bits != 1 && bits != 8) return 0;
+  if (bits != 1 && bits != 8 && bits != 16) return 0;
   // A damaged script or dialog value must not reach the canvas arithmetic;
   // whole turns are taken off exactly first.
   if (!std::isfinite(angle)) return 0;
-  const double g = -std::fmod(angle, 360.0) * M_PI / 180.0;
-  double c = std::cos(g), s = std::sin(g);
-  // Snap the quarter turns so they are exact.
-  if (std::fabs(c) < 1e-12) c = 0;
-  if (std::fabs(s) < 1e-12) s = 0;
+  const double turned = std::fmod(angle, 360.0);
+  if (std::fmod(turned, 90.0) == 0.0) {
+    const int quarters = (static_cast<int>(turned / 90.0) % 4 + 4) % 4;
+    return quarters == 0 ? 1 : QuarterTurn(image, quarters);
+  }
+  double c = 1, s = 0;
+  RotationTerms(turned, c, s);
   const int W = image->width, H = image->height;
-  const int ocx = (W - 1) / 2, ocy = (H - 1) / 2;
+  const double ocx = (W - 1) / 2.0, ocy = (H - 1) / 2.0;
   double minx = 1e300, maxx = -1e300, miny = 1e300, maxy = -1e300;
   for (int k = 0; k < 4; ++k) {
     const double dx = (k & 1 ? W - 1 : 0) - ocx, dy = (k & 2 ? H - 1 : 0) - ocy;
@@ -387,24 +423,33 @@ int RotateImage(CRasterImage* image, double angle) {
   constexpr double kTol = 0.5 + 1e-6;
   auto fit = [&](double lo, double hi) {
     std::int64_t n = std::llround(hi - lo) + 1;
-    while ((n - 1) / 2 + lo < -kTol || (n - 1) / 2 + hi > n - 1 + kTol) ++n;
+    while ((n - 1) / 2.0 + lo < -kTol || (n - 1) / 2.0 + hi > n - 1 + kTol) ++n;
     return n;
   };
   const std::int64_t NW = fit(minx, maxx), NH = fit(miny, maxy);
   if (NW > INT32_MAX || NH > INT32_MAX) return 0;
-  const int ncx = static_cast<int>((NW - 1) / 2), ncy = static_cast<int>((NH - 1) / 2);
-  const std::int64_t nrb = bits == 1 ? (NW + 7) / 8 : NW;
+  const double ncx = (NW - 1) / 2.0, ncy = (NH - 1) / 2.0;
+  const int bpp = bits / 8;
+  const std::int64_t nrb = bits == 1 ? (NW + 7) / 8 : NW * bpp;
   auto block = Alloc<BYTE>(nrb * NH * image->planes);
   if (!block) return 0;
   BYTE whites[3];
   for (int n = 0; n < image->planes; ++n) whites[n % 3] = n == 0 ? WhiteFill(image) : image->WhiteValue();
+  // A 16-bit grey image is shown stretched over its samples' range: its
+  // white is the brightest sample it has, which keeps the range (all ones
+  // would stretch the picture to near black).
+  BYTE white16[2] = {whites[0], whites[0]};
+  if (std::uint16_t low = 0, high = 0; bits == 16 && image->SampleRange(low, high)) {
+    const std::uint16_t v = image->photometric == kPhotometricMinIsWhite ? low : high;
+    std::memcpy(white16, &v, 2);
+  }
   for (int n = 0; n < image->planes; ++n) {
     const BYTE white = whites[n % 3];
     BYTE* dstPlane = block.get() + nrb * NH * n;
     for (std::int64_t qy = 0; qy < NH; ++qy) {
       BYTE* out = dstPlane + nrb * qy;
       if (bits == 1) std::memset(out, white ? 0xFF : 0, static_cast<std::size_t>(nrb));
-      const double ey = static_cast<double>(qy - ncy);
+      const double ey = static_cast<double>(qy) - ncy;
       // p = c_old + R(-g) (q - c_new)
       const double px0 = ocx + c * (0 - ncx) + s * ey;
       const double py0 = ocy - s * (0 - ncx) + c * ey;
@@ -416,14 +461,25 @@ int RotateImage(CRasterImage* image, double angle) {
       const std::int64_t dfx = std::llround(c * kOne), dfy = std::llround(-s * kOne);
       const BYTE* srcPlane = image->GetPlane(n);
       const std::int64_t srb = image->GetRowBytes();
-      for (std::int64_t qx = 0; qx < NW; ++qx, fx += dfx, fy += dfy) {
-        const std::int64_t ix = fx >> 32, iy = fy >> 32;
-        const bool in = ix >= 0 && iy >= 0 && ix < W && iy < H;
-        if (bits == 8) {
-          out[qx] = in ? srcPlane[iy * srb + ix] : white;
-        } else if (in) {
-          PutBit(out, qx, Bit(srcPlane + iy * srb, ix));
+      // One loop a depth, so the step along the row holds no test of it.
+      auto walk = [&](auto put) {
+        for (std::int64_t qx = 0; qx < NW; ++qx, fx += dfx, fy += dfy) {
+          const std::int64_t ix = fx >> 32, iy = fy >> 32;
+          put(qx, ix, iy, ix >= 0 && iy >= 0 && ix < W && iy < H);
         }
+      };
+      if (bits == 8) {
+        walk([&](std::int64_t qx, std::int64_t ix, std::int64_t iy, bool in) {
+          out[qx] = in ? srcPlane[iy * srb + ix] : white;
+        });
+      } else if (bits == 16) {
+        walk([&](std::int64_t qx, std::int64_t ix, std::int64_t iy, bool in) {
+          std::memcpy(out + 2 * qx, in ? srcPlane + iy * srb + 2 * ix : white16, 2);
+        });
+      } else {
+        walk([&](std::int64_t qx, std::int64_t ix, std::int64_t iy, bool in) {
+          if (in) PutBit(out, qx, Bit(srcPlane + iy * srb, ix));
+        });
       }
       if (bits == 1 && (NW & 7)) out[nrb - 1] &= static_cast<BYTE>(0xFF << (8 - (NW & 7)));
     }

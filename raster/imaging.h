@@ -65,10 +65,18 @@ int MirrorInPlace(CRasterImage* image, int left, int top, int w, int h, int dire
 int TransposeImage(CRasterImage* image);
 
 // Rotates by `angle` degrees (counter-clockwise on the screen) about the
-// image centre onto a canvas just large enough for the rotated image, the
-// corners filled with the image's white. A pixel (x, y) lands where
-// CControlPtList::RotateImageCoords moves a control point.
+// image centre ((width - 1) / 2, (height - 1) / 2, halves kept) onto a canvas
+// just large enough for the rotated image, the corners filled with the
+// image's white; whole quarter turns give exactly the turned pixels on a
+// height x width (or the same) canvas. A pixel (x, y) lands where
+// CControlPtList::RotateImageCoords moves a control point. 1-bit, 8-bit
+// (any planes) and 16-bit images; 0 for others, a non-finite angle or when
+// memory fails.
 int RotateImage(CRasterImage* image, double angle);
+// cos g and sin g of the rotation by `angle` degrees, g = -angle in
+// radians: a pixel offset (dx, dy) from the old centre goes to
+// (c dx - s dy, c dy + s dx) from the new one. Exact for whole quarter turns.
+void RotationTerms(double angle, double& c, double& s);
 
 // The image becomes the rectangle (clipped to the image). 0 when the
 // rectangle misses the image or memory fails.

@@ -60,8 +60,27 @@ int MosaicImages(const std::vector<std::string>& files, int columns, int rows, C
   if (mode == kMosaicGeoreferenced && !(georeference && georeference(files[0], first, invX, invY, 1)))
     mode = kMosaicGrid;
 
+  // The grid's cells: column c is as wide as the first row's tile c, row r
+  // as high as the first column's tile r, so a sheet cut into tiles whose
+  // last ones are narrower or higher (its size no multiple of the tile's)
+  // comes back whole. Where the list has no such tile, the first's size.
+  const std::size_t count = std::min<std::size_t>(files.size(), static_cast<std::size_t>(columns) * rows);
   const std::int64_t fw = first.width, fh = first.height;
-  const std::int64_t ow = fw * columns, oh = fh * rows;
+  auto tileSize = [&](std::size_t k, bool across) -> std::int64_t {
+    CRasterImage header;
+    CImageReadOutcome outcome;
+    if (k == 0 || k >= count || !ReadImageByType(files[k], header, outcome, ImageReadPart::header) ||
+        header.width <= 0 || header.height <= 0)
+      return across ? fw : fh;
+    return across ? header.width : header.height;
+  };
+  std::vector<std::int64_t> cellX(static_cast<std::size_t>(columns) + 1, 0),
+      cellY(static_cast<std::size_t>(rows) + 1, 0);
+  for (int c = 0; c < columns; ++c) cellX[c + 1] = cellX[c] + tileSize(static_cast<std::size_t>(c), true);
+  for (int r = 0; r < rows; ++r)
+    cellY[r + 1] = cellY[r] + tileSize(static_cast<std::size_t>(r) * static_cast<std::size_t>(columns), false);
+  const std::int64_t ow = cellX[columns], oh = cellY[rows];
+
   CRasterImage built;
   std::unique_ptr<BYTE[]> block;
   if (ow <= INT32_MAX && oh <= INT32_MAX && built.CopyFrom(first, 0, 0))
@@ -77,7 +96,6 @@ int MosaicImages(const std::vector<std::string>& files, int columns, int rows, C
   output->MoveFrom(built);
   CopyIntoRect(output, 0, 0, first.width, first.height, first);
 
-  const std::size_t count = std::min<std::size_t>(files.size(), static_cast<std::size_t>(columns) * rows);
   std::int64_t x = columns > 1 ? fw : 0, y = columns > 1 ? 0 : fh;  // running position of the matched mode
   for (std::size_t k = 1; k < count; ++k) {
     const int col = static_cast<int>(k % columns), row = static_cast<int>(k / columns);
@@ -88,13 +106,18 @@ int MosaicImages(const std::vector<std::string>& files, int columns, int rows, C
     const int tw = tile.width, th = tile.height;
 
     if (mode == kMosaicGrid) {
+      // A tile of another size than its cell is brought to it.
+      const std::int64_t cw = cellX[col + 1] - cellX[col], ch = cellY[row + 1] - cellY[row];
       const CRasterImage* src = &tile;
       CRasterImage sized;
-      if (tw != fw || th != fh) {
-        if (!sized.CopyFrom(first, 1, 0) || !ResampleInto(&sized, tile)) continue;
+      if (tw != cw || th != ch) {
+        if (!sized.CopyFrom(first, 0, 0)) continue;
+        sized.width = static_cast<int>(cw);
+        sized.height = static_cast<int>(ch);
+        if (!sized.AllocPixels() || !ResampleInto(&sized, tile)) continue;
         src = &sized;
       }
-      PasteAt(output, *src, col * fw, row * fh);
+      PasteAt(output, *src, cellX[col], cellY[row]);
     } else if (mode == kMosaicMatched) {
       const int ovw = static_cast<int>(horizontalOverlap * tw), ovh = static_cast<int>(verticalOverlap * th);
       RECT templ{}, reference{}, window{};

@@ -35,15 +35,20 @@ using CImageGeoreferencer =
 
 // Mosaic modes.
 enum : int {
-  kMosaicGrid = 0,           // tiles resampled to the first one's size, side by side
+  kMosaicGrid = 0,           // tiles side by side, each resampled to its cell where its size differs
   kMosaicMatched = 1,        // tiles placed where their overlap strip fits best
   kMosaicGeoreferenced = 2,  // tiles placed by their georeference
 };
 
 // Lays up to columns x rows files into the output, the first at the top
-// left and its size the grid cell, with the first image's depth, planes,
-// photometric code and palette. Files not of the first's format are
-// skipped. In the georeferenced mode the output's pixel grid is the first
+// left, with the first image's depth, planes, photometric code and palette.
+// The output is as wide as the first row's files together and as high as
+// the first column's (the first's size stands in for a file the list does
+// not have): a sheet cut into tiles whose last column and row are narrower
+// or higher comes back whole. In the grid mode, cell (c, r) is as wide as
+// the first row's file c and as high as the first column's file r, and a
+// tile of another size is resampled to its cell. Files not of the first's
+// format are skipped. In the georeferenced mode the output's pixel grid is the first
 // image's; tiles reaching west or north of it are cut at the edge (without a
 // georeference for the first file the grid mode is used; tiles without one
 // are skipped). Result 1, or 0 for an empty list, bad counts, an unreadable

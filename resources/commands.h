@@ -143,6 +143,7 @@ enum : int {
   kImageGreyToRgb = 33087,
   kImageGreyToBilevel = 32855,
   kImageBilevelToGrey = 33070,
+  kImageGrey16ToGrey = 34023,
   kImageCropToRoi = 33050,
   kImageClearRoi = 33049,
   kImageWarp = 32938,

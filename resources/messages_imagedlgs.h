@@ -14,6 +14,8 @@ inline constexpr const char kAskLinesOnCurrentLayer[] =
 inline constexpr const char kAskBandAsThreshold[] = "使用选择的区域作为图像阈值?";
 inline constexpr const char kRgbNeedsSample[] =
     "24 位彩色: 首先在矢量图的一种颜色内画一个矩形，或者将图像转换为灰度图和矢量图。";
+inline constexpr const char kSixteenBitNotVectorized[] =
+    "16 位灰度图像不能直接矢量化。请先用“图像 > 转换 > 16 位灰度 -> 8 位灰度”把它转换为 8 位灰度图像。";
 
 // ---- layers ---------------------------------------------------------------------
 inline constexpr const char kSelectLayerFirst[] = "请先选择图层项";

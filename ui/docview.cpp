@@ -141,15 +141,25 @@ void CWxView::OnUpdate(wxView*, wxObject*) {
   if (!m_initialised) {
     m_initialised = true;
     m_window->View().OnInitialUpdate();
-    if (CMainFrame* f = MainFrame())
-      f->ShowTabWindowsOf(m_window);
-    else
-      m_window->ShowOverview(true);
+    ShowTabWindows();
     Host().UpdateLayerBar(m_window->View().Document());
     m_window->SetFocus();
     return;
   }
+  // A new workspace is made, and its view with it, before the image it was
+  // made for (a mosaic, a composite, a scan) is given to it.
+  if (m_window->View().TakeNewImage()) {
+    ShowTabWindows();
+    return;
+  }
   m_window->View().OnViewFullView();
+}
+
+void CWxView::ShowTabWindows() {
+  if (CMainFrame* f = MainFrame())
+    f->ShowTabWindowsOf(m_window);
+  else
+    m_window->ShowOverview(true);
 }
 
 wxString CQznDocManager::MakeNewDocumentName() {

@@ -67,11 +67,15 @@ class CWxView : public wxView {
   void OnClosingDocument() override;
   void OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) override;
   // The first update is the view's initial update (the document is open by
-  // then); later ones rebuild its display from the document.
+  // then); later ones rebuild its display from the document, or, when the
+  // document was given its first image since, make the view's display and
+  // overview for it.
   void OnUpdate(wxView* sender, wxObject* hint) override;
   CImageWindow* Window() const { return m_window; }
 
  private:
+  // The tab's own windows (the overview) shown with it.
+  void ShowTabWindows();
   CImageWindow* m_window = nullptr;
   bool m_initialised = false;
   wxDECLARE_DYNAMIC_CLASS(CWxView);

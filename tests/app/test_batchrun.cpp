@@ -158,12 +158,12 @@ TEST(BatchRun, EightBitCommandsOnASixteenBitScanAreLoggedWithTheReason) {
   CBatchSettings settings;
   settings.images = {deep};
   settings.logPath = dir.file("deep.log");
-  settings.script = {"ImageRotate 90", "ImageFlip Vertical", "Vectorize"};
+  settings.script = {"ImageNegate", "ImageFlip Vertical", "Vectorize"};
   CBatchUi ui;
   EXPECT_EQ(RunBatch(settings), 1);
   const std::string log = ReadLog(settings.logPath);
   const std::string words = "这个命令只能用于 8 位图像和 1 位单色图像, 不能用于 16 位灰度图像。\n";
-  EXPECT_TRUE(Contains(log, "\n执行 ImageRotate 90 在 " + deep + " 上失败\n" + words)) << log;
+  EXPECT_TRUE(Contains(log, "\n执行 ImageNegate 在 " + deep + " 上失败\n" + words)) << log;
   EXPECT_TRUE(Contains(log, "\nImageFlip Vertical 在 " + deep + " 上的全部功能\n")) << log;
   EXPECT_TRUE(Contains(log, "\n执行 Vectorize 在 " + deep + " 上失败\n" + words)) << log;
   EXPECT_EQ(ui.ui.Texts(),

@@ -298,9 +298,10 @@ TEST(BatchScriptRun, NumbersBeyondTheirDialogsAreRefused) {
 
 // On a 16-bit grey image every command whose pixel work takes 8-bit and
 // 1-bit images only is refused before it starts, in the window's words,
-// and the image stays as it was; flipping, transposing, cropping, saving
-// and the commands that do not touch the pixels run. Every command of the
-// table is in one list or the other.
+// and the image stays as it was; flipping, transposing, rotating, cropping,
+// saving and the commands that do not touch the pixels run, and so does the
+// conversion to grey, which makes it 8-bit. Every command of the table is
+// in one list or the other.
 TEST(BatchScriptRun, EightBitCommandsRefuseASixteenBitImageInWords) {
   TempDir dir;
   CScriptedHost ui;
@@ -316,10 +317,10 @@ TEST(BatchScriptRun, EightBitCommandsRefuseASixteenBitImageInWords) {
   const std::string words = "这个命令只能用于 8 位图像和 1 位单色图像, 不能用于 16 位灰度图像。";
 
   const char* const refused[] = {
-      "ImageConvert Greyscale", "ImageConvert BiLevel",     "ImageConvert Color8",      "ImageNegate",
-      "ImageRotate 90",         "ImageDespeckle",           "MapPixels 0 150 0",        "ImageSmooth Median",
-      "ImageSmooth Average",    "ImageResample down 2",     "ImageRemoveBackground 25", "ImageEdge Sobel",
-      "ImagePropagate",         "ImageClassification 5 10", "Vectorize Map Center",
+      "ImageConvert BiLevel",     "ImageConvert Color8", "ImageNegate",         "ImageDespeckle",
+      "MapPixels 0 150 0",        "ImageSmooth Median",  "ImageSmooth Average", "ImageResample down 2",
+      "ImageRemoveBackground 25", "ImageEdge Sobel",     "ImagePropagate",      "ImageClassification 5 10",
+      "Vectorize Map Center",
   };
   std::vector<std::string> covered;
   for (const char* line : refused) {
@@ -342,6 +343,7 @@ TEST(BatchScriptRun, EightBitCommandsRefuseASixteenBitImageInWords) {
       {"ImageSetROI 0 0 10 10", 1},
       {"ImageFlip Vertical", 1},
       {"ImageTranspose", 1},
+      {"ImageRotate 90", 1},
       {"ImageCrop 0 0 12 20", 1},
       {"SaveImage", 1},
       {"ImageSetThresh 0 150", 1},
@@ -366,6 +368,20 @@ TEST(BatchScriptRun, EightBitCommandsRefuseASixteenBitImageInWords) {
   EXPECT_TRUE(std::filesystem::exists(dir.file("deep_0.tif")));
   for (const CDocCommand& c : DocumentCommands())
     EXPECT_NE(std::find(covered.begin(), covered.end(), c.name), covered.end()) << c.name;
+
+  // Converted to grey it is 8-bit, as the window's 16 位灰度 -> 8 位灰度
+  // makes it; the 8-bit commands then run.
+  CQznDoc same;
+  ASSERT_TRUE(same.m_image.CopyFrom(doc.m_image, 1, 1));
+  ASSERT_EQ(same.ConvertGrey16ToGrey(), 1);
+  std::string refusal;
+  EXPECT_EQ(doc.RunMacroCommand("ImageConvert Greyscale", &refusal), 1);
+  EXPECT_EQ(refusal, "");
+  ASSERT_EQ(doc.m_image.bitsPerSample, 8);
+  EXPECT_EQ(std::vector<BYTE>(doc.m_image.pixels, doc.m_image.pixels + doc.m_image.GetImageBytes()),
+            std::vector<BYTE>(same.m_image.pixels, same.m_image.pixels + same.m_image.GetImageBytes()));
+  EXPECT_EQ(doc.RunMacroCommand("ImageNegate", &refusal), 1);
+  EXPECT_EQ(refusal, "");
 }
 
 TEST(BatchScriptFiles, WrittenAndReadBackUnchanged) {
@@ -480,12 +496,21 @@ TEST(BatchScriptRun, EveryCommandOnAGeneratedScan) {
   CQznDoc doc;
   CQuietScope quiet;
   ASSERT_EQ(doc.OnOpenDocument(rgb), 1);
-  for (const std::string& line : script) EXPECT_EQ(doc.RunMacroCommand(line), 1) << line;
+  std::vector<BYTE> unturned;
+  auto pixels = [&] { return std::vector<BYTE>(doc.m_image.pixels, doc.m_image.pixels + doc.m_image.GetImageBytes()); };
+  for (const std::string& line : script) {
+    if (line == "ImageRotate 90") unturned = pixels();
+    EXPECT_EQ(doc.RunMacroCommand(line), 1) << line;
+    // A quarter turn and its way back give the scan as it was.
+    if (line == "ImageRotate -90") EXPECT_TRUE(pixels() == unturned);
+  }
   EXPECT_TRUE(doc.IsGreyImage());
   EXPECT_EQ(doc.m_image.width, 396);
   EXPECT_EQ(doc.m_image.height, 296);
   EXPECT_TRUE(std::filesystem::exists(dir.file("colour_0.tif")));
-  EXPECT_GT(doc.m_lines.GetCount(), 10);
+  // Lines come out: ten from this scan (quarter turns that each added a
+  // line of white once gave a few more).
+  EXPECT_GE(doc.m_lines.GetCount(), 10);
   std::string layer;
   doc.m_layers.GetLayerName(layer, doc.m_lines.GetHead()->m_nLayer);
   EXPECT_EQ(layer, "Contours");

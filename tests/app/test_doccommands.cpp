@@ -237,7 +237,10 @@ TEST(DocImageCommands, GeometricCommandsKeepControlPointsWorldFileAndRoiInRegist
          return d.CropImage(RECT{-2000000000, -3, 2000000000, 20});
        },
        1e-9, false},
-      {"rotate 90", [](CQznDoc& d) { return d.RotateImage(90.0f); }, 0.6, false},
+      // A quarter turn moves every pixel onto a pixel.
+      {"rotate 90", [](CQznDoc& d) { return d.RotateImage(90.0f); }, 1e-9, false},
+      {"rotate 180", [](CQznDoc& d) { return d.RotateImage(180.0f); }, 1e-9, false},
+      {"rotate 270", [](CQznDoc& d) { return d.RotateImage(270.0f); }, 1e-9, false},
       {"rotate 30", [](CQznDoc& d) { return d.RotateImage(30.0f); }, 0.8, false},
       {"resample down", [](CQznDoc& d) { return d.ResampleImage(0, 2); }, 1e-9, true},
       {"resample up", [](CQznDoc& d) { return d.ResampleImage(1, 2); }, 0.6, true},
@@ -475,6 +478,118 @@ TEST(DocImageCommands, GeoTiffOfARotatedWorldFileKeepsTheRotation) {
   // GDAL's transform is of the top-left corner: half a pixel before the
   // centre the world file describes.
   EXPECT_EQ(out, FormatC("%.6f 2.000000 0.500000 %.6f 0.250000 -2.000000\n", 1000.0 - 0.5 * 2.5, 5000.0 - 0.5 * -1.75));
+}
+
+// A GeoTIFF turned by quarter turns and saved: GDAL reads numpy's turn of
+// the pixels, each at the map position it had (the saved geotransform with
+// its rotation terms against the original's), on a canvas of the same
+// pixels whatever the parity of the sides.
+TEST(DocImageCommands, QuarterTurnsOfAGeoTiffKeepEveryPixelAtItsMapPosition) {
+  QZN_REQUIRE_PYTHON_MODULES("osgeo.gdal", "numpy");
+  constexpr const char* kCompare = R"(import sys
+import numpy as np
+from osgeo import gdal
+gdal.UseExceptions()
+a, b, k = gdal.Open(sys.argv[1]), gdal.Open(sys.argv[2]), int(sys.argv[3])
+A, B = a.ReadAsArray(), b.ReadAsArray()
+rows, cols = np.indices(A.shape)
+rows, cols = np.rot90(rows, k), np.rot90(cols, k)  # where each pixel of B comes from
+def centres(gt, r, c):
+    return gt[0] + (c + 0.5) * gt[1] + (r + 0.5) * gt[2], gt[3] + (c + 0.5) * gt[4] + (r + 0.5) * gt[5]
+r, c = np.indices(B.shape)
+bx, by = centres(b.GetGeoTransform(), r, c)
+ax, ay = centres(a.GetGeoTransform(), rows, cols)
+print(B.shape[1], B.shape[0], int(np.array_equal(B, np.rot90(A, k))), '%.9f' % max(abs(bx - ax).max(), abs(by - ay).max()))
+)";
+  TempDir dir;
+  qzntest::WriteFileText(dir.file("compare.py"), kCompare);
+  const std::string original = qzntest::SourcePath("tests/fixtures/rotate/geo.tif");  // 60 x 40, GDAL's
+  for (int quarters : {1, 2, 3}) {
+    SCOPED_TRACE(quarters);
+    CScriptedHost ui;
+    CHostScope scope(&ui);
+    CQznDoc doc;
+    ASSERT_EQ(doc.OnOpenDocument(original), 1);
+    ASSERT_TRUE(doc.IsGeoreferenced());
+    ASSERT_EQ(doc.RotateImage(90.0f * quarters), 1);
+    const std::string saved = dir.file("turned" + std::to_string(quarters) + ".tif");
+    ui.answers = {IDYES};  // the georeference into the GeoTIFF
+    ASSERT_EQ(doc.OnSaveDocument(saved), 1);
+    std::string out;
+    ASSERT_EQ(qzntest::RunCommand(qzntest::Python() + " '" + dir.file("compare.py") + "' '" + original + "' '" + saved +
+                                      "' " + std::to_string(quarters) + " 2>&1",
+                                  &out),
+              0)
+        << out;
+    EXPECT_EQ(out, quarters % 2 ? "40 60 1 0.000000000\n" : "60 40 1 0.000000000\n");
+  }
+}
+
+// 16 位灰度 -> 8 位灰度: each sample becomes the grey level the display shows
+// it at, the image's sample range stretched linearly over 0..255 and
+// rounded, as numpy computes it from the samples GDAL reads (a constant
+// image: the samples' high byte); the photometric code stays.
+TEST(DocImageCommands, SixteenBitGreyBecomesEightBitAtTheDisplaysLevels) {
+  QZN_REQUIRE_PYTHON_MODULES("osgeo.gdal", "numpy");
+  constexpr const char* kStretch = R"(import sys
+import numpy as np
+from osgeo import gdal
+gdal.UseExceptions()
+path, out = sys.argv[1], sys.argv[2]
+a = gdal.Open(path).ReadAsArray().astype(np.float64) if not path.endswith('.raw') else \
+    np.fromfile(path, dtype=np.uint16).astype(np.float64)
+lo, hi = a.min(), a.max()
+levels = np.floor((a - lo) * 255 / (hi - lo) + 0.5) if hi > lo else np.floor(a / 256)
+levels.astype(np.uint8).tofile(out)
+)";
+  TempDir dir;
+  qzntest::WriteFileText(dir.file("stretch.py"), kStretch);
+  struct Case {
+    const char* name;
+    std::string path;  // a scan to open, or raw samples (.raw) of `samples`
+    std::vector<std::uint16_t> samples;
+    int photometric;
+  };
+  std::vector<std::uint16_t> wide, constant(40 * 30, 40000);
+  std::mt19937 rng(5);
+  for (int i = 0; i < 40 * 30; ++i) wide.push_back(static_cast<std::uint16_t>(900 + rng() % 3100));
+  wide[7] = 65535;
+  const Case cases[] = {
+      {"12-bit scan in 16-bit words", qzntest::SourcePath("tests/fixtures/grey16/grey16-64x48.png"), {}, 1},
+      {"0 is white", dir.file("wide.raw"), wide, 0},
+      {"constant", dir.file("constant.raw"), constant, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CScriptedHost ui;
+    CHostScope scope(&ui);
+    CQznDoc doc;
+    if (c.samples.empty()) {
+      ASSERT_EQ(doc.OnOpenDocument(c.path), 1);
+    } else {
+      doctest::MakeImage(doc.m_image, 40, 30, 1, 16, c.photometric);
+      std::memcpy(doc.m_image.pixels, c.samples.data(), 2 * c.samples.size());
+      doc.ResetExtent();
+      qzntest::WriteFileBytes(
+          c.path, std::vector<std::uint8_t>(doc.m_image.pixels, doc.m_image.pixels + doc.m_image.GetImageBytes()));
+    }
+    ASSERT_TRUE(doc.m_image.IsGrey16());
+    const int photometric = doc.m_image.photometric;
+    std::string out;
+    ASSERT_EQ(qzntest::RunCommand(qzntest::Python() + " '" + dir.file("stretch.py") + "' '" + c.path + "' '" +
+                                      dir.file("levels.raw") + "' 2>&1",
+                                  &out),
+              0)
+        << out;
+    ASSERT_EQ(doc.ConvertGrey16ToGrey(), 1);
+    EXPECT_TRUE(doc.IsGreyImage());
+    EXPECT_EQ(doc.m_image.photometric, photometric);
+    EXPECT_EQ(doc.m_nImageModified, 1);
+    EXPECT_EQ(std::vector<std::uint8_t>(doc.m_image.pixels, doc.m_image.pixels + doc.m_image.GetImageBytes()),
+              qzntest::ReadFileBytes(dir.file("levels.raw")));
+    EXPECT_EQ(doc.ConvertGrey16ToGrey(), 0);  // 8-bit now: nothing to do
+    EXPECT_TRUE(ui.messages.empty());
+  }
 }
 
 // ---- the 3D view's copy ----------------------------------------------------------------

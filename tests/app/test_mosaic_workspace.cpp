@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -59,6 +60,24 @@ d = gdal.Open(sys.argv[1])
 print(*[repr(v) for v in d.GetGeoTransform()], d.GetMetadataItem('AREA_OR_POINT'))
 )";
 
+// The workspace a georeferenced mosaic opens in, its georeference taken
+// from the first tile without a word (checked by `check`), saved as a
+// GeoTIFF with the georeference in it.
+void SaveMosaicWorkspace(CRasterImage& mosaic, const std::string& firstTile, const std::string& saved,
+                         const std::function<void(const CQznDoc&)>& check = {}) {
+  CScriptedHost ui;
+  CHostScope scope(&ui);
+  CQznDoc doc;
+  doc.m_image.MoveFrom(mosaic);
+  doc.ResetExtent();
+  doc.TakeMosaicGeoreference(firstTile);
+  EXPECT_TRUE(ui.messages.empty());
+  ASSERT_TRUE(doc.IsGeoreferenced());
+  if (check) check(doc);
+  ui.answers = {IDYES};  // the georeference into the GeoTIFF
+  ASSERT_EQ(doc.OnSaveDocument(saved), 1);
+}
+
 // One image of that raster type ("Area" or "Point"), cut into tiles
 // ("geotiff", or "world" for world files after the first), mosaicked back.
 void MosaicBack(const char* kind, const char* tiles) {
@@ -106,22 +125,14 @@ void MosaicBack(const char* kind, const char* tiles) {
 
   // The workspace the mosaic opens in holds the image's geotransform,
   // and saved as a GeoTIFF it is what GDAL reads from the image.
-  CScriptedHost ui;
-  CHostScope scope(&ui);
-  CQznDoc doc;
-  doc.m_image.MoveFrom(mosaic);
-  doc.ResetExtent();
-  doc.TakeMosaicGeoreference(files[0]);
-  EXPECT_TRUE(ui.messages.empty());
-  ASSERT_TRUE(doc.IsGeoreferenced());
-  for (const auto& [px, py] : std::vector<std::array<double, 2>>{{0, 0}, {63, 39}, {40, 25}}) {
-    double mx = 0, my = 0;
-    ASSERT_TRUE(doc.GetMapTransform().Map(px, py, mx, my));
-    EXPECT_NEAR(mx, gt[0] + (px + 0.5) * gt[1], 1e-6);
-    EXPECT_NEAR(my, gt[3] + (py + 0.5) * gt[5], 1e-6);
-  }
-  ui.answers = {IDYES};  // save the georeference into the GeoTIFF
-  ASSERT_EQ(doc.OnSaveDocument(dir.file("mosaic.tif")), 1);
+  SaveMosaicWorkspace(mosaic, files[0], dir.file("mosaic.tif"), [&](const CQznDoc& doc) {
+    for (const auto& [px, py] : std::vector<std::array<double, 2>>{{0, 0}, {63, 39}, {40, 25}}) {
+      double mx = 0, my = 0;
+      ASSERT_TRUE(doc.GetMapTransform().Map(px, py, mx, my));
+      EXPECT_NEAR(mx, gt[0] + (px + 0.5) * gt[1], 1e-6);
+      EXPECT_NEAR(my, gt[3] + (py + 0.5) * gt[5], 1e-6);
+    }
+  });
   std::string before, after;
   const std::string read = qzntest::Python() + " '" + dir.file("read.py") + "' ";
   ASSERT_EQ(qzntest::RunCommand(read + "'" + dir.file("image.tif") + "'", &before), 0) << before;
@@ -137,6 +148,78 @@ TEST(MosaicWorkspace, GeoTiffTilesCutByGdalMosaicBackIntoTheirImageAtItsGeotrans
       SCOPED_TRACE(std::string(kind) + ", " + tiles);
       MosaicBack(kind, tiles);
     }
+  }
+}
+
+// GDAL's 100 x 100 GeoTIFF cut into 3 x 3 tiles of 40, 40 and 20 columns
+// and 33, 33 and 34 rows, the usual cut of a sheet whose size is no
+// multiple of the tile's: laid out as a grid or by georeference, the mosaic
+// is what gdalbuildvrt makes of the same tiles, pixel for pixel (away from
+// the seams the georeferenced mode smooths), and its workspace saved as a
+// GeoTIFF has the VRT's geotransform.
+TEST(MosaicWorkspace, UnevenTilesMosaicAsGdalbuildvrtLaysThemOut) {
+  QZN_REQUIRE_PROGRAM("gdalbuildvrt");
+  QZN_REQUIRE_PYTHON_MODULES("osgeo.gdal", "numpy");
+  constexpr const char* kVrt = R"(import sys, subprocess
+from osgeo import gdal
+gdal.UseExceptions()
+out, tiles = sys.argv[1], sys.argv[2:]
+subprocess.run(['gdalbuildvrt', '-q', out + '.vrt'] + tiles, check=True)
+v = gdal.Open(out + '.vrt')
+v.ReadAsArray().astype('uint8').tofile(out + '.raw')
+print(v.RasterXSize, v.RasterYSize, *['%.6f' % g for g in v.GetGeoTransform()])
+)";
+  constexpr const char* kGeotransform = R"(import sys
+from osgeo import gdal
+d = gdal.Open(sys.argv[1])
+print(d.RasterXSize, d.RasterYSize, *['%.6f' % g for g in d.GetGeoTransform()])
+)";
+  TempDir dir;
+  qzntest::WriteFileText(dir.file("vrt.py"), kVrt);
+  qzntest::WriteFileText(dir.file("gt.py"), kGeotransform);
+  std::vector<std::string> files;
+  std::string quoted;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) {
+      files.push_back(
+          qzntest::SourcePath("tests/fixtures/mosaic-uneven/tile" + std::to_string(r) + std::to_string(c) + ".tif"));
+      quoted += " '" + files.back() + "'";
+    }
+  std::string vrt;
+  ASSERT_EQ(
+      qzntest::RunCommand(
+          qzntest::Python() + " '" + dir.file("vrt.py") + "' '" + dir.file("tiles") + "'" + quoted + " 2>&1", &vrt),
+      0)
+      << vrt;
+  ASSERT_EQ(vrt.substr(0, 8), "100 100 ") << vrt;
+  const std::vector<std::uint8_t> want = qzntest::ReadFileBytes(dir.file("tiles.raw"));
+  ASSERT_EQ(want.size(), 100u * 100u);
+
+  for (int mode : {kMosaicGrid, kMosaicGeoreferenced}) {
+    SCOPED_TRACE(mode);
+    CRasterImage mosaic;
+    ASSERT_EQ(MosaicImages(files, 3, 3, &mosaic, mode, 0, 0), 1);
+    ASSERT_EQ(mosaic.width, 100);
+    ASSERT_EQ(mosaic.height, 100);
+    // The georeferenced mode smooths the top row and the left column of
+    // every tile it places after the first.
+    auto onSeam = [&](int x, int y) {
+      return mode == kMosaicGeoreferenced && (x == 40 || x == 80 || y == 33 || y == 66);
+    };
+    int wrong = 0;
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 100; ++x)
+        if (!onSeam(x, y)) wrong += mosaic.GetByte(x, y) != want[static_cast<std::size_t>(y) * 100 + x];
+    EXPECT_EQ(wrong, 0);
+    if (mode != kMosaicGeoreferenced) continue;
+
+    SaveMosaicWorkspace(mosaic, files[0], dir.file("mosaic.tif"));
+    std::string saved;
+    ASSERT_EQ(qzntest::RunCommand(qzntest::Python() + " '" + dir.file("gt.py") + "' '" + dir.file("mosaic.tif") + "'",
+                                  &saved),
+              0)
+        << saved;
+    EXPECT_EQ(saved, vrt);
   }
 }
 

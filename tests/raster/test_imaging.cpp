@@ -231,22 +231,66 @@ TEST(Imaging, MirrorAndTranspose) {
   EXPECT_EQ(rows[5], "..");
 }
 
+// A quarter turn is exactly the turned image whatever the parity of its
+// sides (turning about a centre rounded down added a white line to an even
+// side), for every depth and number of planes; resolutions follow the sides.
 TEST(Imaging, RotateQuarterTurnsMatchNumpy) {
   QZN_REQUIRE_PY("numpy");
-  const int w = 7, h = 5;
-  const auto px = imgtest::Random(static_cast<std::size_t>(w * h), 21);
-  for (int angle : {90, 180, 270, -90}) {
-    CRasterImage g;
-    Make8(g, w, h, 1, 1, px);
-    ASSERT_EQ(RotateImage(&g, angle), 1);
-    const auto ref =
-        RunPy("a = np.fromfile(IN, dtype=np.uint8).reshape" + Shape(h, w) + "\nnp.ascontiguousarray(np.rot90(a, " +
-                  std::to_string(((angle / 90) % 4 + 4) % 4) + ")).tofile(OUT)",
-              px);
-    EXPECT_EQ(Bytes(g), ref) << angle;  // counter-clockwise on the screen
-  }
+  const struct { int bits, planes, photometric; } kinds[] = {{1, 1, 0}, {8, 1, 1}, {8, 1, 3}, {8, 3, 2}, {16, 1, 1}};
+  const struct { int w, h; } sizes[] = {{60, 40}, {7, 5}, {41, 41}, {10, 13}};
+  for (const auto& k : kinds)
+    for (const auto& z : sizes) {
+      CRasterImage src;
+      src.width = z.w, src.height = z.h, src.planes = k.planes, src.bitsPerSample = k.bits;
+      src.photometric = k.photometric;
+      src.xResolution = 300, src.yResolution = 150;
+      ASSERT_EQ(src.AllocPixels(), 1);
+      auto px = imgtest::Random(static_cast<std::size_t>(src.GetImageBytes()), 21 + z.w);
+      std::copy(px.begin(), px.end(), src.pixels);
+      if (k.bits == 1 && z.w % 8) {  // padding bits clear, as every reader leaves them
+        for (int y = 0; y < z.h; ++y) src.GetRow(y)[src.GetRowBytes() - 1] &= static_cast<BYTE>(0xFF << (8 - z.w % 8));
+        px = Bytes(src);
+      }
+      // Each plane as numpy sees it (1-bit rows unpacked), turned by one,
+      // two and three quarters, one after the other.
+      const std::string dims = "w, h, planes, bits = " + std::to_string(z.w) + ", " + std::to_string(z.h) + ", " +
+                               std::to_string(k.planes) + ", " + std::to_string(k.bits) + "\n";
+      const auto ref =
+          RunPy(dims +
+                    "raw = np.fromfile(IN, dtype=np.uint16 if bits == 16 else np.uint8)\n"
+                    "out = []\n"
+                    "for q in (1, 2, 3):\n"
+                    "    for plane in np.split(raw, planes):\n"
+                    "        if bits == 1:\n"
+                    "            a = np.unpackbits(plane.reshape(h, -1), axis=1)[:, :w]\n"
+                    "            out.append(np.packbits(np.rot90(a, q), axis=1))\n"
+                    "        else:\n"
+                    "            out.append(np.rot90(plane.reshape(h, w), q))\n"
+                    "np.concatenate([np.ascontiguousarray(o).ravel().view(np.uint8) for o in out]).tofile(OUT)",
+                px);
+      // A 1-bit row of a turned image packs to another number of bytes.
+      const std::size_t turnedBytes =
+          k.bits == 1 ? static_cast<std::size_t>((z.h + 7) / 8 * z.w * k.planes) : px.size();
+      ASSERT_EQ(ref.size(), 2 * turnedBytes + px.size());
+      for (int angle : {90, 180, 270, -90, 450}) {
+        SCOPED_TRACE(std::to_string(k.bits) + " bits, " + std::to_string(k.planes) + " planes, " + std::to_string(z.w) +
+                     " x " + std::to_string(z.h) + ", " + std::to_string(angle));
+        CRasterImage g;
+        ASSERT_EQ(g.CopyFrom(src, 1, 1), 1);
+        ASSERT_EQ(RotateImage(&g, angle), 1);
+        const int quarters = ((angle / 90) % 4 + 4) % 4;
+        EXPECT_EQ(g.width, quarters % 2 ? z.h : z.w);
+        EXPECT_EQ(g.height, quarters % 2 ? z.w : z.h);
+        EXPECT_EQ(g.xResolution, quarters % 2 ? 150 : 300);
+        const std::size_t at = quarters == 1 ? 0 : quarters == 2 ? turnedBytes : turnedBytes + px.size();
+        const std::size_t n = quarters % 2 ? turnedBytes : px.size();
+        const auto from = ref.begin() + static_cast<std::ptrdiff_t>(at);
+        EXPECT_EQ(Bytes(g), std::vector<std::uint8_t>(from, from + static_cast<std::ptrdiff_t>(n)));
+      }
+    }
   CRasterImage g;
-  Make8(g, w, h, 1, 1, px);
+  const auto px = imgtest::Random(35, 21);
+  Make8(g, 7, 5, 1, 1, px);
   ASSERT_EQ(RotateImage(&g, 0), 1);
   EXPECT_EQ(Bytes(g), px);
   // Angles that are not numbers are refused and change nothing; whole turns
@@ -258,28 +302,37 @@ TEST(Imaging, RotateQuarterTurnsMatchNumpy) {
 }
 
 TEST(Imaging, RotateFollowsTheControlPointRotation) {
-  // A dark dot must land where a control point on it is moved to: with
-  // g = -angle, q = c' + (cos g dx - sin g dy, cos g dy + sin g dx), centres
-  // by integer division of the extents.
+  // A dark spot must land where a control point on its centre is moved to:
+  // with g = -angle, q = c' + (cos g dx - sin g dy, cos g dy + sin g dx),
+  // centres at the middle of the extents (halves kept).
   const int w = 60, h = 40;
   const double angle = 30;
   const int px = 50, py = 8;
   CRasterImage g;
   Make8(g, w, h, 1, 1, std::vector<std::uint8_t>(static_cast<std::size_t>(w * h), 255));
-  g.SetByte(px, py, 0);
+  for (int y = py - 1; y <= py + 1; ++y)
+    for (int x = px - 1; x <= px + 1; ++x) g.SetByte(x, y, 0);
   ASSERT_EQ(RotateImage(&g, angle), 1);
   const double gr = -angle * M_PI / 180;
-  const double dx = px - (w - 1) / 2, dy = py - (h - 1) / 2;
-  const double qx = (g.width - 1) / 2 + (std::cos(gr) * dx - std::sin(gr) * dy);
-  const double qy = (g.height - 1) / 2 + (std::cos(gr) * dy + std::sin(gr) * dx);
+  const double dx = px - (w - 1) / 2.0, dy = py - (h - 1) / 2.0;
+  const double qx = (g.width - 1) / 2.0 + (std::cos(gr) * dx - std::sin(gr) * dy);
+  const double qy = (g.height - 1) / 2.0 + (std::cos(gr) * dy + std::sin(gr) * dx);
   EXPECT_EQ(g.GetByte(static_cast<int>(qx + 0.5), static_cast<int>(qy + 0.5)), 0);
   // The canvas holds the rotated rectangle: about w cos + h sin by w sin + h cos.
   EXPECT_NEAR(g.width, 60 * std::cos(M_PI / 6) + 40 * 0.5, 2.0);
   EXPECT_NEAR(g.height, 60 * 0.5 + 40 * std::cos(M_PI / 6), 2.0);
-  // Corners are the image's white; exactly one dark pixel survives.
+  // Corners are the image's white; the spot is all that is dark, about
+  // where it was.
   EXPECT_EQ(g.GetByte(0, 0), 255);
-  const auto b = Bytes(g);
-  EXPECT_EQ(std::count(b.begin(), b.end(), 0), 1);
+  int dark = 0;
+  for (int y = 0; y < g.height; ++y)
+    for (int x = 0; x < g.width; ++x)
+      if (g.GetByte(x, y) == 0) {
+        ++dark;
+        EXPECT_LE(std::hypot(x - qx, y - qy), 2.0) << x << "," << y;
+      }
+  EXPECT_GE(dark, 5);
+  EXPECT_LE(dark, 13);
 
   // White of a "0 is white" grey image and of a bilevel image.
   CRasterImage z;
@@ -290,6 +343,24 @@ TEST(Imaging, RotateFollowsTheControlPointRotation) {
   MakeBits(bl, {"###", "###", "###"}, 1);
   ASSERT_EQ(RotateImage(&bl, 45), 1);
   EXPECT_EQ(bl.GetBit(0, 0), 1);  // photometric 1: a set bit is white
+  // A 16-bit grey image keeps its samples whole; its white is its
+  // brightest sample, so the range the display stretches stays.
+  for (int photometric : {1, 0}) {
+    CRasterImage deep;
+    deep.width = 9, deep.height = 6, deep.bitsPerSample = 16, deep.photometric = photometric;
+    ASSERT_EQ(deep.AllocPixels(), 1);
+    for (int i = 0; i < 54; ++i)
+      reinterpret_cast<std::uint16_t*>(deep.pixels)[i] = static_cast<std::uint16_t>(1000 + 10 * i);
+    ASSERT_EQ(RotateImage(&deep, 30), 1);
+    const auto* samples = reinterpret_cast<const std::uint16_t*>(deep.pixels);
+    EXPECT_EQ(samples[0], photometric ? 1530 : 1000);
+    const std::uint16_t centre = samples[(deep.height / 2) * deep.width + deep.width / 2];
+    EXPECT_TRUE(centre >= 1000 && centre <= 1530) << centre;
+    std::uint16_t low = 0, high = 0;
+    ASSERT_TRUE(deep.SampleRange(low, high));
+    EXPECT_EQ(low, 1000);
+    EXPECT_EQ(high, 1530);
+  }
 }
 
 TEST(Imaging, CropKeepsBitsAndPlanes) {

@@ -33,13 +33,16 @@ void Cut(const CRasterImage& picture, int x, int y, int w, int h, CRasterImage& 
     for (int c = 0; c < w; ++c) out.SetByte(c, r, picture.GetByte(x + c, y + r));
 }
 
-TEST(MosaicImages, GridUsesTheFirstCellsAndResamplesOddSizes) {
+// Each cell of the grid is as wide as the first row's tile above it and as
+// high as the first column's tile beside it; a tile of another size is
+// brought to its cell.
+TEST(MosaicImages, GridCellsComeFromTheFirstRowAndColumnAndOddTilesAreResampled) {
   qzntest::TempDir dir;
   std::vector<std::string> files;
   for (int k = 0; k < 5; ++k) {
     CRasterImage tile;
-    Make8(tile, k == 2 ? 8 : 4, k == 2 ? 6 : 3, 1, 1,
-          std::vector<std::uint8_t>((k == 2 ? 48 : 12), static_cast<std::uint8_t>(10 * (k + 1))));
+    Make8(tile, k == 3 ? 8 : 4, k == 3 ? 6 : 3, 1, 1,
+          std::vector<std::uint8_t>((k == 3 ? 48 : 12), static_cast<std::uint8_t>(10 * (k + 1))));
     files.push_back(Save(dir, "t" + std::to_string(k) + ".tif", tile));
   }
   CRasterImage out;
@@ -48,7 +51,8 @@ TEST(MosaicImages, GridUsesTheFirstCellsAndResamplesOddSizes) {
   EXPECT_EQ(out.height, 6);
   EXPECT_EQ(out.GetByte(0, 0), 10);
   EXPECT_EQ(out.GetByte(7, 2), 20);
-  EXPECT_EQ(out.GetByte(0, 5), 30);  // the 8 x 6 tile brought to 4 x 3
+  EXPECT_EQ(out.GetByte(0, 5), 30);
+  EXPECT_EQ(out.GetByte(4, 3), 40);  // the 8 x 6 tile brought to 4 x 3
   EXPECT_EQ(out.GetByte(7, 5), 40);  // the fifth file finds no cell
 
   // Without a georeference for the first file the georeferenced mode lays
@@ -58,6 +62,29 @@ TEST(MosaicImages, GridUsesTheFirstCellsAndResamplesOddSizes) {
                          [](const std::string&, const CRasterImage&, double*, double*, int) { return 0; }),
             1);
   EXPECT_EQ(Bytes(geo), Bytes(out));
+}
+
+// A sheet whose size is no multiple of the tile's, cut as GDAL's tools cut
+// it (the last column and row of tiles narrower or higher), comes back
+// whole and pixel for pixel, its tiles of the last column and row at their
+// own size.
+TEST(MosaicImages, UnevenTilesOfASheetMosaicBackIntoIt) {
+  qzntest::TempDir dir;
+  CRasterImage picture;
+  Texture(picture, 100, 100, 4);
+  const int xs[4] = {0, 40, 80, 100}, ys[4] = {0, 33, 66, 100};
+  std::vector<std::string> files;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) {
+      CRasterImage tile;
+      Cut(picture, xs[c], ys[r], xs[c + 1] - xs[c], ys[r + 1] - ys[r], tile);
+      files.push_back(Save(dir, "tile" + std::to_string(r) + std::to_string(c) + ".tif", tile));
+    }
+  CRasterImage out;
+  ASSERT_EQ(MosaicImages(files, 3, 3, &out, kMosaicGrid, 0, 0, nullptr), 1);
+  ASSERT_EQ(out.width, 100);
+  ASSERT_EQ(out.height, 100);
+  EXPECT_EQ(Bytes(out), Bytes(picture));
 }
 
 TEST(MosaicImages, SkipsOtherFormatsAndStopsAtAnUnreadableFile) {

@@ -35,6 +35,7 @@
 #include "ui/app.h"
 #include "ui/core/batchdlg.h"
 #include "ui/core/colorfeaturedlg.h"
+#include "ui/core/mosaicdlgs.h"
 #include "ui/core/rectops.h"
 #include "ui/core/viewcommands.h"
 #include "ui/docview.h"
@@ -840,6 +841,110 @@ TEST_F(WindowUse, ATabsOverviewAndToolDialogsAreOnScreenOnlyWhileTheTabIsShown) 
   CImageWindow* back = MainFrame()->ActiveImageWindow();
   EXPECT_TRUE(onScreen(back, back == first));
   EXPECT_TRUE(host->messages.empty()) << host->messages.front();
+}
+
+// 图像 > 镶嵌 of four GeoTIFF tiles, by their georeference: the new tab shows
+// the mosaic's image as an opened scan's (not a black page), on the screen
+// too, with its overview, and F5 shows it again.
+TEST_F(WindowUse, AMosaicsTabShowsItsImageAndItsOverview) {
+  for (Kind kind : {Kind::kBilevel, Kind::kGrey}) {
+    SCOPED_TRACE(kind == Kind::kBilevel ? "1-bit" : "grey");
+    // Tiles of 2 m pixels side by side on the map, each its tie point and
+    // pixel scale.
+    const int tw = 100, th = 75;
+    std::vector<std::string> tiles;
+    for (int k = 0; k < 4; ++k) {
+      auto tile = viewtest::MakeDoc(tw, th, kind);
+      CRasterImage& img = tile->m_image;
+      ASSERT_EQ(img.AllocTiePoints(1), 1);
+      const double tie[6] = {0, 0, 0, 500000.0 + 2.0 * tw * (k % 2), 4200000.0 - 2.0 * th * (k / 2), 0};
+      std::copy(tie, tie + 6, img.tiePoints);
+      img.pixelScale[0] = img.pixelScale[1] = 2.0;
+      img.pixelScale[2] = 0;
+      img.pixelScaleValid = 1;
+      // Each tile a picture of its own, so that a tile out of place shows.
+      if (kind == Kind::kGrey)
+        for (int y = 0; y < th; ++y)
+          for (int x = 0; x < tw; ++x) img.SetByte(x, y, static_cast<BYTE>((img.GetByte(x, y) + 60 * k) & 0xFF));
+      else
+        for (int y = 0; y < th; y += 3 + k) std::memset(img.GetRow(y), 0, static_cast<std::size_t>(img.GetRowBytes()));
+      tiles.push_back(dir->file("tile" + std::to_string(k) + ".tif"));
+      ASSERT_EQ(WriteTiffImage(tiles.back(), img, 0), 1);
+    }
+    guitest::WhenShown<CModelDialog>([&](CModelDialog& d) {
+      host->fileAnswers.push_back(tiles);
+      guitest::Click(d, CMosaicDlg::kAdd);
+      d.Controls().SetCheck(CMosaicDlg::kGeoreferenced, true);
+      guitest::Click(d, wxID_OK);
+    });
+    ASSERT_TRUE(Run(cmd::kImageMosaic));
+    Pump(5);
+    EXPECT_TRUE(host->messages.empty()) << host->messages.front();
+    CImageWindow* w = MainFrame()->ActiveImageWindow();
+    ASSERT_NE(w, nullptr);
+    CQznView& v = w->View();
+    const CRasterImage& img = v.Document()->m_image;
+    ASSERT_EQ(img.width, 2 * tw);
+    ASSERT_EQ(img.height, 2 * th);
+    EXPECT_TRUE(v.Document()->IsGeoreferenced());
+    // The view enlarges the small mosaic: each display pixel is its nearest
+    // image pixel, at its grey (a bilevel scan's ink and paper show as the
+    // greys 50 and 200).
+    auto level = [&](int x, int y) {
+      if (img.bitsPerSample == 1) return img.GetBit(x, y) == (img.photometric == kPhotometricMinIsWhite) ? 50 : 200;
+      return int{img.GetByte(x, y)};
+    };
+    auto spread = [](const unsigned char* from, const unsigned char* to) {
+      return *std::max_element(from, to) - *std::min_element(from, to);
+    };
+    auto expectShown = [&](const char* when) {
+      SCOPED_TRACE(when);
+      ASSERT_TRUE(v.displayValid);
+      const RgbBitmap& shown = v.DisplayBitmap();
+      ASSERT_FALSE(shown.empty());
+      ASSERT_GE(shown.width, img.width);
+      const CImageArea area = v.GetDisplayArea();
+      int wrong = 0;
+      for (int oy = 0; oy < shown.height; oy += 7)
+        for (int ox = 0; ox < shown.width; ox += 5) {
+          const int x = area.left + ox * area.width / shown.width, y = area.top + oy * area.height / shown.height;
+          wrong += shown.rgb[3 * (static_cast<std::size_t>(oy) * shown.width + ox)] != level(x, y);
+        }
+      EXPECT_EQ(wrong, 0);
+      // What the tab shows on the screen is what the view drew.
+      const wxRect part(0, 0, 2 * tw, 2 * th);
+      wxImage want, got;
+      EXPECT_TRUE(PumpUntil(
+          [&] {
+            want = w->Snapshot().GetSubImage(part);
+            got = guitest::ScreenPixels(wxRect(w->ClientToScreen(part.GetPosition()), part.GetSize()));
+            return std::memcmp(got.GetData(), want.GetData(), std::size_t(part.width) * part.height * 3) == 0;
+          },
+          200))
+          << "the screen does not show the mosaic";
+      EXPECT_GE(spread(got.GetData(), got.GetData() + std::size_t(part.width) * part.height * 3), 100)
+          << "a blank page";
+      // The overview shows the whole mosaic.
+      ASSERT_NE(v.Overview(), nullptr);
+      ASSERT_NE(w->OverviewFrame(), nullptr);
+      EXPECT_TRUE(w->OverviewFrame()->IsShown());
+      const RgbBitmap& thumb = v.Overview()->Thumbnail();
+      ASSERT_FALSE(thumb.empty());
+      EXPECT_GE(spread(thumb.rgb.data(), thumb.rgb.data() + thumb.rgb.size()), 100) << "a blank overview";
+    };
+    expectShown("made");
+    guitest::Screenshot(*MainFrame(), std::string("mosaic-") + (kind == Kind::kBilevel ? "bilevel" : "grey"));
+    ASSERT_TRUE(Run(cmd::kViewFullView));  // F5
+    Pump(5);
+    expectShown("after F5");
+    EXPECT_TRUE(host->messages.empty()) << host->messages.front();
+    // Closed without a question about the unsaved mosaic.
+    host->answers.push_back(IDNO);
+    Desktop()->manager->CloseDocuments(true);
+    Pump();
+    host->messages.clear();
+    host->answers.clear();
+  }
 }
 
 TEST_F(WindowUse, AShapefilesProjectionTextOpenedAsAProjectGivesOneMessage) {

@@ -35,7 +35,7 @@ void AddControlPoints(CQznDoc& d, int n) {
   }
 }
 
-// Words: an image kind (grey rgb pal bil cls; none: no image), data (lines
+// Words: an image kind (grey rgb pal bil cls g16; none: no image), data (lines
 // hidden points hiddenpts notes blocks chars cross roi tri attr layers2),
 // georeference (cp1 cp3 cp4 world res), modes (mode1 mode3 mode4 mode5 mode7),
 // display flags switched off (-lines -nodes -ends -notes) or on (+nodes
@@ -54,6 +54,8 @@ std::unique_ptr<State> Make(const std::string& spec) {
     s->doc = MakeDoc(64, 48, Kind::kPalette);
   else if (has("bil"))
     s->doc = MakeDoc(64, 48, Kind::kBilevel);
+  else if (has("g16"))
+    s->doc = MakeDoc(64, 48, Kind::kGrey16);
   else {
     s->doc = std::make_unique<CQznDoc>();
     s->doc->OnNewDocument();
@@ -171,6 +173,8 @@ TEST(ViewCommandEnablers, ImageCommands) {
           {32938, "..........x"},  // warp: four control points
           {33109, ".....x....."}, {32972, ".......x..."}, {33085, ".xxxx.xxxxx"}, {33034, ".xxxx....x."},
       });
+  // 16-bit grey to 8-bit grey, lines or not.
+  CheckTable({"", "grey", "g16", "g16 lines", "bil"}, {{cmd::kImageGrey16ToGrey, "..xx."}});
 }
 
 TEST(ViewCommandEnablers, LineCommands) {

@@ -612,8 +612,10 @@ TEST_F(CommandRun, AutomaticIdsAndACancelledContrast) {
 
 // A 16-bit grey image: the commands whose pixel work takes 8-bit and 1-bit
 // images say so before any dialog opens and leave the image as it was; the
-// vectoriser refuses it as the command line does; pixel editing and
-// pasting are greyed; what does take 16 bits (flipping, information) runs.
+// vectoriser refuses it as the command line does, pointing at the
+// conversion; pixel editing and pasting are greyed; what does take 16 bits
+// (flipping, rotating) runs; 16 位灰度 -> 8 位灰度 makes it the 8-bit grey
+// image the display showed, which the vectoriser takes.
 TEST(SixteenBitGrey, EightBitCommandsRefuseInWords) {
   CScriptedHost host;
   CHostScope scope{&host};
@@ -628,12 +630,13 @@ TEST(SixteenBitGrey, EightBitCommandsRefuseInWords) {
   struct Case {
     const char* name;
     std::function<void()> run;
+    std::string says;
   } cases[] = {
-      {"rotate", [&] { ASSERT_TRUE(RunViewCommand(view, cmd::kImageRotate)); }},
-      {"resize", [&] { ASSERT_TRUE(RunViewCommand(view, cmd::kImageResize)); }},
-      {"negate", [&] { ASSERT_TRUE(RunViewCommand(view, cmd::kImageNegate)); }},
-      {"despeckle", [&] { ASSERT_TRUE(RunViewCommand(view, cmd::kImageDespeckle)); }},
-      {"vectorise", [&] { OnVectorAutoVectorize(view); }},
+      {"resize", [&] { ASSERT_TRUE(RunViewCommand(view, cmd::kImageResize)); }, refusal},
+      {"negate", [&] { ASSERT_TRUE(RunViewCommand(view, cmd::kImageNegate)); }, refusal},
+      {"despeckle", [&] { ASSERT_TRUE(RunViewCommand(view, cmd::kImageDespeckle)); }, refusal},
+      {"vectorise", [&] { OnVectorAutoVectorize(view); },
+       "16 位灰度图像不能直接矢量化。请先用“图像 > 转换 > 16 位灰度 -> 8 位灰度”把它转换为 8 位灰度图像。"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -641,7 +644,7 @@ TEST(SixteenBitGrey, EightBitCommandsRefuseInWords) {
     dialogs.shown.clear();
     c.run();
     ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0].text, refusal);
+    EXPECT_EQ(host.messages[0].text, c.says);
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_TRUE(std::equal(before.begin(), before.end(), doc->m_image.pixels));
     EXPECT_EQ(doc->m_image.bitsPerSample, 16);
@@ -657,6 +660,38 @@ TEST(SixteenBitGrey, EightBitCommandsRefuseInWords) {
   std::memcpy(&first, doc->m_image.GetRow(0), 2);
   std::memcpy(&last, before.data() + 2 * 63, 2);
   EXPECT_EQ(first, last);
+
+  // A quarter turn to the right: the bottom-left sample comes to the top left.
+  std::uint16_t bottomLeft;
+  std::memcpy(&bottomLeft, doc->m_image.GetRow(47), 2);
+  dialogs.scripts.push_back([](CDialogModel& m, FakeControls& c) {
+    c.text[CRotateImageDlg::kAngle] = "90";
+    c.check[CRotateImageDlg::kRight] = true;
+    c.check[CRotateImageDlg::kLeft] = false;
+    return qzntest::PressOK(m, c);
+  });
+  ASSERT_TRUE(RunViewCommand(view, cmd::kImageRotate));
+  EXPECT_TRUE(host.messages.empty()) << host.messages.front().text;
+  ASSERT_EQ(doc->m_image.bitsPerSample, 16);
+  EXPECT_EQ(doc->m_image.width, 48);
+  EXPECT_EQ(doc->m_image.height, 64);
+  std::memcpy(&first, doc->m_image.GetRow(0), 2);
+  EXPECT_EQ(first, bottomLeft);
+
+  // The display's picture before and after the conversion is the same.
+  ASSERT_TRUE(view.displayValid);
+  const RgbBitmap shown = view.DisplayBitmap();
+  ASSERT_TRUE(IsViewCommandEnabled(view, cmd::kImageGrey16ToGrey));
+  ASSERT_TRUE(RunViewCommand(view, cmd::kImageGrey16ToGrey));
+  EXPECT_TRUE(host.messages.empty()) << host.messages.front().text;
+  ASSERT_TRUE(doc->IsGreyImage());
+  EXPECT_FALSE(IsViewCommandEnabled(view, cmd::kImageGrey16ToGrey));
+  ASSERT_TRUE(view.displayValid);
+  EXPECT_EQ(view.DisplayBitmap().rgb, shown.rgb);
+  dialogs.shown.clear();
+  OnVectorAutoVectorize(view);
+  EXPECT_TRUE(host.messages.empty()) << host.messages.front().text;
+  EXPECT_EQ(dialogs.shown, std::vector<int>{CVectorizeDlg::kId});
 }
 
 // 图像 > 去斑 runs the despeckle the batch script runs, whatever the image:

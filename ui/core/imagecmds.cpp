@@ -28,9 +28,13 @@ bool CanAutoVectorize(const CQznView& view) { return HasImage(view) && view.edit
 void OnVectorAutoVectorize(CQznView& view) {
   if (!CanAutoVectorize(view)) return;
   // As on the command line: a 16-bit image is not traced (its grey levels
-  // would need a threshold of their own), and the user is told at once.
-  if (RefusedAsSixteenBit(view)) return;
+  // would need a threshold of their own); the user is told at once, and
+  // where the command is that makes it 8-bit.
   CQznDoc& doc = *view.Document();
+  if (doc.m_image.IsGrey16()) {
+    AfxMessageBox(res::text::kSixteenBitNotVectorized, MB_OK | MB_ICONSTOP);
+    return;
+  }
   if (!doc.m_lines.IsLayerEmpty(doc.m_layers.GetCurrentLayerID()) &&
       AfxMessageBox(res::text::kAskLinesOnCurrentLayer, kQuestion) != IDYES)
     return;

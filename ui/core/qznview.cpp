@@ -173,6 +173,18 @@ std::unique_ptr<CEditTool> CQznView::MakeDefaultTool() {
 void CQznView::OnInitialUpdate() {
   tool = MakeDefaultTool();
   editMode = EditMode::kDefault;
+  ShowWorkspace();
+}
+
+bool CQznView::TakeNewImage() {
+  // Without this the view kept the palette of no image (all black) and had
+  // no overview: the new workspace's image showed as a black page.
+  if (overview || !ImageHasPixels()) return false;
+  ShowWorkspace();
+  return true;
+}
+
+void CQznView::ShowWorkspace() {
   const RECT ext = Extent();
   const SIZE extentSize{RectWidth(ext) + 1, RectHeight(ext) + 1};
   SIZE client = m_window ? m_window->GetClientSize() : SIZE{1, 1};

@@ -117,6 +117,12 @@ class CQznView : public CViewTransform, public IToolHost {
 
   // ---- lifecycle ----
   void OnInitialUpdate();
+  // The workspace was given its image after the view was set up without
+  // one (a mosaic, a colour composite or a scan opened in a new workspace):
+  // the view shows it as it shows an opened scan's, its display, palette
+  // and overview made for it. False when the view shows an image already,
+  // or there is none.
+  bool TakeNewImage();
   void OnSize(int cx, int cy);
 
   // ---- display pipeline ----
@@ -244,6 +250,9 @@ class CQznView : public CViewTransform, public IToolHost {
   // The whole workspace at its aspect, previousRect untouched (full view,
   // and a page that shows the whole workspace changing size).
   void ShowWholeExtent();
+  // The whole workspace fitted to the window and, when it has an image, its
+  // display, palette and overview made (the set-up after the tool).
+  void ShowWorkspace();
   void SyncRubberBandShape();
   POINT ToolPoint(POINT p) const;
   // The image-to-map polynomial shown: its type (0 none, 3, 4) and rows,

@@ -35,6 +35,7 @@ bool CanSmooth(const CQznView& v) { return IsGrey(v) || IsRgb(v) || IsBilevel(v)
 bool CanNegate(const CQznView& v) { return HasImage(v) && !IsRgb(v); }
 bool PaletteImage(const CQznView& v) { return HasImage(v) && IsPalette(v); }
 bool GreyImage(const CQznView& v) { return HasImage(v) && IsGrey(v); }
+bool IsGrey16(const CQznView& v) { return HasDoc(v) && v.Document()->m_image.IsGrey16(); }
 bool CanCropToRoi(const CQznView& v) { return HasImage(v) && !v.Document()->m_roi.IsEmpty(); }
 bool HasRoi(const CQznView& v) { return HasDoc(v) && !v.Document()->m_roi.IsEmpty(); }
 bool CanWarp(const CQznView& v) { return HasImage(v) && ControlPointCount(v) > 3; }
@@ -351,6 +352,12 @@ void GreyToBilevel(CQznView& v) {
   RenderWithPalette(v);
 }
 
+// The grey levels the display shows become the pixels.
+void Grey16ToGrey(CQznView& v) {
+  SettleTools(v);
+  if (Doc(v).ConvertGrey16ToGrey()) RenderWithPalette(v);
+}
+
 void BilevelToGreyCommand(CQznView& v) {
   SettleTools(v);
   if (!Doc(v).ConvertBilevelToGrey()) {
@@ -383,7 +390,7 @@ constexpr ViewCommand kCommands[] = {
     {cmd::kImageFlipHorizontal, ImageWithoutLines, nullptr, FlipHorizontal},
     {cmd::kImageFlipVertical, ImageWithoutLines, nullptr, FlipVertical},
     {cmd::kImageTranspose, ImageWithoutLines, nullptr, Transpose},
-    {cmd::kImageRotate, ImageWithoutLines, nullptr, EightBitOnly<Rotate>},
+    {cmd::kImageRotate, ImageWithoutLines, nullptr, Rotate},
     {cmd::kImageCrop, ImageWithoutLines, nullptr, Crop},
     {cmd::kImageResize, ImageWithoutLinesOrPoints, nullptr, EightBitOnly<Resize>},
     {cmd::kImageRemoveBackground, IsGrey, nullptr, RemoveBackground},
@@ -404,6 +411,7 @@ constexpr ViewCommand kCommands[] = {
     {cmd::kImageGreyToRgb, GreyImage, nullptr, GreyToRgb},
     {cmd::kImageGreyToBilevel, IsGrey, nullptr, GreyToBilevel},
     {cmd::kImageBilevelToGrey, IsBilevel, nullptr, BilevelToGreyCommand},
+    {cmd::kImageGrey16ToGrey, IsGrey16, nullptr, Grey16ToGrey},
     {cmd::kImageCropToRoi, CanCropToRoi, nullptr, EightBitOnly<CropToRoi>},
     {cmd::kImageClearRoi, HasRoi, nullptr, ClearRoi},
     {cmd::kImageWarp, CanWarp, nullptr, EightBitOnly<Warp>},
