@@ -326,33 +326,6 @@ void HillContours(CQznDoc& doc) {
   AddPoint(doc, static_cast<float>(cx), static_cast<float>(cy), static_cast<float>(peak));
 }
 
-// What gdallocationinfo -geoloc -valonly reads from the file at each map
-// position; NaN where it reads nothing.
-std::vector<double> GdalValuesAt(const std::string& grid, const std::vector<std::pair<double, double>>& at,
-                                 const qzntest::TempDir& dir) {
-  {
-    std::ofstream positions(dir.file("positions.txt"));
-    positions.precision(17);
-    for (auto [x, y] : at) positions << x << ' ' << y << '\n';
-  }
-  std::string out;
-  EXPECT_EQ(qzntest::RunCommand("gdallocationinfo -geoloc -valonly '" + grid + "' < '" + dir.file("positions.txt") +
-                                    "' 2>/dev/null",
-                                &out),
-            0)
-      << out;
-  std::vector<double> values;
-  std::istringstream in(out);
-  std::string line;
-  while (std::getline(in, line)) {
-    char* end = nullptr;
-    const double v = std::strtod(line.c_str(), &end);
-    values.push_back(end != line.c_str() ? v : std::nan(""));
-  }
-  values.resize(at.size(), std::nan(""));
-  return values;
-}
-
 }  // namespace
 
 // The grid lies where the lines lie: in map coordinates for a workspace with
@@ -419,7 +392,7 @@ TEST(DemBuilderOracle, GdalReadsEachContoursHeightWhereTheExportsPutIt) {
     // Beside the grid's cells: nothing.
     at.emplace_back(plane.west - k.cell, plane.north);
     at.emplace_back(plane.west + plane.width / 2, plane.north + k.cell);
-    const std::vector<double> read = GdalValuesAt(dir.file("hill.grd"), at, dir);
+    const std::vector<double> read = terraintest::GdalValuesAt(dir.file("hill.grd"), at, dir);
     double worst = 0;
     for (std::size_t i = 0; i < heights.size(); ++i) {
       ASSERT_FALSE(std::isnan(read[i])) << "nothing read at " << at[i].first << ", " << at[i].second;

@@ -289,7 +289,7 @@ TEST(UsgsDemWrite, ProfileRecordsByElevationCount) {
       for (std::size_t i = 0; i < slots; ++i) {
         const std::string field = profile.substr(rec * 1024 + start + i * 6, 6);
         if (heights < static_cast<std::size_t>(k.rows)) {
-          EXPECT_EQ(field, "    12") << k.rows << " record " << rec << " slot " << i;
+          EXPECT_EQ(field, "    13") << k.rows << " record " << rec << " slot " << i;
           ++heights;
         } else {
           EXPECT_EQ(field, "      ") << k.rows << " record " << rec << " slot " << i;
@@ -301,7 +301,7 @@ TEST(UsgsDemWrite, ProfileRecordsByElevationCount) {
 }
 
 TEST(UsgsDemWrite, ValuesTooWideFailAndLeaveTheFileAsItWas) {
-  for (float bad : {1000000.0f, -100000.0f, 3.0e9f}) {
+  for (float bad : {999999.5f, -99999.5f, 3.0e9f}) {  // rounded, beyond the field
     qzntest::TempDir dir;
     qzntest::WriteFileText(dir.file("t.dem"), "old");
     CQznDoc doc;
@@ -314,7 +314,7 @@ TEST(UsgsDemWrite, ValuesTooWideFailAndLeaveTheFileAsItWas) {
   }
   qzntest::TempDir dir;
   CQznDoc doc;
-  SampleEveryCell(doc, 2, 2, [](int c, int r) { return c ? 999999.9f : -99999.9f; });
+  SampleEveryCell(doc, 2, 2, [](int c, int r) { return c ? 999999.4f : -99999.4f; });
   CDemBuilder b(&doc.m_lines, &doc, 10, dir.file("t.dem"));
   ASSERT_EQ(b.WriteDem(), 1);
   EXPECT_EQ(Slice(qzntest::ReadFileBytes(dir.file("t.dem")), 1024 + 144, 12), "-99999-99999");
@@ -375,10 +375,91 @@ TEST(UsgsDemWrite, GdalReadsTheIntegerElevationsAndVoids) {
         ++voids;
         EXPECT_EQ(gdal, -32767.0) << c << "," << r;
       } else {
-        EXPECT_EQ(gdal, std::trunc(static_cast<double>(v))) << c << "," << r;
+        EXPECT_EQ(gdal, std::round(static_cast<double>(v))) << c << "," << r;
       }
     }
   EXPECT_EQ(voids, b.GetRows());
+}
+
+// The DEM of a workspace reads in GDAL where its grid lies: every node's
+// height at the node, rounded to the nearest unit, for a scan of 2 m pixels
+// under a world file (also turned by 30 degrees) and for a workspace
+// without a georeference. The file's planimetric reference system is 0,
+// whose corners and profile starts GDAL takes for arc-seconds: it puts the
+// grid at the coordinates over 3600, as degrees.
+TEST(UsgsDemWrite, GdalReadsEveryNodeWhereItsGridPutsIt) {
+  QZN_REQUIRE_PROGRAM("gdalinfo");
+  QZN_REQUIRE_PROGRAM("gdallocationinfo");
+  const double turn = 30 * M_PI / 180;
+  const struct {
+    const char* what;
+    double a, b, d, e;  // the world file's terms; a = 0: no georeference
+    double cell;
+  } cases[] = {
+      {"world file, 2 m pixels", 2, 0, 0, -2, 10},
+      {"world file turned 30 degrees", 2 * std::cos(turn), 2 * std::sin(turn), 2 * std::sin(turn), -2 * std::cos(turn), 10},
+      {"no georeference", 0, 0, 0, 0, 5},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    qzntest::TempDir dir;
+    CScriptedHost quiet;
+    CHostScope scope(&quiet);
+    CQznDoc doc;
+    SetExtent(doc, 0, 0, 199, 149);
+    if (k.a != 0) {
+      doc.m_tfw.m_A = k.a, doc.m_tfw.m_B = k.b, doc.m_tfw.m_C = 500001.0;
+      doc.m_tfw.m_D = k.d, doc.m_tfw.m_E = k.e, doc.m_tfw.m_F = 4000299.0;
+      doc.m_tfw.m_nTerms = 3;
+    }
+    // Three nested squares, and a spot height just under a whole number
+    // that truncation took a metre off.
+    AddLine(doc, 10, {{20, 20}, {180, 20}, {180, 130}, {20, 130}, {20, 20}});
+    AddLine(doc, 20, {{50, 40}, {150, 40}, {150, 110}, {50, 110}, {50, 40}});
+    AddLine(doc, 30, {{90, 65}, {110, 65}, {110, 85}, {90, 85}, {90, 65}});
+    AddPoint(doc, 100, 75, 1699.9999f);
+    CDemBuilder b(&doc.m_lines, &doc, k.cell, dir.file("g.dem"));
+    ASSERT_EQ(b.WriteDem(), 1) << b.GetErrorText();
+    const qzn::CGridPlane& plane = b.GetPlane();
+
+    std::string info;
+    ASSERT_EQ(qzntest::RunCommand("gdalinfo '" + dir.file("g.dem") + "' 2>&1", &info), 0) << info;
+    int columns = 0, rows = 0;
+    double originX = 0, originY = 0, pixelX = 0, pixelY = 0;
+    std::sscanf(info.c_str() + info.find("Size is"), "Size is %d, %d", &columns, &rows);
+    std::sscanf(info.c_str() + info.find("Origin = ("), "Origin = (%lf,%lf)", &originX, &originY);
+    std::sscanf(info.c_str() + info.find("Pixel Size = ("), "Pixel Size = (%lf,%lf)", &pixelX, &pixelY);
+    ASSERT_EQ(columns, b.GetColumns()) << info;
+    ASSERT_EQ(rows, b.GetRows()) << info;
+    EXPECT_NEAR(originX * 3600, plane.west - k.cell / 2, 1e-6);
+    EXPECT_NEAR(originY * 3600, plane.north + k.cell / 2, 1e-6);
+    EXPECT_NEAR(pixelX * 3600, k.cell, 1e-9);
+    EXPECT_NEAR(pixelY * 3600, -k.cell, 1e-9);
+
+    std::vector<std::pair<double, double>> at;
+    for (int r = 0; r < b.GetRows(); ++r)
+      for (int c = 0; c < b.GetColumns(); ++c)
+        at.emplace_back((plane.west + c * k.cell) / 3600, (plane.north - r * k.cell) / 3600);
+    const std::vector<double> read = terraintest::GdalValuesAt(dir.file("g.dem"), at, dir);
+    int heights = 0, apart = 0, spot = 0;
+    for (int r = 0; r < b.GetRows(); ++r)
+      for (int c = 0; c < b.GetColumns(); ++c) {
+        const double gdal = read[static_cast<std::size_t>(r * b.GetColumns() + c)];
+        const float v = b.GetCell(c, r);
+        if (std::isnan(v)) {
+          apart += gdal != -32767.0;
+          continue;
+        }
+        ++heights;
+        apart += !(std::fabs(gdal - v) <= 0.5);
+        if (v == 1699.9999f) spot += gdal == 1700.0;
+      }
+    EXPECT_GT(heights, b.GetColumns() * b.GetRows() / 2);
+    EXPECT_EQ(apart, 0) << "of " << b.GetColumns() * b.GetRows() << " nodes";
+    if (k.b == 0) {
+      EXPECT_EQ(spot, 1);  // the point lies on a node
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -561,7 +642,7 @@ TEST(UsgsDemRead, RoundTripAndGdalsDemsReadWithGdalsValues) {
     EXPECT_EQ(g.cellSize, 10.0f);
     for (int r = 0; r < 3; ++r)
       for (int c = 0; c < 4; ++c)
-        EXPECT_EQ(g.heights[static_cast<std::size_t>(r * 4 + c)], std::trunc(b.GetCell(c, r))) << c << "," << r;
+        EXPECT_EQ(g.heights[static_cast<std::size_t>(r * 4 + c)], std::round(b.GetCell(c, r))) << c << "," << r;
   }
   QZN_REQUIRE_PROGRAM("gdal_translate");
   QZN_REQUIRE_PYTHON_MODULES("numpy", "osgeo.gdal");
