@@ -59,6 +59,7 @@ inline constexpr const char kDemProfileHeaderFormat[] = "DEM 文件在第 %lld �
 inline constexpr const char kDemBadElevationCountFormat[] = "DEM 第 %lld 个剖面的高程数无效。";
 inline constexpr const char kDemEndsInProfileFormat[] = "DEM 文件在第 %lld 个剖面中间结束。";
 inline constexpr const char kDemEndsBeforeProfileFormat[] = "DEM 文件在第 %lld 个剖面前结束。";
+inline constexpr const char kDemCornersRows[] = "DEM 的角点与 y 分辨率不符, 给出的栅格行数无效。";
 inline constexpr const char kDemProfilesUneven[] = "DEM 剖面的长度相差太大, 文件不能读入栅格。";
 inline constexpr const char kDemBadElevationFormat[] = "DEM 第 %lld 个剖面中有无效的高程 \"%s\"。";
 

@@ -27,7 +27,8 @@ struct CElevationGrid {
   // Where the file puts the node of the first column and the last row (the
   // south-west one) and the spacing of the nodes, as GDAL reads it: an ESRI
   // grid's values are cell middles, half a cell inside its lower-left
-  // corner; a DEM's profiles start at its corners' west and south edges.
+  // corner; a DEM's south row lies on its corners' south edge and its
+  // profiles start on the rows of their first points (docs/terrain.md).
   double originX = 0.0;
   double originY = 0.0;
   double spacing = 0.0;

@@ -436,9 +436,11 @@ TEST(View3D, DrapeFollowsItsWorkspace) {
 }
 
 // A DEM written from a workspace gives its header the corners of the grid's
-// first and last columns and rows; DEMs written before gave the extent's.
-// Both open as the same grid and are draped over the workspace's image tile
-// for tile alike: neither the 3D view nor the reader takes its sizes from
+// first and last columns and rows and its profiles their first points;
+// DEMs written before gave the extent's corners (in pixels counted
+// downwards) and (0, 0) as every profile's first point. Both open as the
+// same grid and are draped over the workspace's image tile for tile alike:
+// a DEM without first points takes its sizes from its profiles, not from
 // those corners.
 TEST(View3D, DemsWithTheGridsOrTheExtentsCornersOpenAndDrapeAlike) {
   CQznDoc ws;
@@ -461,6 +463,8 @@ TEST(View3D, DemsWithTheGridsOrTheExtentsCornersOpenAndDrapeAlike) {
   };
   ASSERT_EQ(bytes.substr(546, 192), corners(0, 90, 17 * 7, 90 - 12 * 7));
   bytes.replace(546, 192, corners(0, 0, 120, 90));
+  for (int c = 0; c < b.GetColumns(); ++c)
+    bytes.replace(1024 * static_cast<std::size_t>(c + 1) + 24, 48, FormatC("%24.14E%24.14E", 0.0, 0.0));
   qzntest::WriteFileText(dir.file("old.dem"), bytes);
 
   COpenGLDoc now, old;
