@@ -13,6 +13,9 @@ inline constexpr const char kGridBadMapCellSize[] = "孔眼大小必须大于 0�
 inline constexpr const char kGridGeorefUnusable[] = "生成高程栅格出错: 工作区的空间参照不能应用。";
 inline constexpr const char kGridBadExtent[] = "工作区范围无效。";
 inline constexpr const char kGridNoMemory[] = "生成高程栅格: 内存不足。";
+// Columns, rows, the memory the build needs and what the machine has now.
+inline constexpr const char kGridTooLargeFormat[] =
+    "生成高程栅格出错: 栅格有 %lld 列 × %lld 行, 需要约 %s 内存, 这台计算机现在只有 %s 可用。请增大孔眼大小。";
 inline constexpr const char kNoOutputName[] = "没有输出文件名。";
 
 // ---- files -------------------------------------------------------------------
