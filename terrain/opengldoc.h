@@ -99,6 +99,11 @@ class COpenGLDoc {
   // along columns, z along rows, cellSize the spacing the view draws with)
   // to the file's x east and y north.
   void ModelToFile(double modelX, double modelZ, float cellSize, double& x, double& y) const;
+  // The file's height at a point of the model (x and z as ModelToFile
+  // takes them): the heights of the four nodes around it interpolated
+  // bilinearly, the lowest valid height added back; a node's own height on
+  // a node. Points beyond the grid take its edge's.
+  double FileHeightAt(double modelX, double modelZ, float cellSize) const;
 
   // ---- the grid, read by the 3D view ----
   int m_nColumns = 0;
@@ -113,6 +118,9 @@ class COpenGLDoc {
   float m_fNoData = -9999.0f;
   std::vector<float> m_heights;
   float m_fHeightRange = 0.0f;
+  // The lowest valid height of the file, which the heights above are
+  // relative to.
+  float m_fLowest = 0.0f;
   // The factor the model exports apply to heights; the 3D view copies its
   // vertical scale into it.
   float m_fExportScale = 1.0f;
