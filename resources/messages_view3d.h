@@ -35,7 +35,7 @@ inline constexpr const char kDefaultQuadrangle[] = "BOSTON-E";
 // A grid or DEM written while a 3D window is open: the file's path.
 inline constexpr const char kWrittenWhile3DViewOpenFormat[] =
     "已写出文件 %s。\n同一时间只能打开一个 3D 视图, 所以没有打开它: "
-    "请先关闭当前的 3D 视图, 再用 文件 > 3D 数据 > 打开 3D 文件 打开它。";
+    "请先关闭当前的 3D 视图, 再用 文件 > 打开 3D 文件 打开它。";
 // The number of shown lines whose ID is 0, asked before a grid or DEM is built.
 inline constexpr const char kLinesWithoutHeightFormat[] =
     "工作空间中有 %lld 条显示的线 ID 为 0 (没有高程), 生成栅格时它们按高程 0 计算。\n"
