@@ -147,27 +147,31 @@ BENCHMARK(BM_WriteFiles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 void BM_ReadAndExport(benchmark::State& state) {
   CQznDoc& doc = Contours(2000, 100000);
   const std::string grd = ScratchFile("r.grd");
+  const std::string dem = ScratchFile("r.dem");
   {
     qzn::CDemBuilder b(&doc.m_lines, &doc, kCell, grd);
     b.WriteGrid();
+    qzn::CDemBuilder d(&doc.m_lines, &doc, kCell, dem);
+    d.WriteDem();
   }
-  const char* kinds[] = {"read", "m.stl", "m.wrl", "m.dxf", "m.xyz"};
+  const char* kinds[] = {"read", "m.stl", "m.wrl", "m.dxf", "m.xyz", "read dem"};
   const std::string what = kinds[state.range(0)];
   qzn::COpenGLDoc grid;
   grid.OnOpenDocument(grd);
   const std::string out = ScratchFile(what.c_str());
   for (auto _ : state) {
-    if (state.range(0) == 0) {
+    if (state.range(0) == 0 || state.range(0) == 5) {
       qzn::COpenGLDoc d;
-      if (!d.OnOpenDocument(grd)) state.SkipWithError("read failed");
+      if (!d.OnOpenDocument(state.range(0) == 0 ? grd : dem)) state.SkipWithError("read failed");
     } else if (!grid.ExportModel(out)) {
       state.SkipWithError("export failed");
     }
   }
   state.SetLabel(what);
   std::filesystem::remove(grd);
+  std::filesystem::remove(dem);
   std::filesystem::remove(out);
 }
-BENCHMARK(BM_ReadAndExport)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReadAndExport)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

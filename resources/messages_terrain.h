@@ -13,6 +13,9 @@ inline constexpr const char kGridBadMapCellSize[] = "孔眼大小必须大于 0�
 inline constexpr const char kGridGeorefUnusable[] = "生成高程栅格出错: 工作区的空间参照不能应用。";
 inline constexpr const char kGridBadExtent[] = "工作区范围无效。";
 inline constexpr const char kGridNoMemory[] = "生成高程栅格: 内存不足。";
+// Columns, rows, the memory the build needs and what the machine has now.
+inline constexpr const char kGridTooLargeFormat[] =
+    "生成高程栅格出错: 栅格有 %lld 列 × %lld 行, 需要约 %s 内存, 这台计算机现在只有 %s 可用。请增大孔眼大小。";
 inline constexpr const char kNoOutputName[] = "没有输出文件名。";
 
 // ---- files -------------------------------------------------------------------
@@ -59,6 +62,7 @@ inline constexpr const char kDemProfileHeaderFormat[] = "DEM 文件在第 %lld �
 inline constexpr const char kDemBadElevationCountFormat[] = "DEM 第 %lld 个剖面的高程数无效。";
 inline constexpr const char kDemEndsInProfileFormat[] = "DEM 文件在第 %lld 个剖面中间结束。";
 inline constexpr const char kDemEndsBeforeProfileFormat[] = "DEM 文件在第 %lld 个剖面前结束。";
+inline constexpr const char kDemCornersRows[] = "DEM 的角点与 y 分辨率不符, 给出的栅格行数无效。";
 inline constexpr const char kDemProfilesUneven[] = "DEM 剖面的长度相差太大, 文件不能读入栅格。";
 inline constexpr const char kDemBadElevationFormat[] = "DEM 第 %lld 个剖面中有无效的高程 \"%s\"。";
 

@@ -32,6 +32,15 @@ inline constexpr const char kDemExtension[] = "dem";
 inline constexpr const char kDemFilter[] = "DEM 文件 (*.dem)|*.dem|所有文件(*.*)|*.*||";
 inline constexpr const char kNewDemName[] = "NewDEM";
 inline constexpr const char kDefaultQuadrangle[] = "BOSTON-E";
+// A grid or DEM written while a 3D window is open: the file's path.
+inline constexpr const char kWrittenWhile3DViewOpenFormat[] =
+    "已写出文件 %s。\n同一时间只能打开一个 3D 视图, 所以没有打开它: "
+    "请先关闭当前的 3D 视图, 再用 文件 > 打开 3D 文件 打开它。";
+// The number of shown lines whose ID is 0, asked before a grid or DEM is built.
+inline constexpr const char kLinesWithoutHeightFormat[] =
+    "工作空间中有 %lld 条显示的线 ID 为 0 (没有高程), 生成栅格时它们按高程 0 计算。\n"
+    "如果它们不是高程为 0 的等高线, 请先删除它们 (矢量 > 按 ID 删除线段, 从 0 到 0), "
+    "或把它们放到一个图层中再关闭这个图层。\n\n仍然继续吗?";
 
 // ---- dialogs ------------------------------------------------------------------------
 inline constexpr const char kColumnsFormat[] = "列=%d";

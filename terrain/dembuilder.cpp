@@ -11,6 +11,8 @@
 #include "model/chainlist.h"
 #include "model/helpers.h"
 #include "model/ptlist.h"
+#include "platform/memory.h"
+#include "platform/textfile.h"
 #include "resources/messages_terrain.h"
 #include "terrain/demindex.h"
 
@@ -45,6 +47,14 @@ CDemBuilder::CDemBuilder(const CChainList* lines, const CQznDoc* doc, double cel
     : m_path(std::move(path)), m_cellSize(cellSize), m_lines(lines), m_settings(settings), m_doc(doc) {}
 
 CDemBuilder::~CDemBuilder() = default;
+
+double CDemBuilder::MemoryNeeded(std::int64_t columns, std::int64_t rows, std::int64_t samples) {
+  // A cell: its height (4 bytes) and the index's bin offsets, built with a
+  // second array of them (8). A sample: its bucket while collecting (4),
+  // itself (12), its place in its bin (4), its copy in the k-d tree (12)
+  // and its share of the tree's nodes (about 9).
+  return 12.0 * static_cast<double>(columns) * static_cast<double>(rows) + 41.0 * static_cast<double>(samples);
+}
 
 int CDemBuilder::Fail(std::string text) {
   m_error = std::move(text);
@@ -113,6 +123,14 @@ int CDemBuilder::CollectSamples() {
   if (m_lines)
     for (const CChain* c : *m_lines) vertexCount += c->GetCount();
   const std::int64_t pointCount = points ? points->GetCount() : 0;
+
+  // A grid the machine cannot hold now is refused before anything is
+  // taken: building it would swap for minutes or fail half way.
+  const double need = MemoryNeeded(columns, rows, vertexCount + pointCount);
+  const std::uint64_t available = AvailableMemory();
+  if (available > 0 && need > static_cast<double>(available))
+    return Fail(FormatC(res::text::kGridTooLargeFormat, static_cast<long long>(columns), static_cast<long long>(rows),
+                        MemorySizeText(need).c_str(), MemorySizeText(static_cast<double>(available)).c_str()));
 
   // Buckets of about kBucketFactor line vertices each (points do not count).
   const std::int64_t side = std::max<std::int64_t>(1, ISqrt(vertexCount / kBucketFactor));

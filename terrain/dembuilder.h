@@ -120,6 +120,12 @@ class CDemBuilder {
 
   void SetSearch(Search search) { m_search = search; }
 
+  // The bytes a build of columns x rows cells from the given number of
+  // samples takes at its peak (about 12 a cell and 41 a sample).
+  // CollectSamples refuses a grid that needs more than the machine has
+  // available now (AvailableMemory), before it takes any.
+  static double MemoryNeeded(std::int64_t columns, std::int64_t rows, std::int64_t samples);
+
   // ---- results ----
   int GetColumns() const { return m_nColumns; }
   int GetRows() const { return m_nRows; }

@@ -1,8 +1,8 @@
 // Reading a USGS DEM: the type A record's fields at their fixed widths, then
-// one type B profile after another, each profile becoming one row of the
-// grid (its elevations from the south end as the cells of the row). Large
-// DEMs (500 or more profiles or elevations a profile) keep every fifth
-// profile and every fifth elevation.
+// one type B profile after another, each profile becoming one column of the
+// grid, west to east, its elevations running north from the row of its
+// first point, as GDAL places them. Large DEMs (500 or more profiles or
+// rows) keep every fifth profile and every fifth row.
 //
 // Every count is checked against the file before anything is allocated, and
 // a file that ends inside a profile is refused.
@@ -65,11 +65,22 @@ class CDemFields {
   std::string m_field;
 };
 
-// Where a profile's elevations start and how many it holds.
+// Where a profile's elevations start, how many it holds and the ground
+// position of its first elevation.
 struct CProfileSpan {
   std::int64_t start;
   long long count;  // m x n
+  double x;
+  double y;
 };
+
+// The planimetric reference systems GDAL reads as projected coordinates
+// (UTM, State Plane, and -9999 for unknown): their grids' rows lie on whole
+// multiples of the y resolution and their west edge is the first profile's.
+// GDAL takes every other one (0: geographic) for arc-seconds and its
+// corners as they are; the placement of the profiles is the same in either
+// unit.
+bool ProjectedSystem(long long system) { return system == 1 || system == 2 || system == -9999; }
 
 // Bytes from the first elevation to the end of the k-th: 6 each, and 4
 // blanks before the 147th and every 170 after it.
@@ -99,10 +110,10 @@ bool ReadUsgsDemFile(const std::string& path, CElevationGrid& grid, CGridReadSta
   if (!in.Read(144, name)) return fail(shortHeader);
   while (!name.empty() && IsBlank(static_cast<unsigned char>(name.back()))) name.pop_back();
   name = GbkToUtf8(name);
-  long long groundUnits = 0, elevationUnits = 0, ignored = 0;
+  long long groundUnits = 0, elevationUnits = 0, ignored = 0, system = 0;
   double cornerX[4], cornerY[4], minimum = 0, maximum = 0;
-  bool ok = f.Skip(4 * 6) && f.Skip(15 * 24) && f.ReadFixedIntOr0(6, groundUnits) &&
-            f.ReadFixedIntOr0(6, elevationUnits) && f.Skip(6);
+  bool ok = f.Skip(2 * 6) && f.ReadFixedIntOr0(6, system) && f.Skip(6) && f.Skip(15 * 24) &&
+            f.ReadFixedIntOr0(6, groundUnits) && f.ReadFixedIntOr0(6, elevationUnits) && f.Skip(6);
   for (int i = 0; ok && i < 4; ++i) ok = f.ReadFixedReal(24, cornerX[i]) && f.ReadFixedReal(24, cornerY[i]);
   ok = ok && f.ReadFixedReal(24, minimum) && f.ReadFixedReal(24, maximum);
   if (!ok) return fail(shortHeader);
@@ -119,9 +130,10 @@ bool ReadUsgsDemFile(const std::string& path, CElevationGrid& grid, CGridReadSta
   for (int i = 0; i < 4; ++i) info += FormatC(res::text::kDemInfoCornerFormat, cornerY[i], cornerX[i]);
   info += FormatC(res::text::kDemInfoRangeFormat, minimum, maximum);
 
-  double resolutionX = 0;
+  double resolutionX = 0, resolutionY = 0;
   long long profiles = 0;
-  ok = f.Skip(24) && f.Skip(6) && f.ReadFixedReal(12, resolutionX) && f.Skip(12) && f.Skip(12) && f.Skip(6);
+  ok = f.Skip(24) && f.Skip(6) && f.ReadFixedReal(12, resolutionX) && f.ReadFixedReal(12, resolutionY) && f.Skip(12) &&
+       f.Skip(6);
   if (!ok) return fail(shortHeader);
   // A resolution of 0 leaves the spacing to the corners; any other must be
   // a positive float.
@@ -141,6 +153,9 @@ bool ReadUsgsDemFile(const std::string& path, CElevationGrid& grid, CGridReadSta
     return fail(res::text::kDemNoMemory);
   }
   long long longest = 1;
+  // Whether any profile gives its first point: DEMs written by this program
+  // before it placed its profiles gave (0, 0) for every one.
+  bool placed = false;
   {
     CStatusProgress progress;
     progress.SetRange(0, profiles);
@@ -148,14 +163,17 @@ bool ReadUsgsDemFile(const std::string& path, CElevationGrid& grid, CGridReadSta
     for (long long p = 0; p < profiles; ++p) {
       progress.StepIt();
       long long m = 0, n = 0;
-      ok = f.ReadIntToken(ignored) && f.Skip(6) && f.ReadFixedInt(6, m) && f.ReadFixedInt(6, n) && f.Skip(5 * 24);
+      double x = 0, y = 0;
+      ok = f.ReadIntToken(ignored) && f.Skip(6) && f.ReadFixedInt(6, m) && f.ReadFixedInt(6, n) &&
+           f.ReadFixedReal(24, x) && f.ReadFixedReal(24, y) && f.Skip(3 * 24);
       if (!ok) return fail(FormatC(res::text::kDemProfileHeaderFormat, p + 1));
       if (m < 1 || n < 1 || m > in.Size() / 6 || n > in.Size() / 6 / m)
         return fail(FormatC(res::text::kDemBadElevationCountFormat, p + 1));
       const long long count = m * n;
       const std::int64_t start = in.Tell();
       if (start + ElevationBytes(count) > in.Size()) return fail(FormatC(res::text::kDemEndsInProfileFormat, p + 1));
-      spans[static_cast<std::size_t>(p)] = CProfileSpan{start, count};
+      spans[static_cast<std::size_t>(p)] = CProfileSpan{start, count, x, y};
+      placed = placed || x != 0.0 || y != 0.0;
       longest = std::max(longest, m);
       // The profile's records: the first holds 146 elevations after its
       // header, each further one 170.
@@ -165,12 +183,35 @@ bool ReadUsgsDemFile(const std::string& path, CElevationGrid& grid, CGridReadSta
   }
 
   // ---- the grid ----
-  // Profiles run south to north and follow each other west to east, so
-  // each is a column of the grid and its first elevation the bottom row, as
-  // every GIS reads the format and as our writer puts a grid into it.
-  const bool thinned = profiles >= kThinFrom || longest >= kThinFrom;
+  // Profiles follow each other west to east, each a column of the grid.
+  // A profile's elevations run north from the row its first point lies on,
+  // in rows of the y resolution under the corners' north edge, as GDAL
+  // reads them: real quadrangle DEMs start each profile at its own row.
+  // The grid spans the corners' north and south edges (in the projected
+  // systems widened to whole rows); cells no profile reaches are missing,
+  // and elevations beyond those edges are dropped, as GDAL drops them.
+  // Without first points (this program's DEMs of before) every profile
+  // starts on the bottom row and the grid is as tall as the longest one.
+  double rowSpacing = resolutionY;
+  double north = 0.0;
+  long long gridRows = longest;
+  if (placed) {
+    if (!(FitsFloat(rowSpacing) && static_cast<float>(rowSpacing) > 0.0f)) return fail(res::text::kDemBadResolution);
+    double south = std::min(cornerY[0], cornerY[3]);
+    north = std::max(cornerY[1], cornerY[2]);
+    if (ProjectedSystem(system)) {
+      south = std::floor(south / rowSpacing) * rowSpacing;
+      north = std::ceil(north / rowSpacing) * rowSpacing;
+    }
+    const double span = (north - south) / rowSpacing + 1.5;
+    // Corners that give no row, or more rows than the file has bytes, are
+    // damage (real DEMs hold six bytes an elevation).
+    if (!(span >= 1.0 && span <= static_cast<double>(in.Size()))) return fail(res::text::kDemCornersRows);
+    gridRows = static_cast<long long>(span);
+  }
+  const bool thinned = profiles >= kThinFrom || gridRows >= kThinFrom;
   const long long columns = thinned ? (profiles + kThinStep - 1) / kThinStep : profiles;
-  const long long rows = thinned ? (longest + kThinStep - 1) / kThinStep : longest;
+  const long long rows = thinned ? (gridRows + kThinStep - 1) / kThinStep : gridRows;
   // Profiles of very different lengths could make the grid far larger than
   // the elevations the file holds; a grid is allowed one cell per byte.
   if (rows * columns > in.Size()) return fail(res::text::kDemProfilesUneven);
@@ -194,7 +235,6 @@ bool ReadUsgsDemFile(const std::string& path, CElevationGrid& grid, CGridReadSta
   const double farX = static_cast<double>(static_cast<float>(cornerX[3])) + static_cast<double>(columns) * cellSize;
   const double farY = static_cast<double>(static_cast<float>(cornerY[3])) + static_cast<double>(rows) * cellSize;
   if (!FitsFloat(farX) || !FitsFloat(farY)) return fail(res::text::kDemBadResolution);
-  status.info = std::move(info);
 
   CElevationGrid g;
   g.columns = static_cast<int>(columns);
@@ -204,11 +244,14 @@ bool ReadUsgsDemFile(const std::string& path, CElevationGrid& grid, CGridReadSta
   g.lowerLeftY = cornerY[3];
   // The corners run south-west, north-west, north-east, south-east in the
   // format; GDAL takes the west edge from the first two and the south edge
-  // from the first and the last, and so do we.
-  g.originX = std::min(cornerX[0], cornerX[1]);
-  g.originY = std::min(cornerY[0], cornerY[3]);
+  // from the first and the last, and so do we. In the projected systems
+  // GDAL's west edge is the first profile's x.
+  g.originX = placed && ProjectedSystem(system) ? spans[0].x : std::min(cornerX[0], cornerX[1]);
+  g.originY = placed ? north - static_cast<double>(gridRows - 1) * rowSpacing : std::min(cornerY[0], cornerY[3]);
+  if (!FitsFloat(g.originX) || !FitsFloat(g.originY)) return fail(res::text::kDemBadCorners);
   g.spacing = cellSize;
   g.noData = static_cast<float>(kVoid);
+  status.info = std::move(info);
   try {
     g.heights.assign(static_cast<std::size_t>(rows * columns), 0.0f);
     g.missing.assign(static_cast<std::size_t>(rows * columns), 1);
@@ -225,15 +268,26 @@ bool ReadUsgsDemFile(const std::string& path, CElevationGrid& grid, CGridReadSta
     const CProfileSpan& span = spans[static_cast<std::size_t>(p)];
     if (!in.Seek(span.start)) return fail(res::text::kDemReadError);
     const bool keepProfile = !thinned || p % kThinStep == 0;
+    // The row of the first elevation, counted from the grid's south row,
+    // rounded as GDAL rounds it (half a row up, toward zero); a profile
+    // that starts nowhere near the grid leaves it alone.
+    long long first = 0;
+    if (placed) {
+      const double at = (span.y - g.originY) / rowSpacing + 0.5;
+      first = std::isfinite(at) && std::fabs(at) < static_cast<double>(gridRows + longest)
+                  ? static_cast<long long>(at)
+                  : gridRows;
+    }
     const long long count = std::min(span.count, longest);
     for (long long i = 0; i < count; ++i) {
       if (i >= kFirstRecordHeights && (i - kFirstRecordHeights) % kRecordHeights == 0 && !f.Skip(4))
         return fail(FormatC(res::text::kDemEndsInProfileFormat, p + 1));
       long long v = 0;
       if (!f.ReadFixedInt(6, v)) return fail(FormatC(res::text::kDemBadElevationFormat, p + 1, f.LastField().c_str()));
-      if (!keepProfile || (thinned && i % kThinStep != 0)) continue;
+      const long long row = first + i;  // from the south
+      if (!keepProfile || row < 0 || row >= gridRows || (thinned && row % kThinStep != 0)) continue;
       const long long column = thinned ? p / kThinStep : p;
-      const long long rowFromSouth = thinned ? i / kThinStep : i;
+      const long long rowFromSouth = thinned ? row / kThinStep : row;
       const std::size_t k = static_cast<std::size_t>((rows - 1 - rowFromSouth) * columns + column);
       if (v == kVoid) continue;  // stays missing
       g.heights[k] = static_cast<float>(v);

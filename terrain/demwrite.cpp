@@ -221,14 +221,21 @@ int CDemBuilder::WriteUsgsDemFile() {
     p.Field(6, "%6d", c + 1);
     p.Field(6, "%6d", m_nRows);
     p.Field(6, "%6d", 1);
-    for (int i = 0; i < 5; ++i) p.Field(24, "%24.14E", 0.0);
+    // The profile's first point: its column on the grid's south row, in
+    // the corners' coordinates. Readers such as GDAL place every profile by
+    // it; (0, 0) put all of a map-coordinate DEM outside its own corners.
+    const double u = m_plane.width > 0.0 ? static_cast<double>(c) * m_cellSize / m_plane.width : 0.0;
+    p.Field(24, "%24.14E", at(s.cornerX, u, fy));
+    p.Field(24, "%24.14E", at(s.cornerY, u, fy));
+    for (int i = 0; i < 3; ++i) p.Field(24, "%24.14E", 0.0);  // local datum, the profile's range
     int inRecord = 0;
     int capacity = kFirstRecordHeights;
     for (int r = m_nRows - 1; r >= 0; --r) {
       const float v = GetCell(c, r);
-      // Truncated toward zero; the field holds -99999 to 999999.
-      const bool fits = std::isnan(v) || (v > -100000.0f && v < 1000000.0f);
-      if (fits) p.Elevation(std::isnan(v) ? kDemVoid : static_cast<long long>(v));
+      // Rounded to the nearest unit (a height just under a whole number
+      // stays that number); the field holds -99999 to 999999.
+      const bool fits = std::isnan(v) || (v > -99999.5f && v < 999999.5f);
+      if (fits) p.Elevation(std::isnan(v) ? kDemVoid : std::llround(v));
       if (!fits || !p.Ok()) {
         file.Abort();
         return Fail(FormatC(res::text::kDemElevationTooWideFormat, static_cast<double>(v)));

@@ -93,19 +93,47 @@ int COpenGLDoc::OnOpenDocument(const std::string& path) {
 
   Assign(std::move(grid));
   m_fHeightRange = range;
+  m_fLowest = lowest;
   m_title = path;
   return 1;
 }
 
-void COpenGLDoc::ModelToFile(double modelX, double modelZ, float cellSize, double& x, double& y) const {
-  // Model x = (c - columns / 2) x cell, z = (r - rows / 2) x cell (integer
-  // halves); the file's node (c, r) lies spacing x c east and spacing x
-  // (rows - 1 - r) north of the south-west node.
+namespace {
+
+// The grid's column and row under a point of the model: model x = (c -
+// columns / 2) x cell, z = (r - rows / 2) x cell (integer halves).
+void ModelToNode(double modelX, double modelZ, float cellSize, int columns, int rows, double& c, double& r) {
   const double cell = cellSize > 0.0f ? cellSize : 1.0;
-  const double c = modelX / cell + m_nColumns / 2;
-  const double r = modelZ / cell + m_nRows / 2;
+  c = modelX / cell + columns / 2;
+  r = modelZ / cell + rows / 2;
+}
+
+}  // namespace
+
+void COpenGLDoc::ModelToFile(double modelX, double modelZ, float cellSize, double& x, double& y) const {
+  // The file's node (c, r) lies spacing x c east and spacing x (rows - 1 -
+  // r) north of the south-west node.
+  double c, r;
+  ModelToNode(modelX, modelZ, cellSize, m_nColumns, m_nRows, c, r);
   x = m_originX + c * m_spacing;
   y = m_originY + (static_cast<double>(m_nRows - 1) - r) * m_spacing;
+}
+
+double COpenGLDoc::FileHeightAt(double modelX, double modelZ, float cellSize) const {
+  const std::size_t columns = static_cast<std::size_t>(std::max(m_nColumns, 0));
+  const std::size_t rows = static_cast<std::size_t>(std::max(m_nRows, 0));
+  if (columns == 0 || rows == 0 || m_heights.size() < columns * rows) return m_fLowest;
+  double c, r;
+  ModelToNode(modelX, modelZ, cellSize, m_nColumns, m_nRows, c, r);
+  c = std::clamp(std::isfinite(c) ? c : 0.0, 0.0, static_cast<double>(columns - 1));
+  r = std::clamp(std::isfinite(r) ? r : 0.0, 0.0, static_cast<double>(rows - 1));
+  const std::size_t c0 = std::min(static_cast<std::size_t>(c), columns > 1 ? columns - 2 : 0);
+  const std::size_t r0 = std::min(static_cast<std::size_t>(r), rows > 1 ? rows - 2 : 0);
+  const std::size_t c1 = std::min(c0 + 1, columns - 1), r1 = std::min(r0 + 1, rows - 1);
+  const double u = c - static_cast<double>(c0), v = r - static_cast<double>(r0);
+  auto h = [&](std::size_t col, std::size_t row) { return static_cast<double>(m_heights[row * columns + col]); };
+  const double relative = (1 - v) * ((1 - u) * h(c0, r0) + u * h(c1, r0)) + v * ((1 - u) * h(c0, r1) + u * h(c1, r1));
+  return static_cast<double>(m_fLowest) + relative;
 }
 
 }  // namespace qzn

@@ -27,7 +27,8 @@ struct CElevationGrid {
   // Where the file puts the node of the first column and the last row (the
   // south-west one) and the spacing of the nodes, as GDAL reads it: an ESRI
   // grid's values are cell middles, half a cell inside its lower-left
-  // corner; a DEM's profiles start at its corners' west and south edges.
+  // corner; a DEM's south row lies on its corners' south edge and its
+  // profiles start on the rows of their first points (docs/terrain.md).
   double originX = 0.0;
   double originY = 0.0;
   double spacing = 0.0;
@@ -98,6 +99,11 @@ class COpenGLDoc {
   // along columns, z along rows, cellSize the spacing the view draws with)
   // to the file's x east and y north.
   void ModelToFile(double modelX, double modelZ, float cellSize, double& x, double& y) const;
+  // The file's height at a point of the model (x and z as ModelToFile
+  // takes them): the heights of the four nodes around it interpolated
+  // bilinearly, the lowest valid height added back; a node's own height on
+  // a node. Points beyond the grid take its edge's.
+  double FileHeightAt(double modelX, double modelZ, float cellSize) const;
 
   // ---- the grid, read by the 3D view ----
   int m_nColumns = 0;
@@ -112,6 +118,9 @@ class COpenGLDoc {
   float m_fNoData = -9999.0f;
   std::vector<float> m_heights;
   float m_fHeightRange = 0.0f;
+  // The lowest valid height of the file, which the heights above are
+  // relative to.
+  float m_fLowest = 0.0f;
   // The factor the model exports apply to heights; the 3D view copies its
   // vertical scale into it.
   float m_fExportScale = 1.0f;

@@ -63,7 +63,8 @@ bool AllFinite(const CQznDoc& doc) {
 
 TEST(DamagedFiles, GridsAndDemsAreRefused) {
   for (const char* name : {"grd/inf-lower-left.grd", "grd/inf-cellsize.grd", "grd/zero-cellsize.grd",
-                           "dem/inf-lower-left.dem", "dem/cellsize-3e38-model-inf.dem"}) {
+                           "dem/inf-lower-left.dem", "dem/cellsize-3e38-model-inf.dem",
+                           "dem/corners-1e12-rows-apart.dem"}) {
     SCOPED_TRACE(name);
     CScriptedHost host;
     CHostScope scope(&host);

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,6 +57,33 @@ inline void FillDoc(qzn::COpenGLDoc& doc, int columns, int rows, float cellSize,
 inline int RunScript(const std::string& script, const std::string& args, std::string* out = nullptr) {
   return qzntest::RunCommand(
       qzntest::Python() + " " + qzntest::SourcePath("tests/terrain/" + script) + " " + args + " 2>&1", out);
+}
+
+// What gdallocationinfo -geoloc -valonly reads from the file at each map
+// position; NaN where it reads nothing.
+inline std::vector<double> GdalValuesAt(const std::string& grid, const std::vector<std::pair<double, double>>& at,
+                                        const qzntest::TempDir& dir) {
+  {
+    std::ofstream positions(dir.file("positions.txt"));
+    positions.precision(17);
+    for (auto [x, y] : at) positions << x << ' ' << y << '\n';
+  }
+  std::string out;
+  EXPECT_EQ(qzntest::RunCommand("gdallocationinfo -geoloc -valonly '" + grid + "' < '" + dir.file("positions.txt") +
+                                    "' 2>/dev/null",
+                                &out),
+            0)
+      << out;
+  std::vector<double> values;
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line)) {
+    char* end = nullptr;
+    const double v = std::strtod(line.c_str(), &end);
+    values.push_back(end != line.c_str() ? v : std::nan(""));
+  }
+  values.resize(at.size(), std::nan(""));
+  return values;
 }
 
 }  // namespace terraintest

@@ -233,6 +233,37 @@ TEST(DemBuilderRefusals, NothingToBuildFromOrTooFewCells) {
   EXPECT_EQ(CDemBuilder(nullptr, &doc, 5, "").WriteDem(), 0);
 }
 
+// A grid the machine cannot hold now is refused before any of it is taken,
+// with its columns, rows and the memory it needs: a trillion cells on any
+// machine, and 6000 x 6000 cells (about 410 MB) in a process held to
+// 256 MB more than it has. A grid that fits builds there. (In a child
+// process, so a refusal that failed could not take the machine's memory.)
+TEST(DemBuilderRefusals, AGridTheMemoryCannotHoldIsRefusedBeforeItIsBuilt) {
+#if !defined(__SANITIZE_ADDRESS__)
+  EXPECT_EXIT(
+      {
+        if (!qzntest::LimitAddressSpace(256u << 20)) std::_Exit(3);
+        auto refused = [](int side, const char* size) {
+          CQznDoc doc;
+          SetExtent(doc, 0, 0, side - 1, side - 1);
+          AddLine(doc, 10, {{5, 5}, {50, 60}});
+          CDemBuilder b(&doc.m_lines, &doc, 1, "unused.grd");
+          const std::string want = std::string("生成高程栅格出错: 栅格有 ") + size + ", 需要约 ";
+          return b.CollectSamples() == 0 && b.GetErrorText().rfind(want, 0) == 0 &&
+                 b.GetErrorText().find(" 内存, 这台计算机现在只有 ") != std::string::npos && b.GetCells().empty();
+        };
+        if (!refused(1000000, "1000000 列 × 1000000 行")) std::_Exit(1);
+        if (!refused(6000, "6000 列 × 6000 行")) std::_Exit(2);
+        CQznDoc doc;
+        SetExtent(doc, 0, 0, 999, 999);
+        AddLine(doc, 10, {{5, 5}, {500, 600}});
+        CDemBuilder b(&doc.m_lines, &doc, 1, "unused.grd");
+        std::_Exit(b.CollectSamples() && b.InterpolateGrid() ? 0 : 4);
+      },
+      ::testing::ExitedWithCode(0), "");
+#endif
+}
+
 TEST(DemBuilderProgress, OneStepPerRow) {
   CQznDoc doc;
   SetExtent(doc, 0, 0, 40, 70);
@@ -326,33 +357,6 @@ void HillContours(CQznDoc& doc) {
   AddPoint(doc, static_cast<float>(cx), static_cast<float>(cy), static_cast<float>(peak));
 }
 
-// What gdallocationinfo -geoloc -valonly reads from the file at each map
-// position; NaN where it reads nothing.
-std::vector<double> GdalValuesAt(const std::string& grid, const std::vector<std::pair<double, double>>& at,
-                                 const qzntest::TempDir& dir) {
-  {
-    std::ofstream positions(dir.file("positions.txt"));
-    positions.precision(17);
-    for (auto [x, y] : at) positions << x << ' ' << y << '\n';
-  }
-  std::string out;
-  EXPECT_EQ(qzntest::RunCommand("gdallocationinfo -geoloc -valonly '" + grid + "' < '" + dir.file("positions.txt") +
-                                    "' 2>/dev/null",
-                                &out),
-            0)
-      << out;
-  std::vector<double> values;
-  std::istringstream in(out);
-  std::string line;
-  while (std::getline(in, line)) {
-    char* end = nullptr;
-    const double v = std::strtod(line.c_str(), &end);
-    values.push_back(end != line.c_str() ? v : std::nan(""));
-  }
-  values.resize(at.size(), std::nan(""));
-  return values;
-}
-
 }  // namespace
 
 // The grid lies where the lines lie: in map coordinates for a workspace with
@@ -419,7 +423,7 @@ TEST(DemBuilderOracle, GdalReadsEachContoursHeightWhereTheExportsPutIt) {
     // Beside the grid's cells: nothing.
     at.emplace_back(plane.west - k.cell, plane.north);
     at.emplace_back(plane.west + plane.width / 2, plane.north + k.cell);
-    const std::vector<double> read = GdalValuesAt(dir.file("hill.grd"), at, dir);
+    const std::vector<double> read = terraintest::GdalValuesAt(dir.file("hill.grd"), at, dir);
     double worst = 0;
     for (std::size_t i = 0; i < heights.size(); ++i) {
       ASSERT_FALSE(std::isnan(read[i])) << "nothing read at " << at[i].first << ", " << at[i].second;

@@ -64,6 +64,25 @@ GdalRaster GdalRead(const std::string& path) {
   return ::testing::AssertionSuccess();
 }
 
+// What gdalinfo says of a raster: its size, the geotransform's origin and
+// pixel size.
+struct GdalInfo {
+  int columns = 0, rows = 0;
+  double originX = 0, originY = 0, pixelX = 0, pixelY = 0;
+};
+
+GdalInfo GdalInfoOf(const std::string& path) {
+  GdalInfo g;
+  std::string out;
+  EXPECT_EQ(qzntest::RunCommand("gdalinfo '" + path + "' 2>&1", &out), 0) << out;
+  if (out.find("Size is") == std::string::npos) return g;
+  std::sscanf(out.c_str() + out.find("Size is"), "Size is %d, %d", &g.columns, &g.rows);
+  if (out.find("Origin = (") == std::string::npos) return g;
+  std::sscanf(out.c_str() + out.find("Origin = ("), "Origin = (%lf,%lf)", &g.originX, &g.originY);
+  std::sscanf(out.c_str() + out.find("Pixel Size = ("), "Pixel Size = (%lf,%lf)", &g.pixelX, &g.pixelY);
+  return g;
+}
+
 // A workspace with a sample of the given height on every cell of a grid of
 // cell size 10. They are stored from the last cell back, so each cell's
 // own sample is the first one left and above it within one cell size, and
@@ -289,7 +308,7 @@ TEST(UsgsDemWrite, ProfileRecordsByElevationCount) {
       for (std::size_t i = 0; i < slots; ++i) {
         const std::string field = profile.substr(rec * 1024 + start + i * 6, 6);
         if (heights < static_cast<std::size_t>(k.rows)) {
-          EXPECT_EQ(field, "    12") << k.rows << " record " << rec << " slot " << i;
+          EXPECT_EQ(field, "    13") << k.rows << " record " << rec << " slot " << i;
           ++heights;
         } else {
           EXPECT_EQ(field, "      ") << k.rows << " record " << rec << " slot " << i;
@@ -301,7 +320,7 @@ TEST(UsgsDemWrite, ProfileRecordsByElevationCount) {
 }
 
 TEST(UsgsDemWrite, ValuesTooWideFailAndLeaveTheFileAsItWas) {
-  for (float bad : {1000000.0f, -100000.0f, 3.0e9f}) {
+  for (float bad : {999999.5f, -99999.5f, 3.0e9f}) {  // rounded, beyond the field
     qzntest::TempDir dir;
     qzntest::WriteFileText(dir.file("t.dem"), "old");
     CQznDoc doc;
@@ -314,7 +333,7 @@ TEST(UsgsDemWrite, ValuesTooWideFailAndLeaveTheFileAsItWas) {
   }
   qzntest::TempDir dir;
   CQznDoc doc;
-  SampleEveryCell(doc, 2, 2, [](int c, int r) { return c ? 999999.9f : -99999.9f; });
+  SampleEveryCell(doc, 2, 2, [](int c, int r) { return c ? 999999.4f : -99999.4f; });
   CDemBuilder b(&doc.m_lines, &doc, 10, dir.file("t.dem"));
   ASSERT_EQ(b.WriteDem(), 1);
   EXPECT_EQ(Slice(qzntest::ReadFileBytes(dir.file("t.dem")), 1024 + 144, 12), "-99999-99999");
@@ -375,10 +394,85 @@ TEST(UsgsDemWrite, GdalReadsTheIntegerElevationsAndVoids) {
         ++voids;
         EXPECT_EQ(gdal, -32767.0) << c << "," << r;
       } else {
-        EXPECT_EQ(gdal, std::trunc(static_cast<double>(v))) << c << "," << r;
+        EXPECT_EQ(gdal, std::round(static_cast<double>(v))) << c << "," << r;
       }
     }
   EXPECT_EQ(voids, b.GetRows());
+}
+
+// The DEM of a workspace reads in GDAL where its grid lies: every node's
+// height at the node, rounded to the nearest unit, for a scan of 2 m pixels
+// under a world file (also turned by 30 degrees) and for a workspace
+// without a georeference. The file's planimetric reference system is 0,
+// whose corners and profile starts GDAL takes for arc-seconds: it puts the
+// grid at the coordinates over 3600, as degrees.
+TEST(UsgsDemWrite, GdalReadsEveryNodeWhereItsGridPutsIt) {
+  QZN_REQUIRE_PROGRAM("gdalinfo");
+  QZN_REQUIRE_PROGRAM("gdallocationinfo");
+  const double turn = 30 * M_PI / 180;
+  const struct {
+    const char* what;
+    double a, b, d, e;  // the world file's terms; a = 0: no georeference
+    double cell;
+  } cases[] = {
+      {"world file, 2 m pixels", 2, 0, 0, -2, 10},
+      {"world file turned 30 degrees", 2 * std::cos(turn), 2 * std::sin(turn), 2 * std::sin(turn), -2 * std::cos(turn), 10},
+      {"no georeference", 0, 0, 0, 0, 5},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    qzntest::TempDir dir;
+    CScriptedHost quiet;
+    CHostScope scope(&quiet);
+    CQznDoc doc;
+    SetExtent(doc, 0, 0, 199, 149);
+    if (k.a != 0) {
+      doc.m_tfw.m_A = k.a, doc.m_tfw.m_B = k.b, doc.m_tfw.m_C = 500001.0;
+      doc.m_tfw.m_D = k.d, doc.m_tfw.m_E = k.e, doc.m_tfw.m_F = 4000299.0;
+      doc.m_tfw.m_nTerms = 3;
+    }
+    // Three nested squares, and a spot height just under a whole number
+    // that truncation took a metre off.
+    AddLine(doc, 10, {{20, 20}, {180, 20}, {180, 130}, {20, 130}, {20, 20}});
+    AddLine(doc, 20, {{50, 40}, {150, 40}, {150, 110}, {50, 110}, {50, 40}});
+    AddLine(doc, 30, {{90, 65}, {110, 65}, {110, 85}, {90, 85}, {90, 65}});
+    AddPoint(doc, 100, 75, 1699.9999f);
+    CDemBuilder b(&doc.m_lines, &doc, k.cell, dir.file("g.dem"));
+    ASSERT_EQ(b.WriteDem(), 1) << b.GetErrorText();
+    const qzn::CGridPlane& plane = b.GetPlane();
+
+    const GdalInfo info = GdalInfoOf(dir.file("g.dem"));
+    ASSERT_EQ(info.columns, b.GetColumns());
+    ASSERT_EQ(info.rows, b.GetRows());
+    EXPECT_NEAR(info.originX * 3600, plane.west - k.cell / 2, 1e-6);
+    EXPECT_NEAR(info.originY * 3600, plane.north + k.cell / 2, 1e-6);
+    EXPECT_NEAR(info.pixelX * 3600, k.cell, 1e-9);
+    EXPECT_NEAR(info.pixelY * 3600, -k.cell, 1e-9);
+
+    std::vector<std::pair<double, double>> at;
+    for (int r = 0; r < b.GetRows(); ++r)
+      for (int c = 0; c < b.GetColumns(); ++c)
+        at.emplace_back((plane.west + c * k.cell) / 3600, (plane.north - r * k.cell) / 3600);
+    const std::vector<double> read = terraintest::GdalValuesAt(dir.file("g.dem"), at, dir);
+    int heights = 0, apart = 0, spot = 0;
+    for (int r = 0; r < b.GetRows(); ++r)
+      for (int c = 0; c < b.GetColumns(); ++c) {
+        const double gdal = read[static_cast<std::size_t>(r * b.GetColumns() + c)];
+        const float v = b.GetCell(c, r);
+        if (std::isnan(v)) {
+          apart += gdal != -32767.0;
+          continue;
+        }
+        ++heights;
+        apart += !(std::fabs(gdal - v) <= 0.5);
+        if (v == 1699.9999f) spot += gdal == 1700.0;
+      }
+    EXPECT_GT(heights, b.GetColumns() * b.GetRows() / 2);
+    EXPECT_EQ(apart, 0) << "of " << b.GetColumns() * b.GetRows() << " nodes";
+    if (k.b == 0) {
+      EXPECT_EQ(spot, 1);  // the point lies on a node
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -394,10 +488,12 @@ std::string Right(const std::string& s, std::size_t width) {
 struct DemSpec {
   std::string name = "HAND MADE";
   std::string resolutionX = "1.00000E+01";
+  std::string resolutionY = "1.0";
   std::string corners[8] = {"0.0", "0.0", "0.0", "0.0", "0.0", "0.0", "0.0", "0.0"};
   std::vector<std::vector<int>> profiles;
   long long declaredProfiles = -1;  // the count in the header, when not the real one
   int perColumn = 1;                // n of each profile
+  std::vector<std::pair<std::string, std::string>> starts;  // first points; none: (0.0, 0.0)
 };
 
 std::string MakeDem(const DemSpec& d) {
@@ -407,7 +503,7 @@ std::string MakeDem(const DemSpec& d) {
   a += "     2     2     4";
   for (const std::string& c : d.corners) a += Right(c, 24);
   a += Right("-1.0", 24) + Right("1.0", 24) + Right("0.0", 24) + "     0";
-  a += Right(d.resolutionX, 12) + Right("1.0", 12) + Right("1.0", 12) + "     1";
+  a += Right(d.resolutionX, 12) + Right(d.resolutionY, 12) + Right("1.0", 12) + "     1";
   a += Right(std::to_string(d.declaredProfiles >= 0 ? d.declaredProfiles : static_cast<long long>(d.profiles.size())),
              6);
   a += std::string(51, ' ');
@@ -417,7 +513,8 @@ std::string MakeDem(const DemSpec& d) {
     std::string p = "     1" + Right(std::to_string(f + 1), 6) +
                     Right(std::to_string(e.size() / static_cast<std::size_t>(d.perColumn)), 6) +
                     Right(std::to_string(d.perColumn), 6);
-    for (int i = 0; i < 5; ++i) p += Right("0.0", 24);
+    p += f < d.starts.size() ? Right(d.starts[f].first, 24) + Right(d.starts[f].second, 24) : Right("0.0", 24) + Right("0.0", 24);
+    for (int i = 0; i < 3; ++i) p += Right("0.0", 24);
     std::size_t inRecord = 0, capacity = 146;
     for (int v : e) {
       p += Right(std::to_string(v), 6);
@@ -460,6 +557,50 @@ TEST(UsgsDemRead, ProfilesBecomeColumnsFromTheSouthAndTheHeaderIsShown) {
       "方庭命名区: HAND MADE\n单位代码 (地面平面坐标): 2\n单位代码 (仰角坐标): 2\n地面坐标的 4 交角 DEM: (平面度) \n"
       "  0.0000  0.0000\n  0.0000  0.0000\n  0.0000  0.0000\n  55.0000  1234.5000\n"
       "最小仰角: -1.000000\n最大仰角: 1.000000\n");
+}
+
+// Profiles with first points: each starts on the row its point lies on
+// (rows of the y resolution under the corners' north edge, rounded as GDAL
+// rounds: half a row up, then toward zero), elevations beyond the corners'
+// north and south edges are dropped and cells no profile reaches are
+// missing. GDAL reads the file alike.
+TEST(UsgsDemRead, ProfilesArePlacedByTheirFirstPoints) {
+  DemSpec d;
+  d.resolutionY = "1.00000E+01";
+  // South-west, north-west, north-east, south-east: 5 rows of 10.
+  const char* corners[8] = {"100.0", "1000.0", "100.0", "1040.0", "120.0", "1040.0", "120.0", "1000.0"};
+  std::copy(corners, corners + 8, d.corners);
+  d.profiles = {{1, 2, 3, 4}, {5, 6, 7}, {8, -32767, 9}};
+  // Row 2; row -1 (-1.7 + 0.5 toward zero), its first elevation south of
+  // the grid; row 0 (0.49 + 0.5).
+  d.starts = {{"100.0", "1020.0"}, {"110.0", "983.0"}, {"120.0", "1004.9"}};
+  qzntest::TempDir dir;
+  qzntest::WriteFileText(dir.file("p.dem"), MakeDem(d));
+  CElevationGrid g;
+  qzn::CGridReadStatus status;
+  ASSERT_TRUE(qzn::ReadUsgsDemFile(dir.file("p.dem"), g, status)) << status.error;
+  ASSERT_EQ(g.columns, 3);
+  ASSERT_EQ(g.rows, 5);
+  EXPECT_EQ(g.originX, 100.0);
+  EXPECT_EQ(g.originY, 1000.0);
+  constexpr float M = -1;  // missing
+  const std::vector<float> want = {3, M, M,  // north: 4 of the first profile beyond the edge
+                                   2, M, M,  //
+                                   1, M, 9,  //
+                                   M, 7, M,  // the void
+                                   M, 6, 8};
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(g.missing[i] != 0, want[i] == M) << i;
+    if (want[i] != M) {
+      EXPECT_EQ(g.heights[i], want[i]) << i;
+    }
+  }
+  QZN_REQUIRE_PYTHON_MODULES("numpy", "osgeo.gdal");
+  const GdalRaster ref = GdalRead(dir.file("p.dem"));
+  ASSERT_EQ(ref.columns, 3);
+  ASSERT_EQ(ref.values.size(), 5u);
+  for (std::size_t i = 0; i < want.size(); ++i)
+    EXPECT_EQ(ref.values[i / 3][i % 3], want[i] == M ? -32767.0 : want[i]) << i;
 }
 
 TEST(UsgsDemRead, LargeDemsKeepEveryFifthProfileAndElevation) {
@@ -525,6 +666,16 @@ TEST(UsgsDemRead, DamagedFilesFail) {
   longHeader.replace(1024 + 2048 + 12, 6, "999999");  // m of the second profile
   std::string garbage = full;
   garbage.replace(1024 + 144 + 6 * 10, 6, "  x5  ");
+  // Placed profiles under corners a trillion rows apart, or without a y
+  // resolution to count rows by.
+  DemSpec far = good;
+  far.starts = {{"0.0", "5.0"}, {"10.0", "5.0"}};
+  far.corners[3] = far.corners[5] = "1.0E+12";
+  DemSpec noRows = good;
+  noRows.starts = far.starts;
+  noRows.resolutionY = "0.0";
+  DemSpec hugeRows = noRows;
+  hugeRows.resolutionY = "1.0E+39";
   const std::pair<const char*, std::string> cases[] = {
       {"cut inside the last profile", full.substr(0, lastEnd - 5)},
       {"cut inside the first profile", full.substr(0, 1024 + 500)},
@@ -533,6 +684,9 @@ TEST(UsgsDemRead, DamagedFilesFail) {
       {"a profile longer than the file", longHeader},
       {"an elevation that is no number", garbage},
       {"no profiles", MakeDem(DemSpec{})},
+      {"corners a trillion rows apart", MakeDem(far)},
+      {"first points without a y resolution", MakeDem(noRows)},
+      {"a y resolution beyond the float range", MakeDem(hugeRows)},
       {"empty", ""},
   };
   for (const auto& [what, bytes] : cases) {
@@ -542,6 +696,20 @@ TEST(UsgsDemRead, DamagedFilesFail) {
     EXPECT_FALSE(ReadDem(bytes, g, error)) << what;
     EXPECT_FALSE(error.error.empty()) << what;
     EXPECT_EQ(g.columns, 77) << what;
+  }
+
+  // A profile whose first point lies far beyond the grid reaches no cell;
+  // the others read.
+  for (const char* y : {"1.0D+300", "-1.0E+300", "2.5E+15"}) {
+    DemSpec lost = good;
+    lost.corners[3] = lost.corners[5] = "199.0";
+    lost.starts = {{"0.0", y}, {"10.0", "0.0"}};
+    ASSERT_TRUE(ReadDem(MakeDem(lost), g, error)) << y << ": " << error.error;
+    ASSERT_EQ(g.rows, 200) << y;
+    for (int r = 0; r < g.rows; ++r) {
+      EXPECT_TRUE(g.missing[static_cast<std::size_t>(r * 2)]) << y << " " << r;
+      EXPECT_EQ(g.heights[static_cast<std::size_t>(r * 2 + 1)], 6.0f) << y << " " << r;
+    }
   }
 }
 
@@ -561,7 +729,7 @@ TEST(UsgsDemRead, RoundTripAndGdalsDemsReadWithGdalsValues) {
     EXPECT_EQ(g.cellSize, 10.0f);
     for (int r = 0; r < 3; ++r)
       for (int c = 0; c < 4; ++c)
-        EXPECT_EQ(g.heights[static_cast<std::size_t>(r * 4 + c)], std::trunc(b.GetCell(c, r))) << c << "," << r;
+        EXPECT_EQ(g.heights[static_cast<std::size_t>(r * 4 + c)], std::round(b.GetCell(c, r))) << c << "," << r;
   }
   QZN_REQUIRE_PROGRAM("gdal_translate");
   QZN_REQUIRE_PYTHON_MODULES("numpy", "osgeo.gdal");
@@ -591,6 +759,41 @@ TEST(UsgsDemRead, RoundTripAndGdalsDemsReadWithGdalsValues) {
   EXPECT_GT(voids, 0);
 }
 
+// A quadrangle DEM of GDAL's tests whose profiles start on rows of their
+// own (8, 132 and 256 elevations ending on one row in the north): each
+// profile is placed by its first point, as GDAL places it. The grid is
+// GDAL's, every height lies where gdallocationinfo finds it, and the cells
+// no profile reaches are the ones GDAL finds void.
+TEST(UsgsDemRead, ProfilesStartWhereTheirFirstPointsSayAsGdalReadsThem) {
+  QZN_REQUIRE_PROGRAM("gdalinfo");
+  QZN_REQUIRE_PROGRAM("gdallocationinfo");
+  const std::string path = qzntest::SourcePath("tests/fixtures/usgs-dem/usgsdem_with_extra_values_at_end_of_profile.dem");
+  CElevationGrid g;
+  qzn::CGridReadStatus status;
+  ASSERT_TRUE(qzn::ReadUsgsDemFile(path, g, status)) << status.error;
+  const GdalInfo info = GdalInfoOf(path);
+  EXPECT_EQ(g.columns, info.columns);
+  EXPECT_EQ(g.rows, info.rows);
+  EXPECT_EQ(g.spacing, 30.0);
+
+  qzntest::TempDir dir;
+  std::vector<std::pair<double, double>> at;
+  for (int r = 0; r < g.rows; ++r)
+    for (int c = 0; c < g.columns; ++c) at.emplace_back(g.originX + c * g.spacing, g.originY + (g.rows - 1 - r) * g.spacing);
+  const std::vector<double> read = terraintest::GdalValuesAt(path, at, dir);
+  int heights = 0, apart = 0;
+  for (std::size_t i = 0; i < at.size(); ++i) {
+    if (g.missing[i]) {
+      apart += read[i] != -32767.0;
+    } else {
+      ++heights;
+      apart += read[i] != g.heights[i];
+    }
+  }
+  EXPECT_EQ(heights, 8 + 132 + 256);
+  EXPECT_EQ(apart, 0) << "of " << at.size() << " cells";
+}
+
 // ---------------------------------------------------------------------------
 // ESRI ASCII grids as GDAL, QGIS and ArcGIS write them (".asc")
 
@@ -598,19 +801,13 @@ namespace {
 
 // GDAL's reading of an ESRI grid: its size, the geotransform's origin and
 // pixel size, and every value, north row first (NaN for NODATA).
-struct GdalGrid {
-  int columns = 0, rows = 0;
-  double originX = 0, originY = 0, pixelX = 0, pixelY = 0;
+struct GdalGrid : GdalInfo {
   std::vector<double> values;
 };
 
 GdalGrid GdalReadGrid(const std::string& path, const qzntest::TempDir& dir) {
   GdalGrid g;
-  std::string out;
-  EXPECT_EQ(qzntest::RunCommand("gdalinfo '" + path + "' 2>&1", &out), 0) << out;
-  std::sscanf(out.c_str() + out.find("Size is"), "Size is %d, %d", &g.columns, &g.rows);
-  std::sscanf(out.c_str() + out.find("Origin = ("), "Origin = (%lf,%lf)", &g.originX, &g.originY);
-  std::sscanf(out.c_str() + out.find("Pixel Size = ("), "Pixel Size = (%lf,%lf)", &g.pixelX, &g.pixelY);
+  static_cast<GdalInfo&>(g) = GdalInfoOf(path);
   {
     std::ofstream cells(dir.file("cells.txt"));
     for (int r = 0; r < g.rows; ++r)

@@ -2,6 +2,8 @@
 // drape commands through them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/host.h"
 #include "platform/numfmt.h"
 #include "platform/textfile.h"
@@ -348,6 +350,81 @@ TEST(Commands3D, GridAndDemAreWrittenThenOpened) {
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0].text, "生成高程栅格出错: 栅格不到 2 × 2 个单元, 请减小孔眼大小。");
   EXPECT_EQ(cmds.opened.size(), 2u);
+}
+
+// Shown lines of ID 0 (frame, grid crosses, roads, contour pieces not yet
+// labelled) would count as height 0: before the dialog the commands say how
+// many there are, and 否 stops them. Hidden lines do not count.
+TEST(Commands3D, LinesWithoutAHeightAreCountedAndTheUserMayStop) {
+  qzntest::TempDir dir;
+  CScriptedHost host;
+  CHostScope scope(&host);
+  CQznDoc doc;
+  Contours(doc);
+  terraintest::AddLine(doc, 0.0f, {{0, 0}, {100, 0}, {100, 80}, {0, 80}, {0, 0}});  // the frame
+  terraintest::AddLine(doc, 0.0f, {{40, 30}, {60, 30}});
+  terraintest::AddLine(doc, 0.5f, {{40, 50}, {60, 50}});  // a height, though under 1
+  CChain* hidden = doc.m_hiddenLines.NewChain();
+  hidden->AddPoint(1, 1);
+  hidden->AddPoint(2, 2);
+  EXPECT_EQ(ShownLinesWithoutHeight(doc), 2);
+  Commands cmds;
+  cmds.answer = [&](CDialogModel& m) {
+    static_cast<CGridSizeDialogBase&>(m).outputPath = dir.file(m.DialogId() == CGridMeshSizeDlg::kId ? "g.grd" : "g.dem");
+    return true;
+  };
+  const std::string question = FormatC(res::text::kLinesWithoutHeightFormat, 2LL);
+  // The question's default is 否: a build over them must be chosen.
+  EXPECT_EQ(CreateGridFile(doc, cmds.Host()), 0);
+  host.answers = {IDNO};
+  EXPECT_EQ(CreateDemFile(doc, cmds.Host()), 0);
+  ASSERT_EQ(host.messages.size(), 2u);
+  for (const auto& m : host.messages) {
+    EXPECT_EQ(m.text, question);
+    EXPECT_EQ(m.style & 0xF, static_cast<unsigned>(MB_YESNO));
+  }
+  EXPECT_TRUE(cmds.dialogs.empty());
+  EXPECT_FALSE(std::filesystem::exists(dir.file("g.grd")));
+  host.answers = {IDYES, IDYES};
+  EXPECT_EQ(CreateGridFile(doc, cmds.Host()), 1);
+  EXPECT_EQ(CreateDemFile(doc, cmds.Host()), 1);
+  EXPECT_EQ(cmds.opened.size(), 2u);
+  // Without such lines nothing is asked.
+  host.messages.clear();
+  CQznDoc labelled;
+  Contours(labelled);
+  EXPECT_EQ(CreateGridFile(labelled, cmds.Host()), 1);
+  EXPECT_TRUE(host.messages.empty());
+}
+
+// With a 3D window open (one at a time) the grid is written but not opened,
+// and the message names the file written.
+TEST(Commands3D, AGridBuiltWhileA3DWindowIsOpenIsWrittenAndSaysSo) {
+  qzntest::TempDir dir;
+  CScriptedHost host;
+  CHostScope scope(&host);
+  CQznDoc doc;
+  Contours(doc);
+  COpenGLDoc grid;
+  NoWindow w;
+  COpenGLView view(&grid, &w);
+  Commands cmds;
+  cmds.view = &view;
+  for (const char* name : {"open.grd", "open.dem"}) {
+    SCOPED_TRACE(name);
+    cmds.answer = [&](CDialogModel& m) {
+      static_cast<CGridSizeDialogBase&>(m).outputPath = dir.file(name);
+      return true;
+    };
+    host.messages.clear();
+    const bool dem = std::string(name).find(".dem") != std::string::npos;
+    ASSERT_EQ(dem ? CreateDemFile(doc, cmds.Host()) : CreateGridFile(doc, cmds.Host()), 1);
+    EXPECT_TRUE(std::filesystem::exists(dir.file(name)));
+    EXPECT_TRUE(cmds.opened.empty());
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, FormatC(res::text::kWrittenWhile3DViewOpenFormat, dir.file(name).c_str()));
+    EXPECT_NE(host.messages[0].text.find(dir.file(name)), std::string::npos);
+  }
 }
 
 TEST(Commands3D, DrapeTakesTheWholeExtentTheRubberBandOrTheDialogsArea) {

@@ -189,6 +189,35 @@ TEST(HelpSources, HeadingsNameOnlyCommandsAndDialogsThatExist) {
   }
 }
 
+// The two pages that tell what 图像 > 去斑 does say the same as
+// CQznDoc::DespeckleImage does: the 3 x 3 median for grey and RGB scans,
+// the bilevel despeckle for 1-bit ones. No sentence naming the median
+// names 1-bit (单色) scans, and each page names both filters.
+TEST(HelpSources, BothPagesOnDespeckleNameTheFilterEachImageKindGets) {
+  const struct {
+    const char* page;
+    const char* from;  // where the command's text starts
+  } pages[] = {{"menu-image.md", "### 去斑(D)"}, {"image-cleanup.md", "**图像 > 去斑(D)**"}};
+  for (const auto& p : pages) {
+    SCOPED_TRACE(p.page);
+    const std::string text = qzntest::ReadFileText((HelpSources() / p.page).string());
+    const std::size_t at = text.find(p.from);
+    ASSERT_NE(at, std::string::npos);
+    const std::string part = text.substr(at, text.find("\n\n", text.find("\n\n", at) + 2) - at);
+    EXPECT_NE(part.find("3 × 3 的中值滤波"), std::string::npos) << part;
+    EXPECT_NE(part.find("单色图像"), std::string::npos) << part;
+    for (std::size_t start = 0, end; start < part.size(); start = end + 1) {
+      end = part.find("。", start);
+      if (end == std::string::npos) end = part.size();
+      const std::string sentence = part.substr(start, end - start);
+      if (sentence.find("中值") != std::string::npos) {
+        EXPECT_EQ(sentence.find("单色"), std::string::npos) << sentence;
+        EXPECT_NE(sentence.find("灰度"), std::string::npos) << sentence;
+      }
+    }
+  }
+}
+
 // The book maker on pages of its own: the index names every place once,
 // a name several places share being named with what each lies in (the page
 // of that title keeping it alone, else the index word of that name, which

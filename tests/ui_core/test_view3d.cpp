@@ -334,7 +334,7 @@ TEST(View3D, PickShowsTheFilesPointOrNoData) {
   EXPECT_NEAR(g_cursorY, 3398080.0, 1.0);
   EXPECT_DOUBLE_EQ(g_cursorX, east);
   EXPECT_DOUBLE_EQ(g_cursorY, north);
-  EXPECT_EQ(host.statusText, FormatC("X=%.3f Y=%.3f 高度=%f", east, north, expected.y));
+  EXPECT_EQ(host.statusText, FormatC("X=%.3f Y=%.3f 高度=%f", east, north, 0.0));
   EXPECT_EQ(w.cursorMoves, 1);
 
   // The scale dialog's mesh size draws the model wider; the point picked is
@@ -435,10 +435,53 @@ TEST(View3D, DrapeFollowsItsWorkspace) {
   EXPECT_EQ(v.drapeDoc, nullptr);
 }
 
+// The pick shows the file's height at the point, not the model's (the
+// height above the grid's lowest point times the vertical scale): on a node
+// the node's own height, between nodes the four around it interpolated.
+TEST(View3D, PickShowsTheFilesHeightWhateverTheVerticalScale) {
+  CScriptedHost host;
+  CHostScope scope(&host);
+  qzntest::TempDir dir;
+  // 5 x 4 nodes of 10 m, 300.25 + 4 a column + 1.5 a row.
+  std::string grd = "ncols 5\nnrows 4\nxllcorner 399995\nyllcorner 3397995\ncellsize 10\nNODATA_value -9999\n";
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 5; ++c) grd += FormatC("%.2f ", 300.25 + 4 * c + 1.5 * r);
+    grd += "\n";
+  }
+  qzntest::WriteFileText(dir.file("h.grd"), grd);
+  COpenGLDoc doc;
+  ASSERT_EQ(doc.OnOpenDocument(dir.file("h.grd")), 1);
+  Fake3DWindow w;
+  COpenGLView v(&doc, &w);
+  v.OnSize(400, 300);
+  v.zoom = 3.0;
+  v.tiltAngle = 60.0;
+  v.turnAngle = 20.0;
+  auto pickedHeight = [&](double modelX, double modelZ, double relative) {
+    const CFrameSetup f = v.SetupFrame();
+    CPoint3 win;
+    EXPECT_TRUE(ProjectPoint({modelX, relative * v.verticalScale, modelZ}, f.modelView, f.projection, f.viewport, win));
+    w.depth = static_cast<float>(win.z);
+    v.OnLButtonDown(static_cast<int>(win.x), 300 - 1 - static_cast<int>(win.y));
+    const std::size_t at = host.statusText.find("高度=");
+    return at == std::string::npos ? -1.0 : std::stod(host.statusText.substr(at + std::string("高度=").size()));
+  };
+  for (float scale : {1.0f, 2.5f, 0.01f}) {
+    SCOPED_TRACE(scale);
+    v.verticalScale = scale;
+    // Node (3, 1), 313.75: model x = (3 - 2) x 10, z = (1 - 2) x 10.
+    EXPECT_NEAR(pickedHeight(10.0, -10.0, 13.5), 313.75, 0.2);
+    // Halfway between nodes (0, 2) and (1, 2), 303.25 and 307.25.
+    EXPECT_NEAR(pickedHeight(-15.0, 0.0, 5.0), 305.25, 0.2);
+  }
+}
+
 // A DEM written from a workspace gives its header the corners of the grid's
-// first and last columns and rows; DEMs written before gave the extent's.
-// Both open as the same grid and are draped over the workspace's image tile
-// for tile alike: neither the 3D view nor the reader takes its sizes from
+// first and last columns and rows and its profiles their first points;
+// DEMs written before gave the extent's corners (in pixels counted
+// downwards) and (0, 0) as every profile's first point. Both open as the
+// same grid and are draped over the workspace's image tile for tile alike:
+// a DEM without first points takes its sizes from its profiles, not from
 // those corners.
 TEST(View3D, DemsWithTheGridsOrTheExtentsCornersOpenAndDrapeAlike) {
   CQznDoc ws;
@@ -461,6 +504,8 @@ TEST(View3D, DemsWithTheGridsOrTheExtentsCornersOpenAndDrapeAlike) {
   };
   ASSERT_EQ(bytes.substr(546, 192), corners(0, 90, 17 * 7, 90 - 12 * 7));
   bytes.replace(546, 192, corners(0, 0, 120, 90));
+  for (int c = 0; c < b.GetColumns(); ++c)
+    bytes.replace(1024 * static_cast<std::size_t>(c + 1) + 24, 48, FormatC("%24.14E%24.14E", 0.0, 0.0));
   qzntest::WriteFileText(dir.file("old.dem"), bytes);
 
   COpenGLDoc now, old;

@@ -472,9 +472,10 @@ TEST_F(Window3D, OpenThreeDFileTakesAnAscGridFromGdal) {
 }
 
 TEST_F(Window3D, ASecondThreeDViewIsRefusedWhicheverWayItComesAndTheFirstStays) {
-  // One 3D view at a time: 文件 > 打开 3D 文件 and the grid and DEM commands
-  // (which write their file first) each say so once, the open view keeps
-  // its grid and no second tab comes; once it is closed the same file opens.
+  // One 3D view at a time: 文件 > 打开 3D 文件 says so once; the grid and DEM
+  // commands write their file and say which file they wrote and that it
+  // was not opened. The open view keeps its grid and no second tab comes;
+  // once it is closed the same file opens.
   C3DFrame* first = OpenSlopeFromAbove(dir->file("first.grd"));
   ASSERT_NE(first, nullptr);
   const std::string shown = first->Doc().GetTitle();
@@ -520,7 +521,9 @@ TEST_F(Window3D, ASecondThreeDViewIsRefusedWhicheverWayItComesAndTheFirstStays) 
     host->messages.clear();
     way.ask();
     Pump(20);
-    EXPECT_EQ(host->messages, std::vector<std::string>{res::text::kOneViewer3D});
+    EXPECT_EQ(host->messages, std::vector<std::string>{way.written.empty() ? std::string(res::text::kOneViewer3D)
+                                                                            : FormatC(res::text::kWrittenWhile3DViewOpenFormat,
+                                                                                      way.written.c_str())});
     EXPECT_EQ(Current3DFrame(), first);
     EXPECT_EQ(first->Doc().GetTitle(), shown);
     EXPECT_EQ(tabs(), open);

@@ -1,8 +1,10 @@
 #include "ui/core/commands3d.h"
 
 #include "app/qzndoc.h"
+#include "model/chain.h"
 #include "model/helpers.h"
 #include "platform/host.h"
+#include "platform/textfile.h"
 #include "resources/messages_view3d.h"
 #include "terrain/dembuilder.h"
 #include "terrain/demsettings.h"
@@ -32,6 +34,12 @@ int Build(CDemBuilder& builder, bool dem, const std::string& path, const C3DComm
     if (!builder.GetErrorText().empty()) AfxMessageBox(builder.GetErrorText(), MB_OK | MB_ICONEXCLAMATION);
     return 0;
   }
+  // One 3D window at a time: with one open, the file is written but not
+  // shown, and the user hears which file it is and how to open it.
+  if (host.find3DView && host.find3DView()) {
+    AfxMessageBox(FormatC(res::text::kWrittenWhile3DViewOpenFormat, path.c_str()), MB_OK | MB_ICONINFORMATION);
+    return 1;
+  }
   if (host.open3DView) host.open3DView(path);
   return 1;
 }
@@ -47,7 +55,24 @@ bool GeoreferenceUsable(const CQznDoc& doc) {
   return false;
 }
 
+// Lines without a height (ID 0: the frame, grid crosses, roads, contour
+// pieces not yet labelled, all left by vectorising) count as height 0 and
+// pull the grid down to it. The user hears how many are shown before the
+// build and may stop to hide or delete them.
+bool GoOnDespiteLinesWithoutHeight(const CQznDoc& doc) {
+  const long long n = ShownLinesWithoutHeight(doc);
+  if (n == 0) return true;
+  return AfxMessageBox(FormatC(res::text::kLinesWithoutHeightFormat, n), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) ==
+         IDYES;
+}
+
 }  // namespace
+
+long long ShownLinesWithoutHeight(const CQznDoc& doc) {
+  long long n = 0;
+  for (const CChain* c : doc.m_lines) n += c->m_fID == 0.0f ? 1 : 0;
+  return n;
+}
 
 bool HasShownLinesOrPoints(const CQznDoc& doc) { return !doc.m_lines.IsEmpty() || !doc.m_points.IsEmpty(); }
 
@@ -56,7 +81,7 @@ bool CanDrapeImage(const CQznDoc& doc, const C3DCommandHost& host) {
 }
 
 int CreateGridFile(CQznDoc& doc, const C3DCommandHost& host) {
-  if (!HasShownLinesOrPoints(doc) || !GeoreferenceUsable(doc)) return 0;
+  if (!HasShownLinesOrPoints(doc) || !GeoreferenceUsable(doc) || !GoOnDespiteLinesWithoutHeight(doc)) return 0;
   CGridMeshSizeDlg dlg(ExtentOf(doc), &doc);
   if (!host.runDialog || !host.runDialog(dlg)) return 0;
   CDemBuilder builder(&doc.m_lines, &doc, dlg.CellSize(), dlg.outputPath);
@@ -64,7 +89,7 @@ int CreateGridFile(CQznDoc& doc, const C3DCommandHost& host) {
 }
 
 int CreateDemFile(CQznDoc& doc, const C3DCommandHost& host) {
-  if (!HasShownLinesOrPoints(doc) || !GeoreferenceUsable(doc)) return 0;
+  if (!HasShownLinesOrPoints(doc) || !GeoreferenceUsable(doc) || !GoOnDespiteLinesWithoutHeight(doc)) return 0;
   CDemSettingsDlg dlg(ExtentOf(doc), &doc);
   if (!host.runDialog || !host.runDialog(dlg)) return 0;
   CDemSettings settings;

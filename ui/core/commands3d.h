@@ -26,12 +26,15 @@ struct C3DCommandHost {
 
 // The grid and DEM commands apply: the workspace holds shown lines or points.
 bool HasShownLinesOrPoints(const CQznDoc& doc);
+// The shown lines of ID 0, which a grid takes for height 0.
+long long ShownLinesWithoutHeight(const CQznDoc& doc);
 // The drape command applies: an image is loaded and a 3D document is open.
 bool CanDrapeImage(const CQznDoc& doc, const C3DCommandHost& host);
 
-// 文件 > 3D 数据 > 创建 3D 栅格文件: the mesh size dialog, the ESRI ASCII
-// grid written by the builder, then opened in the 3D window. 1 when a grid
-// was written; a build that fails says why.
+// 文件 > 3D 数据 > 创建 3D 栅格文件: when shown lines have ID 0 (no
+// height), the question whether to go on with them at height 0; the mesh
+// size dialog, the ESRI ASCII grid written by the builder, then opened in
+// the 3D window. 1 when a grid was written; a build that fails says why.
 int CreateGridFile(CQznDoc& doc, const C3DCommandHost& host);
 // 文件 > 3D 数据 > 创建 3D 数字高程模型文件: the same with the DEM settings.
 int CreateDemFile(CQznDoc& doc, const C3DCommandHost& host);

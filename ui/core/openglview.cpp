@@ -391,14 +391,18 @@ void COpenGLView::OnLButtonDown(int x, int y) {
     Host().SetStatusText(res::text::kPickNoData);
     return;
   }
-  // The point in the grid file's own coordinates: map coordinates for a
-  // grid of a georeferenced workspace or from a GIS, as the workspace's
-  // coordinate pane shows them.
-  double fileX = model.x, fileY = model.z;
-  if (m_doc) m_doc->ModelToFile(model.x, model.z, CellSizeOf(*m_doc), fileX, fileY);
+  // The point in the grid file's own coordinates and its height there:
+  // map coordinates for a grid of a georeferenced workspace or from a GIS,
+  // as the workspace's coordinate pane shows them, and the file's height,
+  // not the model's (above the lowest point, times the vertical scale).
+  double fileX = model.x, fileY = model.z, height = model.y;
+  if (m_doc) {
+    m_doc->ModelToFile(model.x, model.z, CellSizeOf(*m_doc), fileX, fileY);
+    height = m_doc->FileHeightAt(model.x, model.z, CellSizeOf(*m_doc));
+  }
   g_cursorX = fileX;
   g_cursorY = fileY;
-  Host().SetStatusText(FormatC(res::text::kPickFormat, fileX, fileY, model.y));
+  Host().SetStatusText(FormatC(res::text::kPickFormat, fileX, fileY, height));
   m_window->CursorMoved();
 }
 
