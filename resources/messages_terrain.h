@@ -65,6 +65,11 @@ inline constexpr const char kDemEndsBeforeProfileFormat[] = "DEM 文件在第 %l
 inline constexpr const char kDemCornersRows[] = "DEM 的角点与 y 分辨率不符, 给出的栅格行数无效。";
 inline constexpr const char kDemProfilesUneven[] = "DEM 剖面的长度相差太大, 文件不能读入栅格。";
 inline constexpr const char kDemBadElevationFormat[] = "DEM 第 %lld 个剖面中有无效的高程 \"%s\"。";
+inline constexpr const char kDemBadZResolution[] = "DEM 的 z 分辨率无效。";
+inline constexpr const char kDemBadDatumFormat[] = "DEM 第 %lld 个剖面的局部基准高程 \"%s\" 无效。";
+// The profile, the stored elevation, the z resolution and the profile's datum.
+inline constexpr const char kDemHeightBeyondFormat[] =
+    "DEM 第 %lld 个剖面的高程 \"%s\" × z 分辨率 %g + 局部基准高程 %g 超出范围。";
 
 // ---- the 3D document ------------------------------------------------------------
 inline constexpr const char kOnly3DFileKinds[] = "仅支持 *.DEM、*.GRD 或 *.ASC 文件。";

@@ -1,8 +1,9 @@
 // Reading a USGS DEM: the type A record's fields at their fixed widths, then
 // one type B profile after another, each profile becoming one column of the
 // grid, west to east, its elevations running north from the row of its
-// first point, as GDAL places them. Large DEMs (500 or more profiles or
-// rows) keep every fifth profile and every fifth row.
+// first point, as GDAL places them, each height the stored value times the
+// z resolution plus the profile's local datum. Large DEMs (500 or more
+// profiles or rows) keep every fifth profile and every fifth row.
 //
 // Every count is checked against the file before anything is allocated, and
 // a file that ends inside a profile is refused.
@@ -47,10 +48,17 @@ class CDemFields {
   // both.
   bool ReadFixedReal(std::size_t width, double& v) {
     if (!m_in.Read(width, m_field)) return false;
-    for (char& c : m_field)
+    std::string number = m_field;  // the field stays as written, for messages
+    for (char& c : number)
       if (c == 'D' || c == 'd') c = 'E';
-    if (!ParseDouble(m_field, v)) v = 0.0;
+    m_number = ParseDouble(number, v);
+    if (!m_number) v = 0.0;
     return true;
+  }
+  // Whether the last real field held a number or nothing: the fields that
+  // change the heights may be blank (0) but never damaged.
+  bool LastRealNumberOrBlank() const {
+    return m_number || std::all_of(m_field.begin(), m_field.end(), [](char c) { return IsBlank(c); });
   }
   // The same for an integer.
   bool ReadFixedIntOr0(std::size_t width, long long& v) {
@@ -63,15 +71,18 @@ class CDemFields {
  private:
   CByteReader& m_in;
   std::string m_field;
+  bool m_number = false;
 };
 
-// Where a profile's elevations start, how many it holds and the ground
-// position of its first elevation.
+// Where a profile's elevations start, how many it holds, the ground
+// position of its first elevation and the datum its elevations are
+// counted from.
 struct CProfileSpan {
   std::int64_t start;
   long long count;  // m x n
   double x;
   double y;
+  double datum;
 };
 
 // The planimetric reference systems GDAL reads as projected coordinates
@@ -130,11 +141,12 @@ bool ReadUsgsDemFile(const std::string& path, CElevationGrid& grid, CGridReadSta
   for (int i = 0; i < 4; ++i) info += FormatC(res::text::kDemInfoCornerFormat, cornerY[i], cornerX[i]);
   info += FormatC(res::text::kDemInfoRangeFormat, minimum, maximum);
 
-  double resolutionX = 0, resolutionY = 0;
+  double resolutionX = 0, resolutionY = 0, resolutionZ = 0;
   long long profiles = 0;
-  ok = f.Skip(24) && f.Skip(6) && f.ReadFixedReal(12, resolutionX) && f.ReadFixedReal(12, resolutionY) && f.Skip(12) &&
-       f.Skip(6);
-  if (!ok) return fail(shortHeader);
+  ok = f.Skip(24) && f.Skip(6) && f.ReadFixedReal(12, resolutionX) && f.ReadFixedReal(12, resolutionY) &&
+       f.ReadFixedReal(12, resolutionZ);
+  const bool resolutionZRead = ok && f.LastRealNumberOrBlank();
+  if (!ok || !f.Skip(6)) return fail(shortHeader);
   // A resolution of 0 leaves the spacing to the corners; any other must be
   // a positive float.
   if (resolutionX != 0.0 && !(FitsFloat(resolutionX) && static_cast<float>(resolutionX) > 0.0f))
@@ -163,16 +175,18 @@ bool ReadUsgsDemFile(const std::string& path, CElevationGrid& grid, CGridReadSta
     for (long long p = 0; p < profiles; ++p) {
       progress.StepIt();
       long long m = 0, n = 0;
-      double x = 0, y = 0;
+      double x = 0, y = 0, datum = 0;
       ok = f.ReadIntToken(ignored) && f.Skip(6) && f.ReadFixedInt(6, m) && f.ReadFixedInt(6, n) &&
-           f.ReadFixedReal(24, x) && f.ReadFixedReal(24, y) && f.Skip(3 * 24);
-      if (!ok) return fail(FormatC(res::text::kDemProfileHeaderFormat, p + 1));
+           f.ReadFixedReal(24, x) && f.ReadFixedReal(24, y) && f.ReadFixedReal(24, datum);
+      if (ok && !f.LastRealNumberOrBlank())
+        return fail(FormatC(res::text::kDemBadDatumFormat, p + 1, f.LastField().c_str()));
+      if (!ok || !f.Skip(2 * 24)) return fail(FormatC(res::text::kDemProfileHeaderFormat, p + 1));
       if (m < 1 || n < 1 || m > in.Size() / 6 || n > in.Size() / 6 / m)
         return fail(FormatC(res::text::kDemBadElevationCountFormat, p + 1));
       const long long count = m * n;
       const std::int64_t start = in.Tell();
       if (start + ElevationBytes(count) > in.Size()) return fail(FormatC(res::text::kDemEndsInProfileFormat, p + 1));
-      spans[static_cast<std::size_t>(p)] = CProfileSpan{start, count, x, y};
+      spans[static_cast<std::size_t>(p)] = CProfileSpan{start, count, x, y, datum};
       placed = placed || x != 0.0 || y != 0.0;
       longest = std::max(longest, m);
       // The profile's records: the first holds 146 elevations after its
@@ -208,6 +222,19 @@ bool ReadUsgsDemFile(const std::string& path, CElevationGrid& grid, CGridReadSta
     // damage (real DEMs hold six bytes an elevation).
     if (!(span >= 1.0 && span <= static_cast<double>(in.Size()))) return fail(res::text::kDemCornersRows);
     gridRows = static_cast<long long>(span);
+  }
+  // A height is the stored elevation times the z resolution plus its
+  // profile's local datum, as GDAL reads it: a z resolution of 0.1 stores
+  // decimetres. DEMs without first points are this program's of before,
+  // which wrote the cell size there and meant the elevations as they are:
+  // they read as they always did (their datums are 0). A blank or zero z
+  // resolution gives no scale and the elevations are taken as they are
+  // (GDAL would read every height as the datum, a flat sheet); a negative
+  // one or no number is damage.
+  double scaleZ = 1.0;
+  if (placed) {
+    if (!resolutionZRead || resolutionZ < 0.0) return fail(res::text::kDemBadZResolution);
+    if (resolutionZ > 0.0) scaleZ = resolutionZ;
   }
   const bool thinned = profiles >= kThinFrom || gridRows >= kThinFrom;
   const long long columns = thinned ? (profiles + kThinStep - 1) / kThinStep : profiles;
@@ -284,13 +311,16 @@ bool ReadUsgsDemFile(const std::string& path, CElevationGrid& grid, CGridReadSta
         return fail(FormatC(res::text::kDemEndsInProfileFormat, p + 1));
       long long v = 0;
       if (!f.ReadFixedInt(6, v)) return fail(FormatC(res::text::kDemBadElevationFormat, p + 1, f.LastField().c_str()));
+      if (v == kVoid) continue;  // the void is stored, never scaled: its cell stays missing
+      const double height = static_cast<double>(v) * scaleZ + span.datum;
+      if (!FitsFloat(height))
+        return fail(FormatC(res::text::kDemHeightBeyondFormat, p + 1, f.LastField().c_str(), scaleZ, span.datum));
       const long long row = first + i;  // from the south
       if (!keepProfile || row < 0 || row >= gridRows || (thinned && row % kThinStep != 0)) continue;
       const long long column = thinned ? p / kThinStep : p;
       const long long rowFromSouth = thinned ? row / kThinStep : row;
       const std::size_t k = static_cast<std::size_t>((rows - 1 - rowFromSouth) * columns + column);
-      if (v == kVoid) continue;  // stays missing
-      g.heights[k] = static_cast<float>(v);
+      g.heights[k] = static_cast<float>(height);
       g.missing[k] = 0;
     }
   }

@@ -62,9 +62,10 @@ bool AllFinite(const CQznDoc& doc) {
 }
 
 TEST(DamagedFiles, GridsAndDemsAreRefused) {
-  for (const char* name : {"grd/inf-lower-left.grd", "grd/inf-cellsize.grd", "grd/zero-cellsize.grd",
-                           "dem/inf-lower-left.dem", "dem/cellsize-3e38-model-inf.dem",
-                           "dem/corners-1e12-rows-apart.dem"}) {
+  for (const char* name :
+       {"grd/inf-lower-left.grd", "grd/inf-cellsize.grd", "grd/zero-cellsize.grd", "dem/inf-lower-left.dem",
+        "dem/cellsize-3e38-model-inf.dem", "dem/corners-1e12-rows-apart.dem", "dem/z-resolution-1e999.dem",
+        "dem/datum-1e300-heights-beyond-float.dem"}) {
     SCOPED_TRACE(name);
     CScriptedHost host;
     CHostScope scope(&host);

@@ -489,11 +489,13 @@ struct DemSpec {
   std::string name = "HAND MADE";
   std::string resolutionX = "1.00000E+01";
   std::string resolutionY = "1.0";
+  std::string resolutionZ = "1.0";
   std::string corners[8] = {"0.0", "0.0", "0.0", "0.0", "0.0", "0.0", "0.0", "0.0"};
   std::vector<std::vector<int>> profiles;
   long long declaredProfiles = -1;  // the count in the header, when not the real one
   int perColumn = 1;                // n of each profile
   std::vector<std::pair<std::string, std::string>> starts;  // first points; none: (0.0, 0.0)
+  std::vector<std::string> datums;                          // local datums; none: 0.0
 };
 
 std::string MakeDem(const DemSpec& d) {
@@ -503,7 +505,7 @@ std::string MakeDem(const DemSpec& d) {
   a += "     2     2     4";
   for (const std::string& c : d.corners) a += Right(c, 24);
   a += Right("-1.0", 24) + Right("1.0", 24) + Right("0.0", 24) + "     0";
-  a += Right(d.resolutionX, 12) + Right(d.resolutionY, 12) + Right("1.0", 12) + "     1";
+  a += Right(d.resolutionX, 12) + Right(d.resolutionY, 12) + Right(d.resolutionZ, 12) + "     1";
   a += Right(std::to_string(d.declaredProfiles >= 0 ? d.declaredProfiles : static_cast<long long>(d.profiles.size())),
              6);
   a += std::string(51, ' ');
@@ -514,7 +516,7 @@ std::string MakeDem(const DemSpec& d) {
                     Right(std::to_string(e.size() / static_cast<std::size_t>(d.perColumn)), 6) +
                     Right(std::to_string(d.perColumn), 6);
     p += f < d.starts.size() ? Right(d.starts[f].first, 24) + Right(d.starts[f].second, 24) : Right("0.0", 24) + Right("0.0", 24);
-    for (int i = 0; i < 3; ++i) p += Right("0.0", 24);
+    p += Right(f < d.datums.size() ? d.datums[f] : "0.0", 24) + Right("0.0", 24) + Right("0.0", 24);
     std::size_t inRecord = 0, capacity = 146;
     for (int v : e) {
       p += Right(std::to_string(v), 6);
@@ -676,6 +678,18 @@ TEST(UsgsDemRead, DamagedFilesFail) {
   noRows.resolutionY = "0.0";
   DemSpec hugeRows = noRows;
   hugeRows.resolutionY = "1.0E+39";
+  // Placed profiles whose z resolution or datum is no number or negative,
+  // or whose heights it takes beyond the float range.
+  DemSpec placed = good;
+  placed.starts = {{"0.0", "0.0"}, {"10.0", "0.0"}};
+  placed.corners[3] = placed.corners[5] = "199.0";
+  ASSERT_TRUE(ReadDem(MakeDem(placed), g, error)) << error.error;
+  auto withZ = [&](const char* z, std::vector<std::string> datums = {}) {
+    DemSpec d = placed;
+    d.resolutionZ = z;
+    d.datums = std::move(datums);
+    return MakeDem(d);
+  };
   const std::pair<const char*, std::string> cases[] = {
       {"cut inside the last profile", full.substr(0, lastEnd - 5)},
       {"cut inside the first profile", full.substr(0, 1024 + 500)},
@@ -687,6 +701,12 @@ TEST(UsgsDemRead, DamagedFilesFail) {
       {"corners a trillion rows apart", MakeDem(far)},
       {"first points without a y resolution", MakeDem(noRows)},
       {"a y resolution beyond the float range", MakeDem(hugeRows)},
+      {"a negative z resolution", withZ("-1.0E-01")},
+      {"a z resolution that is no number", withZ("1.0 m")},
+      {"a z resolution beyond the double range", withZ("1.0D+999")},
+      {"a datum that is no number", withZ("1.0", {"", "x"})},
+      {"heights beyond the float range by the z resolution", withZ("1.0E+38")},
+      {"heights beyond the float range by a datum", withZ("1.0", {"0.0", "-1.0D+300"})},
       {"empty", ""},
   };
   for (const auto& [what, bytes] : cases) {
@@ -759,6 +779,38 @@ TEST(UsgsDemRead, RoundTripAndGdalsDemsReadWithGdalsValues) {
   EXPECT_GT(voids, 0);
 }
 
+namespace {
+
+// A DEM grid read here against what gdallocationinfo reads at each of its
+// nodes: the nodes holding a height, and those where the two differ (a
+// missing node is GDAL's void -32767, a height GDAL's float exactly, which
+// gdallocationinfo prints to 15 digits).
+struct DemAgainstGdal {
+  int heights = 0, apart = 0;
+  std::vector<double> gdal;  // GDAL's value at each node, north row first
+};
+
+DemAgainstGdal CompareWithGdal(const std::string& path, const CElevationGrid& g) {
+  qzntest::TempDir dir;
+  std::vector<std::pair<double, double>> at;
+  for (int r = 0; r < g.rows; ++r)
+    for (int c = 0; c < g.columns; ++c)
+      at.emplace_back(g.originX + c * g.spacing, g.originY + (g.rows - 1 - r) * g.spacing);
+  DemAgainstGdal out;
+  out.gdal = terraintest::GdalValuesAt(path, at, dir);
+  for (std::size_t i = 0; i < at.size(); ++i) {
+    if (g.missing[i]) {
+      out.apart += out.gdal[i] != -32767.0;
+    } else {
+      ++out.heights;
+      out.apart += static_cast<float>(out.gdal[i]) != g.heights[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 // A quadrangle DEM of GDAL's tests whose profiles start on rows of their
 // own (8, 132 and 256 elevations ending on one row in the north): each
 // profile is placed by its first point, as GDAL places it. The grid is
@@ -776,22 +828,114 @@ TEST(UsgsDemRead, ProfilesStartWhereTheirFirstPointsSayAsGdalReadsThem) {
   EXPECT_EQ(g.rows, info.rows);
   EXPECT_EQ(g.spacing, 30.0);
 
+  const DemAgainstGdal cmp = CompareWithGdal(path, g);
+  EXPECT_EQ(cmp.heights, 8 + 132 + 256);
+  EXPECT_EQ(cmp.apart, 0) << "of " << g.heights.size() << " cells";
+}
+
+// A DEM written by GDAL with a z resolution of 0.1 (elevations stored in
+// tenths), each profile then given a local datum of its own (one left
+// blank, as 0): every height is the stored value x 0.1 + the datum, where
+// gdallocationinfo reads it, and the void stays void under its datum. The
+// 3D document shows those heights: its range is theirs and the pick gives
+// GDAL's height at every node.
+TEST(UsgsDemRead, HeightsAreTheStoredValueTimesTheZResolutionPlusTheDatum) {
+  QZN_REQUIRE_PROGRAM("gdal_translate");
+  QZN_REQUIRE_PROGRAM("gdallocationinfo");
   qzntest::TempDir dir;
-  std::vector<std::pair<double, double>> at;
+  // The integers GDAL stores, 4 profiles of 3 elevations.
+  qzntest::WriteFileText(dir.file("h.asc"),
+                         "ncols 4\nnrows 3\nxllcorner 500000\nyllcorner 4100000\ncellsize 30\nNODATA_value -32767\n"
+                         "1234 5678 -321 10005\n777 -32767 101 25\n0 5 9996 333\n");
+  const std::string path = dir.file("z.dem");
+  std::string out;
+  ASSERT_EQ(qzntest::RunCommand("gdal_translate -q -of USGSDEM -a_srs EPSG:32610 -co ZRESOLUTION=0.1 '" +
+                                    dir.file("h.asc") + "' '" + path + "' 2>&1",
+                                &out),
+            0)
+      << out;
+  std::string bytes = qzntest::ReadFileText(path);
+  ASSERT_EQ(bytes.size(), 5u * 1024u);
+  ASSERT_EQ(bytes.substr(840, 12), "1.000000D-01");  // the z resolution
+  // Each profile fills one record; its datum is the third real of its header.
+  const char* datums[] = {"1.255000000000000D+02", "-3.0E+01", "", "1.0E+03"};
+  for (std::size_t p = 0; p < 4; ++p) bytes.replace(1024 * (p + 1) + 72, 24, Right(datums[p], 24));
+  qzntest::WriteFileText(path, bytes);
+
+  CElevationGrid g;
+  qzn::CGridReadStatus status;
+  ASSERT_TRUE(qzn::ReadUsgsDemFile(path, g, status)) << status.error;
+  ASSERT_EQ(g.columns, 4);
+  ASSERT_EQ(g.rows, 4);  // GDAL widens the corners by a row to the north, all void
+  const DemAgainstGdal cmp = CompareWithGdal(path, g);
+  EXPECT_EQ(cmp.heights, 11);
+  EXPECT_EQ(cmp.apart, 0) << "of " << g.heights.size() << " cells";
+  // What the file means, whatever GDAL reads: the north-west, north-east
+  // and the blank datum's south nodes, and the void.
+  EXPECT_EQ(g.heights[4], static_cast<float>(1234 * 0.1 + 125.5));
+  EXPECT_EQ(g.heights[7], static_cast<float>(10005 * 0.1 + 1000.0));
+  EXPECT_EQ(g.heights[14], static_cast<float>(9996 * 0.1));
+  EXPECT_TRUE(g.missing[9]);
+
+  CScriptedHost ui;
+  CHostScope scope(&ui);
+  COpenGLDoc doc;
+  ASSERT_EQ(doc.OnOpenDocument(path), 1) << doc.GetErrorText();
+  EXPECT_EQ(doc.m_fHeightRange, static_cast<float>(10005 * 0.1 + 1000.0) - static_cast<float>(-321 * 0.1));
+  const float cell = doc.m_fCellSize;
   for (int r = 0; r < g.rows; ++r)
-    for (int c = 0; c < g.columns; ++c) at.emplace_back(g.originX + c * g.spacing, g.originY + (g.rows - 1 - r) * g.spacing);
-  const std::vector<double> read = terraintest::GdalValuesAt(path, at, dir);
-  int heights = 0, apart = 0;
-  for (std::size_t i = 0; i < at.size(); ++i) {
-    if (g.missing[i]) {
-      apart += read[i] != -32767.0;
-    } else {
-      ++heights;
-      apart += read[i] != g.heights[i];
+    for (int c = 0; c < g.columns; ++c) {
+      const std::size_t i = static_cast<std::size_t>(r * g.columns + c);
+      if (!g.missing[i]) {
+        EXPECT_NEAR(doc.FileHeightAt((c - g.columns / 2) * cell, (r - g.rows / 2) * cell, cell), cmp.gdal[i], 1e-3)
+            << c << "," << r;
+      }
+    }
+}
+
+// The z resolution and the datums of hand-made DEMs: a blank or zero z
+// resolution gives no scale (the elevations as stored); DEMs whose profiles
+// all start at (0, 0), this program's of before, wrote the cell size there
+// and read their elevations as stored, as they always did (a datum, 0 in
+// all of them, still counts). Voids stay void under a datum.
+TEST(UsgsDemRead, ZResolutionAndDatumsOfHandMadeDems) {
+  constexpr float M = -1;  // missing
+  struct Case {
+    const char* what;
+    bool placed;
+    const char* resolutionZ;
+    std::vector<std::string> datums;
+    std::vector<float> want;  // north row first
+  };
+  const Case cases[] = {
+      {"tenths and datums", true, "1.000000D-01", {"1.0D+02", "-5.5"}, {102.5f, -1.5f, M, -5.2f, 101, -6.2f}},
+      {"a blank z resolution", true, "", {"1.0D+02", "-5.5"}, {125, 34.5f, M, -2.5f, 110, -12.5f}},
+      {"a zero z resolution", true, "0.0", {"", ""}, {25, 40, M, 3, 10, -7}},
+      {"before: the cell size as z resolution", false, "1.00000E+01", {}, {25, 40, M, 3, 10, -7}},
+      {"before, with a datum", false, "1.00000E+01", {"7.0", ""}, {32, 40, M, 3, 17, -7}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    DemSpec d;
+    d.resolutionZ = k.resolutionZ;
+    d.datums = k.datums;
+    d.profiles = {{10, -32767, 25}, {-7, 3, 40}};
+    if (k.placed) {
+      d.corners[3] = d.corners[5] = "2.0";  // three rows, at y 0, 1 and 2
+      d.starts = {{"0.0", "0.0"}, {"10.0", "0.0"}};
+    }
+    CElevationGrid g;
+    qzn::CGridReadStatus status;
+    ASSERT_TRUE(ReadDem(MakeDem(d), g, status)) << status.error;
+    ASSERT_EQ(g.rows, 3);
+    ASSERT_EQ(g.columns, 2);
+    for (std::size_t i = 0; i < k.want.size(); ++i) {
+      EXPECT_EQ(g.missing[i] != 0, k.want[i] == M) << i;
+      if (k.want[i] != M) {
+        EXPECT_FLOAT_EQ(g.heights[i], k.want[i]) << i;
+      }
     }
   }
-  EXPECT_EQ(heights, 8 + 132 + 256);
-  EXPECT_EQ(apart, 0) << "of " << at.size() << " cells";
 }
 
 // ---------------------------------------------------------------------------
