@@ -8,6 +8,8 @@ packages=(
   g++ cmake ninja-build ccache pkg-config git
   # libraries the core links
   libtiff-dev libgeotiff-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev
+  # the typeface of the notes and of the pictures made without a window
+  libfreetype-dev libfontconfig-dev
   # GUI and 3D view
   libwxgtk3.2-dev libgl1-mesa-dev libglu1-mesa-dev
   # GTK's own headers, for what the toolkit leaves out (the overview passing on the menu keys,

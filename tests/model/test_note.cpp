@@ -138,22 +138,18 @@ TEST(Note, RotationOfRectanglesAtTheEdgesOfTheIntRange) {
 
 // A label's rectangle, turned by its angle about its centre, puts its
 // bottom-left corner (the baseline's start) on the label's point within
-// half a pixel either way, at every angle, height and text; it is as high as
-// the text and as wide as the text is estimated to run.
+// half a pixel either way, at every angle, height and length; it is as high
+// and as long as the label.
 TEST(Note, LabelsStandOnTheirPointAtEveryAngle) {
-  const struct {
-    const char* text;
-    double ems;  // the estimate: 0.6 a character, 1 a wide one
-  } texts[] = {{"ABCDEFGH", 4.8}, {"高程 125", 2 + 0.6 * 4}, {"", 0.0}, {"\xF0\xA0\x80\x80x", 1.6}};
-  for (const auto& t : texts)
+  for (const double width : {0.0, 0.4, 37.3, 120.5, 1999.6})
     for (const double height : {1.2, 7.5, 20.0, 63.4})
       for (const int angle : {0, 1, 15, 45, 90, 135, 179, 180, 200, 270, 359, -30, 720})
         for (const double x : {0.0, 13.25, -500.5, 99999.9})
           for (const double y : {0.0, 7.75, 250000.5}) {
-            SCOPED_TRACE(testing::Message() << t.text << " " << height << " " << angle << " " << x << "," << y);
-            const RECT r = LabelRect(x, y, height, t.text, angle);
+            SCOPED_TRACE(testing::Message() << width << " " << height << " " << angle << " " << x << "," << y);
+            const RECT r = LabelRect(x, y, height, width, angle);
             EXPECT_EQ(r.bottom - r.top, std::max(1L, std::lround(height)));
-            EXPECT_EQ(r.right - r.left, std::lround(t.ems * height));
+            EXPECT_EQ(r.right - r.left, std::lround(width));
             double bx = 0.0, by = 0.0;
             NoteBaselineStart(r, angle, bx, by);
             EXPECT_LE(std::fabs(bx - x), 0.5 + 1e-9);
