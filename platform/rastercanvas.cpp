@@ -523,12 +523,23 @@ struct Ink {
   std::uint8_t* rgb;
   int width;
   std::uint8_t colour[3];
+  // p + (c - p) x coverage / 255, rounded to the nearest.
+  static std::uint8_t Mix(int p, int c, int coverage) {
+    const int t = (c - p) * coverage;
+    return static_cast<std::uint8_t>(p + (t >= 0 ? (t + 127) / 255 : -((127 - t) / 255)));
+  }
   static void Span(void* context, int y, int x, int length, int coverage) {
     const Ink& ink = *static_cast<const Ink*>(context);
     std::uint8_t* p = ink.rgb + (static_cast<std::size_t>(y) * ink.width + x) * 3;
-    for (int i = 0; i < length * 3; ++i) {
-      const int c = ink.colour[i % 3];
-      p[i] = static_cast<std::uint8_t>(p[i] + ((c - p[i]) * coverage + (c >= p[i] ? 127 : -127)) / 255);
+    const std::uint8_t r = ink.colour[0], g = ink.colour[1], b = ink.colour[2];
+    if (coverage >= 255) {
+      for (int i = 0; i < length; ++i, p += 3) p[0] = r, p[1] = g, p[2] = b;
+      return;
+    }
+    for (int i = 0; i < length; ++i, p += 3) {
+      p[0] = Mix(p[0], r, coverage);
+      p[1] = Mix(p[1], g, coverage);
+      p[2] = Mix(p[2], b, coverage);
     }
   }
 };

@@ -87,11 +87,14 @@ struct Placement {
   }
 };
 
-// Whether the glyph, mapped, comes near the clip rectangle (and anywhere
-// near a picture at all).
-bool GlyphInView(const Glyph& g, const Placement& at, const double* clip) {
+// The glyph's box once mapped (left, top, right, bottom), when it comes
+// near the clip rectangle (and anywhere near a picture at all).
+bool GlyphInView(const Glyph& g, const Placement& at, const double* clip, double (&box)[4]) {
   if (g.points.empty()) return false;
-  double l = 0, t = 0, r = 0, b = 0;
+  double& l = box[0];
+  double& t = box[1];
+  double& r = box[2];
+  double& b = box[3];
   for (std::size_t i = 0; i < g.points.size(); ++i) {
     double X = 0, Y = 0;
     at.Map(static_cast<double>(g.points[i].x), static_cast<double>(g.points[i].y), X, Y);
@@ -114,36 +117,67 @@ double EstimatedTextAdvance(const std::string& utf8) {
   return ems;
 }
 
+namespace {
+
+// The file of the face fontconfig matches with the pattern; with `family`,
+// only a face of that very family (not one fontconfig puts in its place).
+bool MatchFace(FcConfig* config, const char* pattern, const char* family, TypefaceFile& file) {
+  FcPattern* p = FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
+  if (!p) return false;
+  FcConfigSubstitute(config, p, FcMatchPattern);
+  FcDefaultSubstitute(p);
+  FcResult result = FcResultNoMatch;
+  bool found = false;
+  if (FcPattern* match = FcFontMatch(config, p, &result)) {
+    FcChar8* path = nullptr;
+    FcChar8* matched = nullptr;
+    int index = 0;
+    const bool same = !family || (FcPatternGetString(match, FC_FAMILY, 0, &matched) == FcResultMatch && matched &&
+                                  FcStrCmpIgnoreCase(matched, reinterpret_cast<const FcChar8*>(family)) == 0);
+    if (same && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path) {
+      FcPatternGetInteger(match, FC_INDEX, 0, &index);
+      file = TypefaceFile{reinterpret_cast<const char*>(path), index};
+      found = true;
+    }
+    FcPatternDestroy(match);
+  }
+  FcPatternDestroy(p);
+  return found;
+}
+
+}  // namespace
+
 std::vector<TypefaceFile> FindTypefaceFiles() {
   std::vector<TypefaceFile> files;
-  auto add = [&](const std::string& path, int index) {
-    for (const TypefaceFile& f : files)
-      if (f.path == path && f.index == index) return;
-    files.push_back(TypefaceFile{path, index});
+  auto add = [&](const TypefaceFile& f) {
+    for (const TypefaceFile& g : files)
+      if (g.path == f.path && g.index == f.index) return;
+    files.push_back(f);
   };
+  // The faces the setup installs, by name: fontconfig's choice for
+  // "sans-serif" follows the user's locale (under zh_CN it is the Chinese
+  // face, whose Latin letters run narrower), and a note's box must not
+  // change its length with the locale. The desktop's own choice only where
+  // none of them is installed.
+  const struct {
+    std::vector<const char*> families;
+    const char* otherwise;
+  } wanted[] = {{{"DejaVu Sans"}, "sans-serif:lang=en"},
+                {{"Noto Sans CJK SC", "WenQuanYi Micro Hei", "WenQuanYi Zen Hei", "AR PL UMing CN", "Droid Sans Fallback"},
+                 "sans-serif:lang=zh-cn"}};
   if (FcConfig* config = FcInitLoadConfigAndFonts()) {
-    for (const char* pattern : {"sans-serif:lang=en", "sans-serif:lang=zh-cn"}) {
-      FcPattern* p = FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
-      if (!p) continue;
-      FcConfigSubstitute(config, p, FcMatchPattern);
-      FcDefaultSubstitute(p);
-      FcResult result = FcResultNoMatch;
-      if (FcPattern* match = FcFontMatch(config, p, &result)) {
-        FcChar8* file = nullptr;
-        int index = 0;
-        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
-          FcPatternGetInteger(match, FC_INDEX, 0, &index);
-          add(reinterpret_cast<const char*>(file), index);
-        }
-        FcPatternDestroy(match);
-      }
-      FcPatternDestroy(p);
+    for (const auto& w : wanted) {
+      TypefaceFile file;
+      bool found = false;
+      for (const char* family : w.families)
+        if ((found = MatchFace(config, family, family, file))) break;
+      if (found || MatchFace(config, w.otherwise, nullptr, file)) add(file);
     }
     FcConfigDestroy(config);
   }
   if (!files.empty()) return files;
-  // Debian's fonts-dejavu-core and fonts-noto-cjk, and the Chinese fonts
-  // older systems carry.
+  // Without fontconfig: Debian's fonts-dejavu-core and fonts-noto-cjk, and
+  // the Chinese fonts older systems carry.
   const TypefaceFile known[] = {{"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0},
                                 {"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 2},
                                 {"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", 0},
@@ -152,7 +186,7 @@ std::vector<TypefaceFile> FindTypefaceFiles() {
                                 {"/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf", 0}};
   std::error_code ec;
   for (const TypefaceFile& f : known)
-    if (std::filesystem::is_regular_file(f.path, ec)) add(f.path, f.index);
+    if (std::filesystem::is_regular_file(f.path, ec)) add(f);
   return files;
 }
 
@@ -363,7 +397,8 @@ bool CTypeface::Outline(const std::string& utf8, const CTextBox& box, IGlyphPath
   std::lock_guard<std::mutex> hold(m_impl->lock);
   Load();
   return m_impl->ForEachGlyph(utf8, box, [&](Glyph& g, const Placement& at) {
-    if (!GlyphInView(g, at, clip)) return;
+    double extent[4];
+    if (!GlyphInView(g, at, clip, extent)) return;
     FT_Outline_Funcs funcs{};
     funcs.move_to = &PathWalk::Move;
     funcs.line_to = &PathWalk::Line;
@@ -385,7 +420,8 @@ bool CTypeface::Render(const std::string& utf8, const CTextBox& box, int width, 
   std::vector<FT_Vector> placed;
   SpanRelay relay{span, context};
   return m_impl->ForEachGlyph(utf8, box, [&](Glyph& g, const Placement& at) {
-    if (!GlyphInView(g, at, clip)) return;
+    double extent[4];
+    if (!GlyphInView(g, at, clip, extent)) return;
     // The glyph mapped into the picture's pixels in 26.6 fixed point; the
     // non-zero rule fills it whichever way the map turns its contours.
     placed.resize(g.points.size());
@@ -402,7 +438,12 @@ bool CTypeface::Render(const std::string& utf8, const CTextBox& box, int width, 
     params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
     params.gray_spans = &SpanRelay::Spans;
     params.user = &relay;
-    params.clip_box = FT_BBox{0, 0, width, height};
+    // Only the glyph's own pixels: the rasteriser sweeps its whole clip
+    // box, band by band.
+    params.clip_box = FT_BBox{std::max<FT_Pos>(0, static_cast<FT_Pos>(std::floor(extent[0]))),
+                              std::max<FT_Pos>(0, static_cast<FT_Pos>(std::floor(extent[1]))),
+                              std::min<FT_Pos>(width, static_cast<FT_Pos>(std::ceil(extent[2])) + 1),
+                              std::min<FT_Pos>(height, static_cast<FT_Pos>(std::ceil(extent[3])) + 1)};
     FT_Outline_Render(m_impl->library, &o, &params);
   });
 }

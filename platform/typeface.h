@@ -51,11 +51,13 @@ struct TypefaceFile {
   int index = 0;
 };
 
-// The font files the program sets its texts in: the desktop's sans-serif
-// face for Latin text first, then its face for Simplified Chinese for the
-// characters the first lacks (fontconfig, asked in the same language
-// whatever the user's locale, so the measures do not change with it), and
-// where fontconfig finds none the usual files of Debian's font packages.
+// The font files the program sets its texts in, found through fontconfig:
+// DejaVu Sans for Latin text first, then Noto Sans CJK SC (or another
+// Simplified Chinese face) for the characters the first lacks; the
+// desktop's sans-serif faces only where those are not installed (its
+// choice follows the user's locale, and a note's box must not change its
+// length with the locale); without fontconfig the usual files of Debian's
+// font packages.
 std::vector<TypefaceFile> FindTypefaceFiles();
 
 // Thread-safe: one lock guards the font files.

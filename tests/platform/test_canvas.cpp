@@ -74,6 +74,7 @@ TEST(RecordingCanvas, KeepsEveryCallAsText) {
   c.Ellipse(-1, -2, 3, 4);
   c.SetPixel(7, 8, RGB(0xFF, 0xEE, 0x0D));
   c.TextOut(5, 6, "高程 12");
+  c.TextInBox(CTextBox{1.5, 2, 10.126, 0, 0, -3}, "H 1");
   EXPECT_EQ(c.calls, (std::vector<std::string>{
                          "pen 1 2 #ff0000",
                          "brush 2 4 #00ab00",
@@ -89,6 +90,7 @@ TEST(RecordingCanvas, KeepsEveryCallAsText) {
                          "ellipse -1 -2 3 4",
                          "pixel 7 8 #ffee0d",
                          "text 5 6 高程 12",
+                         "textbox 1.50 2.00 10.13 0.00 0.00 -3.00 H 1",
                      }));
   EXPECT_EQ(c.current, (POINT{3, -4}));
   EXPECT_EQ(c.pen.width, 2);
