@@ -665,16 +665,16 @@ bool CDxfReader::Impl::Build() {
       // A TEXT is the box its letters fill: as high as its height (their
       // capitals, as CAD programs measure a TEXT's height), as long as the
       // typeface runs its text, standing on its baseline. It is placed as
-      // CAD programs, ezdxf and OGR place it: a left-aligned text by its
-      // insertion point (the alignment point only when the file has no
+      // CAD programs and ezdxf's drawing place it: a left-aligned text by
+      // its insertion point (the alignment point only when the file has no
       // insertion point), a justified one by its alignment point, which the
       // point of the box its justification names lies on (the insertion
       // point of such a text is only what its writer worked out from its
       // font). A vertical justification counts only with left, centre or
-      // right, and values outside DXF's ranges are the default, as ezdxf and
-      // OGR read them. An aligned or fitted text runs from its insertion
-      // point to its alignment point, an aligned one as much higher as it
-      // is stretched.
+      // right, and values outside DXF's ranges are the default, as ezdxf
+      // reads them (OGR too keeps such a text at its insertion point). An
+      // aligned or fitted text runs from its insertion point to its
+      // alignment point, an aligned one as much higher as it is stretched.
       const bool haveInsert = (inserted & 3) == 3, haveAlign = pairs >= 1;
       if (!haveInsert && !haveAlign) return true;
       long long alignH = justifyH, alignV = justifyV;

@@ -157,6 +157,41 @@ TEST(Note, LabelsStandOnTheirPointAtEveryAngle) {
           }
 }
 
+// A note fitted to its text keeps its height and the point its
+// justification names (a backward label's names the mirror along its box,
+// an upside-down one's the mirror up it), whatever its turn, and takes the
+// length its text runs at that height.
+TEST(Note, FittedToItsTextANoteKeepsItsNamedPoint) {
+  const struct {
+    int h, v, mirror;
+  } placements[] = {{0, 0, 0}, {1, 2, 0}, {2, 3, 0}, {4, 0, 0}, {2, 1, 0}, {0, 0, 2}, {2, 3, 4}, {1, 0, 6}};
+  for (const auto& p : placements)
+    for (const int angle : {0, 30, 135, 270}) {
+      SCOPED_TRACE(testing::Message() << p.h << " " << p.v << " " << p.mirror << " at " << angle);
+      CNote n(RECT{100, 200, 400, 240}, "高程 12.5");
+      n.m_nAngle = static_cast<std::int16_t>(angle);
+      n.m_nAlignH = static_cast<std::uint8_t>(p.h);
+      n.m_nAlignV = static_cast<std::uint8_t>(p.v);
+      n.m_nMirror = static_cast<std::uint8_t>(p.mirror);
+      auto named = [&] {
+        double along = 0.0, up = 0.0;
+        NoteJustifiedPoint(n, along, up);
+        const CTextBox b = NoteTextBox(n.m_rect, n.m_nAngle);
+        return std::pair{b.x + along * b.ax + up * b.ux, b.y + along * b.ay + up * b.uy};
+      };
+      const auto before = named();
+      FitNoteToText(n);
+      const auto after = named();
+      EXPECT_NEAR(after.first, before.first, 0.75);
+      EXPECT_NEAR(after.second, before.second, 0.75);
+      EXPECT_EQ(n.m_rect.bottom - n.m_rect.top, 40);
+      EXPECT_NEAR(n.m_rect.right - n.m_rect.left, TextWidth("高程 12.5", 40.0), 0.5);
+    }
+  CNote empty(RECT{1, 2, 30, 12}, "");
+  FitNoteToText(empty);
+  EXPECT_EQ(empty.m_rect, (RECT{1, 2, 30, 12}));
+}
+
 // A note is drawn turned with its frame, in the view, printed and rendered
 // into an image: without a chosen font its text starts at the turned
 // bottom-left corner, runs along the turned bottom edge and stands on it,
