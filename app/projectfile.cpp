@@ -242,6 +242,8 @@ void CQznDoc::Serialize(CArchive& ar) {
        << static_cast<std::int32_t>(m_lineTool.snapDistance);
     ar << static_cast<std::int32_t>(m_nDecimalIDs);
     m_colorClasses.SerializeTagged(ar);
+    m_notes.SerializePlacements(ar);
+    m_hiddenNotes.SerializePlacements(ar);
   } else {
     ReadRect(ar, m_extent);
     CheckExtent(m_extent);
@@ -290,6 +292,10 @@ void CQznDoc::Serialize(CArchive& ar) {
       m_nDecimalIDs = d;
     }
     if (version >= 8) m_colorClasses.SerializeTagged(ar);
+    if (version >= 9) {
+      m_notes.SerializePlacements(ar);
+      m_hiddenNotes.SerializePlacements(ar);
+    }
     CheckNumbers(*this);
   }
   m_nVersion = 3;

@@ -8,7 +8,7 @@
 namespace qzn {
 
 // The layout version every save writes.
-constexpr int kProjectVersion = 8;
+constexpr int kProjectVersion = 9;
 
 // The image a project names, looked for as stored, then (with a Windows
 // path's drive letter and backslashes taken apart) its file name in the

@@ -1,6 +1,8 @@
 // The software rasteriser on a full-size sheet: 100,000 vectorised lines
 // burnt into a 20000 x 15000 RGB bitmap with the pens the layers use, filled
-// polygons, and lines that reach far outside the sheet.
+// polygons, lines that reach far outside the sheet, and 100,000 labels set
+// in the typeface (保存矢量为图像 of a labelled sheet), with the measuring of
+// their texts that an import of as many labels does.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -8,7 +10,9 @@
 #include <random>
 #include <vector>
 
+#include "model/note.h"
 #include "platform/canvas.h"
+#include "platform/typeface.h"
 
 using namespace qzn;
 
@@ -104,5 +108,50 @@ void BM_FarAwayLines(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FarAwayLines)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// Map labels: spot heights and names, Latin and Chinese, 8 to 40 pixels
+// high at every angle.
+const CNoteList& Labels() {
+  static const auto notes = [] {
+    auto list = std::make_unique<CNoteList>();
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> x(0, kW), y(0, kH), h(8, 40), turn(0, 360);
+    const char* const words[] = {"高程", "H", "道路", "水系", "B", "居民地"};
+    for (int i = 0; i < 100000; ++i) {
+      const std::string text = std::string(words[i % 6]) + std::to_string(100 + i % 900) + ".5";
+      const double height = h(rng);
+      const int angle = static_cast<int>(turn(rng));
+      CNote* n = list->AddNote(LabelRect(x(rng), y(rng), height, TextWidth(text, height), angle), text);
+      n->m_nAngle = static_cast<std::int16_t>(angle);
+    }
+    return list;
+  }();
+  return *notes;
+}
+
+void BM_LabelsSetInTheTypeface(benchmark::State& state) {
+  const CNoteList& labels = Labels();
+  CRasterCanvas& c = Sheet();
+  for (auto _ : state) {
+    labels.DrawToBitmap(c, 1.0f, 1.0f, 0, 0);
+    benchmark::ClobberMemory();
+  }
+  state.counters["labels/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * 100000.0, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_LabelsSetInTheTypeface)->Unit(benchmark::kMillisecond);
+
+void BM_TextWidths(benchmark::State& state) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < 100000; ++i) texts.push_back((i % 2 ? "高程" : "H") + std::to_string(i));
+  for (auto _ : state) {
+    double sum = 0.0;
+    for (const std::string& t : texts) sum += TextWidth(t, 20.0);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["texts/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * 100000.0, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_TextWidths)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -41,9 +41,10 @@ bool EntityBounds(const CQznDoc& doc, const MapTransform& map, const DxfContent&
     }
   if (what.notes)
     for (const CNote* n : doc.m_notes) {
-      double height = 0.0, rotation = 0.0;
-      if (!NoteTextPlacement(*n, map, X, Y, height, rotation)) return false;
-      box.Add(X, Y);
+      DxfTextPlacement text;
+      if (!NoteTextPlacement(*n, map, text)) return false;
+      box.Add(text.x, text.y);
+      if (text.Justified()) box.Add(text.alignX, text.alignY);
     }
   return true;
 }

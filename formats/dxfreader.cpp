@@ -366,6 +366,7 @@ struct CDxfReader::Impl {
   double insert[3] = {0.0, 0.0, 0.0};     // a TEXT's codes 10, 20, 30 (11, 21, 31 are its alignment point)
   int inserted = 0;                       // which of them came, a bit each
   long long justifyH = 0, justifyV = 0;   // a TEXT's codes 72 and 73
+  long long generation = 0;               // a TEXT's code 71: 2 backward, 4 upside down
   long long flags = 0;
   std::string text;         // code 1, as stored
   std::string layer = "0";  // code 8, as stored
@@ -593,6 +594,7 @@ void CDxfReader::Impl::StartEntity(Entity e) {
   insert[0] = insert[1] = insert[2] = 0.0;
   inserted = 0;
   justifyH = justifyV = 0;
+  generation = 0;
   flags = 0;
   text.clear();
   layer.assign("0");
@@ -636,8 +638,8 @@ bool CDxfReader::Impl::Store() {
     long long v = 0;
     if (!ParseInt(value, v)) return false;
     flags = v;
-  } else if (entity == kText && (code == 72 || code == 73)) {
-    if (!ParseInt(value, code == 72 ? justifyH : justifyV)) return false;
+  } else if (entity == kText && (code == 71 || code == 72 || code == 73)) {
+    if (!ParseInt(value, code == 71 ? generation : code == 72 ? justifyH : justifyV)) return false;
   }
   return true;
 }
@@ -801,74 +803,100 @@ bool CDxfReader::Impl::Build() {
       return true;
     }
     case kText: {
-      // The baseline starts at the insertion point (the alignment point
-      // only when the file has no insertion point) and runs along the
-      // rotation: both in the text's plane, then through the conversion,
-      // which also gives the height in pixels. The note's rectangle is the
-      // text's box standing on that baseline (LabelRect).
-      //
-      // A justified text (code 72 or 73 not 0) is placed by its alignment
-      // point, as CAD programs, ezdxf and OGR place it: the insertion point
-      // of such a text is only what its writer worked out from its font, and
-      // many writers leave it on the alignment point. The point of the
-      // note's box that the justification names (its middle, its right end,
-      // its top...) lands on the alignment point, the box being as wide as
-      // LabelRect estimates the text to run. An aligned or fitted text runs
-      // from its insertion point towards its alignment point.
+      // A TEXT is the box its letters fill: as high as its height (their
+      // capitals, as CAD programs measure a TEXT's height), as long as the
+      // typeface runs its text, standing on its baseline. It is placed as
+      // CAD programs and ezdxf's drawing place it: a left-aligned text by
+      // its insertion point (the alignment point only when the file has no
+      // insertion point), a justified one by its alignment point, which the
+      // point of the box its justification names lies on (the insertion
+      // point of such a text is only what its writer worked out from its
+      // font). A vertical justification counts only with left, centre or
+      // right, and values outside DXF's ranges are the default, as ezdxf
+      // reads them (OGR too keeps such a text at its insertion point). An
+      // aligned or fitted text runs from its insertion point to its
+      // alignment point, an aligned one as much higher as it is stretched.
       const bool haveInsert = (inserted & 3) == 3, haveAlign = pairs >= 1;
       if (!haveInsert && !haveAlign) return true;
+      long long alignH = justifyH, alignV = justifyV;
+      if (alignH >= 3 && alignH <= 5) alignV = 0;
+      if (alignH < 0 || alignH > 5 || alignV < 0 || alignV > 3 || !haveAlign) alignH = alignV = 0;
+      const bool spans = alignH == 3 || alignH == 5;
+      if (spans && !(haveInsert && (xs[0] != insert[0] || ys[0] != insert[1]))) alignH = 0;
+      const bool justified = alignH != 0 || alignV != 0;
       double x = insert[0], y = insert[1], z = insert[2];
-      double turnDegrees = f50;
-      const bool spans = justifyH == 3 || justifyH == 5;
-      const bool justified = haveAlign && (justifyH != 0 || justifyV != 0) && !spans;
-      // Where the anchor lies on the box: a part of its width along the
-      // baseline, a part of its height up from it (the box's bottom is its
-      // baseline, so a bottom-justified text stands on the point too).
-      double alongBox = 0.0, upBox = 0.0;
-      if (!haveInsert || justified) x = xs[0], y = ys[0], z = zs.empty() ? insert[2] : zs[0];
-      if (justified) {
-        alongBox = justifyH == 1 || justifyH == 4 ? 0.5 : justifyH == 2 ? 1.0 : 0.0;
-        upBox = justifyH == 4 || justifyV == 2 ? 0.5 : justifyV == 3 ? 1.0 : 0.0;
-      } else if (spans && haveInsert && haveAlign && (xs[0] != x || ys[0] != y)) {
+      if (!haveInsert || (justified && !spans)) x = xs[0], y = ys[0], z = zs.empty() ? insert[2] : zs[0];
+      const std::string utf8 = texts.ToUtf8(text, true);
+      double height = f40 > 0.0 ? f40 : 0.0, width = TextWidth(utf8, height), turnDegrees = f50;
+      if (alignH == 3 || alignH == 5) {
+        const double length = std::hypot(xs[0] - x, ys[0] - y);
         turnDegrees = std::atan2(ys[0] - y, xs[0] - x) * 180.0 / kPi;
+        if (alignH == 3 && width > 0.0) height *= length / width;
+        width = length;
       }
-      if (!add(x, y, z)) return false;
+      // The text's own frame in its plane: its letters advance along d and
+      // stand up along u, each turned over by the backward and upside-down
+      // flags.
       const double turn = turnDegrees * kPi / 180.0;
-      // A file unit along the baseline and up from it, in the world.
+      const double sx = (generation & 2) ? -1.0 : 1.0, sy = (generation & 4) ? -1.0 : 1.0;
+      const double dx = sx * std::cos(turn), dy = sx * std::sin(turn), ux = -sy * std::sin(turn),
+                   uy = sy * std::cos(turn);
+      // A note's box cannot mirror its letters: a mirrored label (backward,
+      // upside down, or in a plane seen from below) becomes the box its
+      // letters fill, read the other way along (backward) or up (upside
+      // down), and keeps its flags to be written back so.
+      const bool backward = ((generation & 2) != 0) != (extrusion[2] < 0.0), upsideDown = (generation & 4) != 0;
+      const int mirror = backward && upsideDown ? 6 : backward ? 2 : upsideDown ? 4 : 0;
+      double ex = dx, ey = dy, nx = ux, ny = uy;
+      if (mirror == 2) ex = -dx, ey = -dy;
+      if (mirror == 4) nx = -ux, ny = -uy;
+      CNote placed;
+      placed.m_nAlignH = static_cast<std::uint8_t>(alignH);
+      placed.m_nAlignV = static_cast<std::uint8_t>(alignV);
+      placed.m_nMirror = static_cast<std::uint8_t>(mirror);
+      double alongBox = 0.0, upBox = 0.0;
+      NoteJustifiedPoint(placed, alongBox, upBox);
+      if (!add(x, y, z)) return false;
+      // A file unit along the box's baseline and up from it, in the world.
       double X0 = 0.0, Y0 = 0.0, Z = 0.0, XB = 0.0, YB = 0.0, XU = 0.0, YU = 0.0;
       ocs.ToWorld(x, y, z, X0, Y0, Z);
-      ocs.ToWorld(x + std::cos(turn), y + std::sin(turn), z, XB, YB, Z);
-      ocs.ToWorld(x - std::sin(turn), y + std::cos(turn), z, XU, YU, Z);
-      const double height = f40 > 0.0 ? f40 : 0.0;
+      ocs.ToWorld(x + ex, y + ey, z, XB, YB, Z);
+      ocs.ToWorld(x + nx, y + ny, z, XU, YU, Z);
       double px0 = 0.0, py0 = 0.0;
-      const bool placed = map.Map(X0, Y0, px0, py0);
-      // The pixels a step of `length` file units along (dx, dy) from the
-      // insertion point spans, and where it goes; false where the step
-      // has no length in the world's plane or cannot be mapped.
-      auto step = [&](double dx, double dy, double length, double& px, double& py) {
-        const double run = std::hypot(dx, dy);
-        if (!placed || !(run > 0.0) || !map.Map(X0 + length * dx / run, Y0 + length * dy / run, px, py)) return false;
+      const bool mapped = map.Map(X0, Y0, px0, py0);
+      // The pixels a step of `length` file units along (stepX, stepY) from
+      // the placed point spans, and where it goes; false where the step has no
+      // length in the world's plane or cannot be mapped.
+      auto step = [&](double stepX, double stepY, double length, double& px, double& py) {
+        const double reach = std::hypot(stepX, stepY);
+        if (!mapped || !(reach > 0.0) || !map.Map(X0 + length * stepX / reach, Y0 + length * stepY / reach, px, py))
+          return false;
         return px != px0 || py != py0;
       };
-      double angle = 0.0, bx = 0.0, by = 0.0, ux = 0.0, uy = 0.0;
-      const bool along = step(XB - X0, YB - Y0, height > 0.0 ? height : 1.0, bx, by);
+      double angle = 0.0, bx = 0.0, by = 0.0, upX = 0.0, upY = 0.0;
+      const double unit = width > 0.0 ? width : height > 0.0 ? height : 1.0;
+      const bool along = step(XB - X0, YB - Y0, unit, bx, by);
       // Pixels count y downwards; a note's angle turns counter-clockwise
       // on the screen.
       if (along) angle = std::fmod(std::atan2(py0 - by, bx - px0) * 180.0 / kPi + 360.0, 360.0);
+      const double perUnit = along ? std::hypot(bx - px0, by - py0) / unit : 0.0;
       // The height as the conversion draws it: up from the baseline, or,
       // for a text seen edge on (a plane upright in the world), along it.
       double pixels = kUnsizedTextHeight;
-      if (height > 0.0 && step(XU - X0, YU - Y0, height, ux, uy))
-        pixels = std::hypot(ux - px0, uy - py0);
+      if (height > 0.0 && step(XU - X0, YU - Y0, height, upX, upY))
+        pixels = std::hypot(upX - px0, upY - py0);
       else if (height > 0.0 && along)
-        pixels = std::hypot(bx - px0, by - py0);
-      const std::string utf8 = texts.ToUtf8(text, true);
+        pixels = height * perUnit;
+      const double widthPixels = along && width > 0.0 ? width * perUnit : TextWidth(utf8, pixels);
       const int whole = static_cast<int>(std::lround(angle) % 360);
-      CNote* n = r.m_notes.AddNote(LabelRect(v[0].x, v[0].y, pixels, utf8, whole, alongBox, upBox), utf8);
+      CNote* n = r.m_notes.AddNote(LabelRect(v[0].x, v[0].y, pixels, widthPixels, whole, alongBox, upBox), utf8);
       if (!n) throw std::bad_alloc();
       bool found = true;
       n->m_nID = static_cast<std::int16_t>(LayerOf(found));
       n->m_nAngle = static_cast<std::int16_t>(whole);
+      n->m_nAlignH = placed.m_nAlignH;
+      n->m_nAlignV = placed.m_nAlignV;
+      n->m_nMirror = placed.m_nMirror;
       return true;
     }
     default: return true;

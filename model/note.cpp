@@ -99,28 +99,23 @@ void NoteBaselineStart(const RECT& rc, int angle, double& x, double& y) {
   Rotation(rc, angle).Map(static_cast<double>(rc.left), static_cast<double>(rc.bottom), x, y);
 }
 
-double EstimatedTextWidth(const std::string& utf8, double height) {
-  double ems = 0.0;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const auto b = static_cast<unsigned char>(utf8[i]);
-    const std::size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    bool wide = length == 4;  // beyond the basic plane: the ideographs of the extensions
-    if (length == 3 && i + 2 < utf8.size()) {
-      const std::uint32_t c = (b & 0x0Fu) << 12 | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 6 |
-                              (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu);
-      wide = (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
-             (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
-             (c >= 0xFFE0 && c <= 0xFFE6);
-    }
-    ems += wide ? 1.0 : 0.6;
-    i += length;
-  }
-  return ems * height;
+CTextBox NoteTextBox(const RECT& rc, int angle) {
+  const Rotation rot(rc, angle);
+  CTextBox box;
+  double ex = 0.0, ey = 0.0, tx = 0.0, ty = 0.0;
+  rot.Map(static_cast<double>(rc.left), static_cast<double>(rc.bottom), box.x, box.y);
+  rot.Map(static_cast<double>(rc.right), static_cast<double>(rc.bottom), ex, ey);
+  rot.Map(static_cast<double>(rc.left), static_cast<double>(rc.top), tx, ty);
+  box.ax = ex - box.x, box.ay = ey - box.y;
+  box.ux = tx - box.x, box.uy = ty - box.y;
+  return box;
 }
 
-RECT LabelRect(double x, double y, double height, const std::string& text, int angle, double along, double up) {
+double TextWidth(const std::string& utf8, double height) { return CTypeface::Shared().Advance(utf8) * height; }
+
+RECT LabelRect(double x, double y, double height, double width, int angle, double along, double up) {
   const int h = std::max(1, NearestPixel(height));
-  const int w = std::max(0, NearestPixel(EstimatedTextWidth(text, height)));
+  const int w = std::max(0, NearestPixel(width));
   // The centre from which the named point (the bottom-left corner unless
   // told otherwise), turned, lands on (x, y).
   const double theta = -angle * kRadiansADegree, c = std::cos(theta), s = std::sin(theta);
@@ -128,6 +123,38 @@ RECT LabelRect(double x, double y, double height, const std::string& text, int a
   const double cx = x - (dx * c - dy * s), cy = y - (dx * s + dy * c);
   const int left = NearestPixel(cx - w / 2.0), top = NearestPixel(cy - h / 2.0);
   return RECT{left, top, SaturatedSum(left, w), SaturatedSum(top, h)};
+}
+
+void NoteJustifiedPoint(const CNote& note, double& along, double& up) {
+  const TypefaceMetrics m = CTypeface::Shared().Metrics();
+  switch (note.m_nAlignH) {
+    case 1:
+    case 4: along = 0.5; break;
+    case 2: along = 1.0; break;
+    default: along = 0.0; break;
+  }
+  switch (note.m_nAlignV) {
+    case 1: up = -m.descent; break;
+    case 2: up = 0.5; break;
+    case 3: up = 1.0; break;
+    default: up = note.m_nAlignH == 4 ? m.xHeight / 2.0 : 0.0; break;
+  }
+  // The box of a mirrored label reads the other way along (backward) or up
+  // (upside down) than the label did.
+  if ((note.m_nMirror & 6) == 2) along = 1.0 - along;
+  if ((note.m_nMirror & 6) == 4) up = 1.0 - up;
+}
+
+void FitNoteToText(CNote& note) {
+  if (note.m_strText.empty()) return;
+  RECT& r = note.m_rect;
+  NormalizeRect(r);
+  const double h = static_cast<double>(r.bottom) - r.top;
+  double along = 0.0, up = 0.0;
+  NoteJustifiedPoint(note, along, up);
+  const CTextBox box = NoteTextBox(r, note.m_nAngle);
+  const double x = box.x + along * box.ax + up * box.ux, y = box.y + along * box.ay + up * box.uy;
+  r = LabelRect(x, y, h, TextWidth(note.m_strText, h), note.m_nAngle, along, up);
 }
 
 bool LeadingInt(const std::string& text, int& value) {
@@ -160,6 +187,9 @@ CNote* CNoteList::AppendCopy(const CNote& note) {
   if (n) {
     n->m_nID = note.m_nID;
     n->m_nAngle = note.m_nAngle;
+    n->m_nAlignH = note.m_nAlignH;
+    n->m_nAlignV = note.m_nAlignV;
+    n->m_nMirror = note.m_nMirror;
   }
   return n;
 }
@@ -312,6 +342,8 @@ namespace {
 // The tallest text drawn, in the canvas's pixels: a damaged rectangle or a
 // far zoom never asks for a font beyond any screen or page.
 constexpr int kTallestText = 1 << 14;
+// A text box higher than this is no letters anyone reads.
+constexpr double kTallestBox = 1 << 20;
 
 // One note's text, its rectangle r in the canvas's pixels. fontScale is the
 // canvas's pixels a pixel of the list's font (a font chosen on the screen
@@ -329,21 +361,12 @@ void DrawNoteText(CCanvas& dc, const CNote& n, const RECT& r, const LOGFONT* fon
     dc.SelectFont(old);
     return;
   }
-  // The part of the text's line above its baseline (four fifths of a
-  // font's cell, give or take) as high as the rectangle: the text reaches
-  // up to the top edge as it always did, its descent hangs below.
-  CFont f;
-  const std::int64_t high = std::llabs(static_cast<std::int64_t>(r.bottom) - r.top);
-  f.height = static_cast<int>(std::clamp<std::int64_t>((high * 5 + 2) / 4, 1, kTallestText));
-  f.escapement = tenths;
-  const CFont old = dc.SelectFont(f);
-  // The canvas places a text by the top-left corner of its cell: that lies
-  // the text's ascent above the baseline, across the turn.
-  double x = 0.0, y = 0.0;
-  NoteBaselineStart(r, n.m_nAngle, x, y);
-  const double turn = n.m_nAngle * kRadiansADegree, ascent = dc.GetTextAscent(n.m_strText);
-  dc.TextOut(NearestPixel(x - ascent * std::sin(turn)), NearestPixel(y - ascent * std::cos(turn)), n.m_strText);
-  dc.SelectFont(old);
+  // The text fills its turned rectangle: capitals as high, advance as long.
+  // A rectangle beyond any picture (a damaged one, a far zoom) draws no
+  // letters.
+  const CTextBox box = NoteTextBox(r, n.m_nAngle);
+  if (!(std::hypot(box.ux, box.uy) <= kTallestBox)) return;
+  dc.TextInBox(box, n.m_strText);
 }
 
 // The list's text colour on a transparent background around drawing every
@@ -500,44 +523,72 @@ void WriteSdlHead(CTextFileWriter& file, const CNote& n) {
 }
 }  // namespace
 
-bool NoteTextPlacement(const CNote& note, const qzn::MapTransform& map, double& x, double& y, double& height,
-                       double& rotation) {
-  // The baseline's start, the top of the turned left edge above it, and a
-  // point along the baseline (a pixel along it for a note without width).
+bool NoteTextPlacement(const CNote& note, const qzn::MapTransform& map, DxfTextPlacement& text) {
+  // The note's box in pixels: its baseline's start, its baseline and its
+  // up edge (a pixel along the baseline gives the direction of a note
+  // without width), and the point its justification names.
   const RECT& rc = note.m_rect;
-  const Rotation rot(rc, note.m_nAngle);
-  double bx = 0.0, by = 0.0, tx = 0.0, ty = 0.0;
-  rot.Map(static_cast<double>(rc.left), static_cast<double>(rc.bottom), bx, by);
-  rot.Map(static_cast<double>(rc.left), static_cast<double>(rc.top), tx, ty);
-  const double run = std::max(1.0, static_cast<double>(rc.right) - rc.left);
-  const double turn = note.m_nAngle * kRadiansADegree;
-  double X = 0.0, Y = 0.0, TX = 0.0, TY = 0.0, EX = 0.0, EY = 0.0;
-  if (!map.Map(bx, by, X, Y) || !map.Map(tx, ty, TX, TY) ||
-      !map.Map(bx + run * std::cos(turn), by - run * std::sin(turn), EX, EY))
+  const CTextBox box = NoteTextBox(rc, note.m_nAngle);
+  const double width = static_cast<double>(rc.right) - rc.left;
+  const double run = std::max(1.0, width), turn = note.m_nAngle * kRadiansADegree;
+  double along = 0.0, up = 0.0;
+  NoteJustifiedPoint(note, along, up);
+  double X = 0.0, Y = 0.0, TX = 0.0, TY = 0.0, EX = 0.0, EY = 0.0, PX = 0.0, PY = 0.0;
+  if (!map.Map(box.x, box.y, X, Y) || !map.Map(box.x + box.ux, box.y + box.uy, TX, TY) ||
+      !map.Map(box.x + run * std::cos(turn), box.y - run * std::sin(turn), EX, EY) ||
+      !map.Map(box.x + along * box.ax + up * box.ux, box.y + along * box.ay + up * box.uy, PX, PY))
     return false;
-  x = X;
-  y = Y;
-  height = std::hypot(TX - X, TY - Y);
-  rotation = EX == X && EY == Y ? 0.0 : std::atan2(EY - Y, EX - X) / kRadiansADegree;
-  if (rotation < 0.0) rotation += 360.0;
+  const double height = std::hypot(TX - X, TY - Y);
+  const double baseline = std::hypot(EX - X, EY - Y);
+  double rotation = baseline > 0.0 ? std::atan2(EY - Y, EX - X) / kRadiansADegree : 0.0;
+  // The text's own frame in the file: its baseline's direction and the up
+  // a CAD program gives that rotation, each the other way round where the
+  // label was mirrored; its length the note's width mapped.
+  const double ex = baseline > 0.0 ? (EX - X) / baseline : 1.0, ey = baseline > 0.0 ? (EY - Y) / baseline : 0.0;
+  const double length = width > 0.0 ? baseline * width / run : 0.0;
+  const int mirror = note.m_nMirror & 6;
+  // Backward runs the other way, upside down stands the other way; both is
+  // a half turn, which the note's own direction already has.
+  const double sx = mirror == 2 ? -1.0 : 1.0, sy = mirror == 4 ? -1.0 : 1.0;
+  if (mirror == 6) rotation += 180.0;
+  // The parts of the label's own box its justification names.
+  CNote plain = note;
+  plain.m_nMirror = 0;
+  NoteJustifiedPoint(plain, along, up);
+  const bool spans = note.m_nAlignH == 3 || note.m_nAlignH == 5;
+  const double dx = sx * ex, dy = sx * ey, ux = -sy * ey, uy = sy * ex;
+  text.x = PX - along * length * dx - up * height * ux;
+  text.y = PY - along * length * dy - up * height * uy;
+  text.alignX = spans ? text.x + length * dx : PX;
+  text.alignY = spans ? text.y + length * dy : PY;
+  text.height = height;
+  text.rotation = std::fmod(rotation, 360.0);
+  if (text.rotation < 0.0) text.rotation += 360.0;
   // A whole turn, also where "%f" would print it as one, and -0 are 0.
-  if (rotation >= 360.0 - 5e-7 || rotation == 0.0) rotation = 0.0;
+  if (text.rotation >= 360.0 - 5e-7 || text.rotation == 0.0) text.rotation = 0.0;
+  text.mirror = mirror;
+  text.alignH = note.m_nAlignH;
+  text.alignV = note.m_nAlignV;
   return true;
 }
 
 int CNoteList::WriteDxf(CTextFileWriter& file, const qzn::MapTransform& map, const CLayerList& layers) const {
   for (const CNote* n : *this) {
-    double X = 0.0, Y = 0.0, height = 0.0, rotation = 0.0;
-    if (!NoteTextPlacement(*n, map, X, Y, height, rotation)) return 0;
+    DxfTextPlacement t;
+    if (!NoteTextPlacement(*n, map, t)) return 0;
     WriteDxfHead(file, *n, layers);
-    file.Printf("10\n%f\n20\n%f\n1\n", X, Y);
+    file.Printf("10\n%f\n20\n%f\n1\n", t.x, t.y);
     file.Write(EncodeDxfTextCodes(OneLineText(n->m_strText)));
     // Pixel and page-unit files have always put the angle before the
     // height, the georeferenced ones after it.
     if (map.IsGeoreferenced())
-      file.Printf("\n40\n%f\n41\n1.0\n50\n%f\n7\nSTANDARD\n", height, rotation);
+      file.Printf("\n40\n%f\n41\n1.0\n50\n%f\n7\nSTANDARD\n", t.height, t.rotation);
     else
-      file.Printf("\n50\n%f\n40\n%f\n41\n1.0\n7\nSTANDARD\n", rotation, height);
+      file.Printf("\n50\n%f\n40\n%f\n41\n1.0\n7\nSTANDARD\n", t.rotation, t.height);
+    if (t.mirror != 0) file.Printf("71\n%d\n", t.mirror);
+    if (t.alignH != 0) file.Printf("72\n%d\n", t.alignH);
+    if (t.Justified()) file.Printf("11\n%f\n21\n%f\n", t.alignX, t.alignY);
+    if (t.alignV != 0) file.Printf("73\n%d\n", t.alignV);
   }
   return 1;
 }
@@ -587,6 +638,33 @@ void CNoteList::Serialize(CArchive& ar) {
   m_textColor = static_cast<COLORREF>(color);
   m_strFileName = std::move(name);
   if (fontBytes != 0) *m_pFont = font;
+}
+
+void CNoteList::SerializePlacements(CArchive& ar) {
+  if (ar.IsStoring()) {
+    ar << static_cast<std::uint32_t>(GetCount());
+    for (const CNote* n : *this)
+      ar << static_cast<std::uint32_t>(n->m_nAlignH | n->m_nAlignV << 8 | n->m_nMirror << 16);
+    return;
+  }
+  std::uint32_t count = 0;
+  ar >> count;
+  if (count != static_cast<std::uint64_t>(GetCount()))
+    throw CArchiveException(CArchiveException::badCount, "note placements do not match the notes");
+  std::vector<std::uint32_t> words(count);
+  for (std::uint32_t& w : words) {
+    ar >> w;
+    const std::uint32_t h = w & 0xFF, v = w >> 8 & 0xFF, mirror = w >> 16 & 0xFF;
+    if (h > 5 || v > 3 || (h > 2 && v != 0) || (mirror & ~6u) != 0 || (w >> 24) != 0)
+      throw CArchiveException(CArchiveException::generic, "a note placement out of range");
+  }
+  std::size_t i = 0;
+  for (CNote* n : *this) {
+    n->m_nAlignH = static_cast<std::uint8_t>(words[i] & 0xFF);
+    n->m_nAlignV = static_cast<std::uint8_t>(words[i] >> 8 & 0xFF);
+    n->m_nMirror = static_cast<std::uint8_t>(words[i] >> 16 & 0xFF);
+    ++i;
+  }
 }
 
 }  // namespace qzn

@@ -15,6 +15,7 @@
 #include "model/ownedlist.h"
 #include "model/ptrlist.h"
 #include "platform/archive.h"
+#include "platform/typeface.h"
 #include "platform/wintypes.h"
 
 namespace qzn {
@@ -35,6 +36,16 @@ class CNote : public CObject {
   std::string m_strText;
   std::int16_t m_nID = 0;
   std::int16_t m_nAngle = 0;
+  // How the CAD label the note came from was placed, to write it back the
+  // same way: DXF's horizontal justification (group 72: 0 left, 1 centre,
+  // 2 right, 3 aligned, 4 middle, 5 fit), vertical justification (73: 0
+  // baseline, 1 bottom, 2 middle, 3 top) and the mirrors its box was made
+  // from (71: 2 backward, 4 upside down; both: turned half round). All 0
+  // for a note placed otherwise. The project stores them after the lists
+  // (docs/project-file.md); the stored note record has no room for them.
+  std::uint8_t m_nAlignH = 0;
+  std::uint8_t m_nAlignV = 0;
+  std::uint8_t m_nMirror = 0;
 
   CNote() = default;
   CNote(const RECT& rc, const std::string& text) : m_rect(rc), m_strText(text) {}
@@ -64,20 +75,37 @@ std::array<POINT, 5> RotatedRectCorners(const RECT& rc, int angle);
 // point a DXF TEXT is written and read with. Exact, not rounded.
 void NoteBaselineStart(const RECT& rc, int angle, double& x, double& y);
 
-// The rectangle of a label whose baseline starts at (x, y), turned by angle,
-// its text `height` pixels high: as wide as the text is estimated to run
-// (EstimatedTextWidth), placed so that its turned bottom-left corner lies on
-// (x, y) within half a pixel either way. Held to the int range. A label
-// justified otherwise names the point of its box that lies on (x, y): a
-// part `along` of the box's width from the baseline's start, a part `up` of
-// its height up from the baseline (0.5, 0.5 its middle; 1, 0 the baseline's
-// end).
-RECT LabelRect(double x, double y, double height, const std::string& text, int angle, double along = 0.0,
-               double up = 0.0);
-// How far a text of that height runs where no font measures it: 0.6 of the
-// height a character, a whole height for the wide characters of Chinese,
-// Japanese and Korean.
-double EstimatedTextWidth(const std::string& utf8, double height);
+// The box a note's text fills (the typeface's capitals as high as the
+// rectangle, its advance as long): the rectangle turned about its centre,
+// in the same pixels as the rectangle.
+CTextBox NoteTextBox(const RECT& rc, int angle);
+
+// How far a text of that height (its capitals) runs in the typeface that
+// draws it (CTypeface).
+double TextWidth(const std::string& utf8, double height);
+
+// The rectangle of a label whose baseline starts at (x, y), turned by
+// angle, `height` pixels high and `width` long, placed so that its turned
+// bottom-left corner lies on (x, y) within half a pixel either way. Held to
+// the int range. A label justified otherwise names the point of its box
+// that lies on (x, y): a part `along` of the box's width from the baseline's
+// start, a part `up` of its height up from the baseline (0.5, 0.5 its
+// middle; 1, 0 the baseline's end; a negative part below the baseline).
+RECT LabelRect(double x, double y, double height, double width, int angle, double along = 0.0, double up = 0.0);
+
+// The point of a note's box its justification names, as parts of its width
+// along the baseline and of its height up from it (LabelRect), in the box's
+// own reading direction (a note made from a mirrored label names the mirror
+// of the label's point): left, centre, right; baseline, the typeface's
+// descent below it for bottom, the middle of the capitals, the top; the
+// middle of the small letters for DXF's "middle".
+void NoteJustifiedPoint(const CNote& note, double& along, double& up);
+
+// Makes the note's rectangle as long as its text runs at the rectangle's
+// height, the point its justification names (the baseline's start for a
+// plain note) where it was. A note typed into a box of any width keeps its
+// letters' shape. A note without text keeps its box.
+void FitNoteToText(CNote& note);
 
 // The box of a text placed at (x, y) where no window measures it: 5 pixels
 // a byte of the text as stored (10 for a Chinese character), 20 high; the
@@ -89,11 +117,21 @@ RECT TextBoxAt(int x, int y, const std::string& text);
 // none; values beyond the int range saturate.
 bool LeadingInt(const std::string& text, int& value);
 
-// A TEXT entity's insertion point, height and rotation (degrees,
-// counter-clockwise in the file's coordinates, in [0, 360)) for a note,
-// through the export's map transform; false when a point cannot be mapped.
-bool NoteTextPlacement(const CNote& note, const qzn::MapTransform& map, double& x, double& y, double& height,
-                       double& rotation);
+// A DXF TEXT entity for a note, in the export's coordinates: its insertion
+// point (the start of the text's own baseline), the alignment point of a
+// justified text (the point its justification names; the baseline's end
+// for an aligned or fitted one), height, rotation (degrees,
+// counter-clockwise in the file's coordinates, in [0, 360)) and the groups
+// 71, 72 and 73 the note keeps.
+struct DxfTextPlacement {
+  double x = 0.0, y = 0.0;
+  double alignX = 0.0, alignY = 0.0;
+  double height = 0.0, rotation = 0.0;
+  int mirror = 0, alignH = 0, alignV = 0;
+  bool Justified() const { return alignH != 0 || alignV != 0; }
+};
+// Through the export's map transform; false when a point cannot be mapped.
+bool NoteTextPlacement(const CNote& note, const qzn::MapTransform& map, DxfTextPlacement& text);
 
 class CNoteList : public CObject, public COwningList<CNote> {
   QZN_DECLARE_SERIAL(CNoteList)
@@ -126,13 +164,12 @@ class CNoteList : public CObject, public COwningList<CNote> {
   void ScaleAll(double offsetX, double offsetY, double scaleX, double scaleY);
 
   // Every note is drawn turned by its angle. Without a chosen font its text
-  // stands on the rectangle's bottom edge (NoteBaselineStart) and the part
-  // of its line above the baseline is as high as the rectangle (a font's
-  // cell a quarter higher than the rectangle: what reaches below the
-  // baseline hangs below it); with the list's font it is drawn at that
-  // font's size from the turned top-left corner. Printing and rendering into an
-  // image draw as the view does, the font's size scaled with the picture.
-  // Drawing never changes the list's font: rotation goes into a copy.
+  // fills the turned rectangle (NoteTextBox): it stands on the bottom edge
+  // (NoteBaselineStart), its capitals as high as the rectangle, its advance
+  // as long; with the list's font it is drawn at that font's size from the
+  // turned top-left corner. Printing and rendering into an image draw as
+  // the view does, the font's size scaled with the picture. Drawing never
+  // changes the list's font: rotation goes into a copy.
   int Draw(CCanvas& dc, const CViewTransform& view, const RECT& clip, int frames) const;
   int DrawPrint(CCanvas& dc, const CViewTransform& view, float scaleX, float scaleY, int offsetX, int offsetY) const;
   int DrawToBitmap(CCanvas& dc, float scaleX, float scaleY, int offsetX, int offsetY) const;
@@ -145,9 +182,11 @@ class CNoteList : public CObject, public COwningList<CNote> {
   int ImportText(const std::string& path, const double* cx, const double* cy);
 
   // DXF TEXT entities and SDL text records through the export's map
-  // transform (the export writes what frames them). A TEXT starts at the
-  // note's baseline (NoteBaselineStart), as high as the rectangle's turned
-  // left edge maps to, its rotation the direction its baseline maps to. 0,
+  // transform (the export writes what frames them). A TEXT is placed as
+  // NoteTextPlacement gives it: a plain note starts at its baseline
+  // (NoteBaselineStart), as high as the rectangle's turned left edge maps
+  // to, its rotation the direction its baseline maps to; a justified one
+  // has its justification and alignment point, a mirrored one its flags. 0,
   // having written nothing of the failing note, when a point cannot be
   // mapped.
   int WriteDxf(CTextFileWriter& file, const qzn::MapTransform& map, const CLayerList& layers) const;
@@ -161,6 +200,12 @@ class CNoteList : public CObject, public COwningList<CNote> {
   // Object list form (count, tagged notes; loading appends), text colour,
   // file name, font word 60 or 0 and the font record.
   void Serialize(CArchive& ar) override;
+  // The notes' justifications and mirrors, which the note record has no
+  // room for: the note count (uint32), then a 32-bit word a note, group 72
+  // in its low byte, 73 in the next, 71 in the third. Loading sets the
+  // notes the list holds, which must be as many; a count that differs or a
+  // value outside DXF's ranges is damage.
+  void SerializePlacements(CArchive& ar);
 };
 
 }  // namespace qzn

@@ -7,6 +7,8 @@
 #include <limits>
 #include <string>
 
+#include "platform/numfmt.h"
+
 namespace qzn {
 
 namespace {
@@ -115,6 +117,15 @@ void CRecordingCanvas::SetPixel(int x, int y, COLORREF c) { calls.push_back(Ints
 
 void CRecordingCanvas::TextOut(int x, int y, const std::string& utf8) {
   calls.push_back(Ints("text", {x, y}) + ' ' + utf8);
+}
+
+void CRecordingCanvas::TextInBox(const CTextBox& box, const std::string& utf8) {
+  std::string call = "textbox";
+  for (const double v : {box.x, box.y, box.ax, box.ay, box.ux, box.uy}) {
+    call += ' ';
+    AppendFixed(call, v, 2);
+  }
+  calls.push_back(call + ' ' + utf8);
 }
 
 SIZE CRecordingCanvas::GetTextExtent(const std::string& utf8) { return FixedPitchTextExtent(font, utf8); }

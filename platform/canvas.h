@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/typeface.h"
 #include "platform/wintypes.h"
 
 namespace qzn {
@@ -64,6 +65,10 @@ class CCanvas {
   // its baseline in the selected font (a text in a script the font lacks is
   // set in another font, whose baseline may lie lower).
   virtual int GetTextAscent(const std::string& utf8) = 0;
+  // The text set in the shared typeface to fill a box (CTextBox): its
+  // advance as long as the box, its capitals as high, whatever the selected
+  // font. Where no typeface is found the box is outlined instead.
+  virtual void TextInBox(const CTextBox& box, const std::string& utf8) = 0;
 
   void Polyline(const std::vector<POINT>& p) { Polyline(p.data(), static_cast<int>(p.size())); }
   void Polygon(const std::vector<POINT>& p) { Polygon(p.data(), static_cast<int>(p.size())); }
@@ -74,7 +79,8 @@ class CCanvas {
 //   hatch colour), "font 12 900 Arial" (height escapement face),
 //   "move 1 2", "line 3 4", "polyline 1 2 3 4", "polygon ...",
 //   "rect l t r b", "ellipse l t r b", "pixel x y #rrggbb", "text x y ...",
-//   "textcolor #rrggbb", "bkcolor #rrggbb", "bkmode n".
+//   "textbox x y ax ay ux uy ..." (two decimals), "textcolor #rrggbb",
+//   "bkcolor #rrggbb", "bkmode n".
 class CRecordingCanvas : public CCanvas {
  public:
   std::vector<std::string> calls;
@@ -101,6 +107,7 @@ class CRecordingCanvas : public CCanvas {
   void TextOut(int x, int y, const std::string& utf8) override;
   SIZE GetTextExtent(const std::string& utf8) override;
   int GetTextAscent(const std::string& utf8) override;
+  void TextInBox(const CTextBox& box, const std::string& utf8) override;
   using CCanvas::Polygon;
   using CCanvas::Polyline;
 };
@@ -139,6 +146,12 @@ class CShiftedCanvas : public CCanvas {
   void TextOut(int x, int y, const std::string& utf8) override { m_target.TextOut(X(x), Y(y), utf8); }
   SIZE GetTextExtent(const std::string& utf8) override { return m_target.GetTextExtent(utf8); }
   int GetTextAscent(const std::string& utf8) override { return m_target.GetTextAscent(utf8); }
+  void TextInBox(const CTextBox& box, const std::string& utf8) override {
+    CTextBox moved = box;
+    moved.x += m_dx;
+    moved.y += m_dy;
+    m_target.TextInBox(moved, utf8);
+  }
   using CCanvas::Polygon;
   using CCanvas::Polyline;
 
@@ -160,9 +173,9 @@ class CShiftedCanvas : public CCanvas {
 
 // Software rasteriser over an RGB bitmap (3 bytes a pixel, R G B, rows top
 // first, no padding). Pens of any width with their dash patterns, polygons
-// filled solid or hatched by even-odd scanlines, ellipses, and text drawn as
-// the outline of its box (a bitmap has no fonts; the box keeps the text's
-// place and size visible).
+// filled solid or hatched by even-odd scanlines, ellipses, and text set in
+// the shared typeface, antialiased (CTypeface; without a font file, the
+// outline of the text's box keeps its place and size visible).
 class CRasterCanvas : public CCanvas {
  public:
   CRasterCanvas(int width, int height, COLORREF background = RGB(255, 255, 255));
@@ -190,10 +203,18 @@ class CRasterCanvas : public CCanvas {
   void TextOut(int x, int y, const std::string& utf8) override;
   SIZE GetTextExtent(const std::string& utf8) override;
   int GetTextAscent(const std::string& utf8) override;
+  void TextInBox(const CTextBox& box, const std::string& utf8) override;
   using CCanvas::Polygon;
   using CCanvas::Polyline;
 
  private:
+  // Sets the text in the box over the parallelogram `cell` (filled first in
+  // opaque mode, outlined where no typeface sets the letters).
+  void SetText(const CTextBox& box, const CTextBox& cell, const std::string& utf8);
+  // Pixels a capital height of the selected font, whose cell (ascent and
+  // descent) is its height; 0 without a typeface.
+  double CapitalPixels();
+
   int m_width, m_height;
   std::vector<std::uint8_t> m_rgb;
   CPen m_pen;
@@ -207,9 +228,9 @@ class CRasterCanvas : public CCanvas {
 
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 
-// The text extent of the canvases without real fonts: the font's height, and
-// a fixed advance of 0.6 x height per UTF-8 code point; the baseline 0.8 x
-// height below the cell's top.
+// The text extent of the canvases without the typeface: the font's height,
+// and a fixed advance of 0.6 x height per UTF-8 code point; the baseline 0.8
+// x height below the cell's top.
 SIZE FixedPitchTextExtent(const CFont& font, const std::string& utf8);
 int FixedPitchTextAscent(const CFont& font);
 

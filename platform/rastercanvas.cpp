@@ -506,28 +506,96 @@ void CRasterCanvas::Ellipse(int left, int top, int right, int bottom) {
 
 void CRasterCanvas::SetPixel(int x, int y, COLORREF c) { Surface(m_rgb.data(), m_width, m_height).Put(x, y, c); }
 
-// A bitmap has no fonts: the text's box (its extent, turned by the escapement
-// about the top-left corner) is outlined in the text colour, and in opaque
-// mode filled with the background colour first, as a text cell would be.
-void CRasterCanvas::TextOut(int x, int y, const std::string& utf8) {
-  if (utf8.empty()) return;
-  const SIZE e = GetTextExtent(utf8);
-  const double a = m_font.escapement * (std::numbers::pi / 1800.0);
-  const double c = std::cos(a), sn = std::sin(a);
-  auto at = [&](double u, double v) {  // u along the baseline, v downwards
-    const double px = std::clamp(x + u * c + v * sn, -1e12, 1e12);
-    const double py = std::clamp(y - u * sn + v * c, -1e12, 1e12);
-    return P64{std::llround(px), std::llround(py)};
+namespace {
+
+// The parallelogram of a text box, its corners rounded to whole pixels.
+std::vector<P64> BoxCorners(const CTextBox& b) {
+  auto at = [](double x, double y) {
+    return P64{std::llround(std::clamp(x, -1e12, 1e12)), std::llround(std::clamp(y, -1e12, 1e12))};
   };
-  const std::vector<P64> box{at(0, 0), at(e.cx, 0), at(e.cx, e.cy), at(0, e.cy)};
-  Surface s(m_rgb.data(), m_width, m_height);
-  const Background bk{m_bkMode == OPAQUE, m_bkColor};
-  if (bk.opaque) FillPolygon(s, box, CBrush{BS_SOLID, HS_HORIZONTAL, m_bkColor}, bk);
-  StrokePath(s, CPen{PS_SOLID, 1, m_textColor}, bk, box, true);
+  return {at(b.x, b.y), at(b.x + b.ax, b.y + b.ay), at(b.x + b.ax + b.ux, b.y + b.ay + b.uy),
+          at(b.x + b.ux, b.y + b.uy)};
 }
 
-SIZE CRasterCanvas::GetTextExtent(const std::string& utf8) { return FixedPitchTextExtent(m_font, utf8); }
+// Mixes the text colour into the pixels a glyph covers, as much as it
+// covers them.
+struct Ink {
+  std::uint8_t* rgb;
+  int width;
+  std::uint8_t colour[3];
+  // p + (c - p) x coverage / 255, rounded to the nearest.
+  static std::uint8_t Mix(int p, int c, int coverage) {
+    const int t = (c - p) * coverage;
+    return static_cast<std::uint8_t>(p + (t >= 0 ? (t + 127) / 255 : -((127 - t) / 255)));
+  }
+  static void Span(void* context, int y, int x, int length, int coverage) {
+    const Ink& ink = *static_cast<const Ink*>(context);
+    std::uint8_t* p = ink.rgb + (static_cast<std::size_t>(y) * ink.width + x) * 3;
+    const std::uint8_t r = ink.colour[0], g = ink.colour[1], b = ink.colour[2];
+    if (coverage >= 255) {
+      for (int i = 0; i < length; ++i, p += 3) p[0] = r, p[1] = g, p[2] = b;
+      return;
+    }
+    for (int i = 0; i < length; ++i, p += 3) {
+      p[0] = Mix(p[0], r, coverage);
+      p[1] = Mix(p[1], g, coverage);
+      p[2] = Mix(p[2], b, coverage);
+    }
+  }
+};
 
-int CRasterCanvas::GetTextAscent(const std::string&) { return FixedPitchTextAscent(m_font); }
+}  // namespace
+
+void CRasterCanvas::SetText(const CTextBox& box, const CTextBox& cell, const std::string& utf8) {
+  if (utf8.empty()) return;
+  Surface s(m_rgb.data(), m_width, m_height);
+  const Background bk{m_bkMode == OPAQUE, m_bkColor};
+  const std::vector<P64> outline = BoxCorners(cell);
+  if (bk.opaque) FillPolygon(s, outline, CBrush{BS_SOLID, HS_HORIZONTAL, m_bkColor}, bk);
+  Ink ink{m_rgb.data(), m_width, {GetRValue(m_textColor), GetGValue(m_textColor), GetBValue(m_textColor)}};
+  if (!CTypeface::Shared().Render(utf8, box, m_width, m_height, &Ink::Span, &ink))
+    StrokePath(s, CPen{PS_SOLID, 1, m_textColor}, bk, outline, true);
+}
+
+void CRasterCanvas::TextInBox(const CTextBox& box, const std::string& utf8) { SetText(box, box, utf8); }
+
+double CRasterCanvas::CapitalPixels() {
+  CTypeface& face = CTypeface::Shared();
+  if (!face.HasFaces()) return 0.0;
+  const TypefaceMetrics m = face.Metrics();
+  return std::fabs(static_cast<double>(m_font.height)) / (m.ascent + m.descent);
+}
+
+// The text with its cell's top-left corner at (x, y), turned by the
+// escapement about that corner: the selected font's height is the cell (the
+// typeface's ascent and descent), the baseline lies the ascent below its top.
+// Without the typeface the cell is the fixed-pitch extent, outlined.
+void CRasterCanvas::TextOut(int x, int y, const std::string& utf8) {
+  if (utf8.empty()) return;
+  const double a = m_font.escapement * (std::numbers::pi / 1800.0);
+  const double c = std::cos(a), sn = std::sin(a);
+  const double cap = CapitalPixels();
+  const SIZE e = GetTextExtent(utf8);
+  const double run = cap > 0.0 ? CTypeface::Shared().Advance(utf8) * cap : e.cx;
+  const double ascent = cap > 0.0 ? CTypeface::Shared().Metrics().ascent * cap : 0.0;
+  // Along the baseline (c, -sn), downwards (sn, c).
+  const double cellHeight = e.cy;
+  const CTextBox cell{static_cast<double>(x), static_cast<double>(y), run * c, -run * sn, cellHeight * sn, cellHeight * c};
+  const CTextBox letters{x + ascent * sn, y + ascent * c, run * c, -run * sn, -cap * sn, -cap * c};
+  SetText(letters, cell, utf8);
+}
+
+SIZE CRasterCanvas::GetTextExtent(const std::string& utf8) {
+  const double cap = CapitalPixels();
+  if (!(cap > 0.0)) return FixedPitchTextExtent(m_font, utf8);
+  const double run = std::min(CTypeface::Shared().Advance(utf8) * cap, 2147483647.0);
+  return SIZE{static_cast<std::int32_t>(std::lround(run)), FixedPitchTextExtent(m_font, std::string()).cy};
+}
+
+int CRasterCanvas::GetTextAscent(const std::string&) {
+  const double cap = CapitalPixels();
+  if (!(cap > 0.0)) return FixedPitchTextAscent(m_font);
+  return static_cast<int>(std::min(std::lround(CTypeface::Shared().Metrics().ascent * cap), 2147483647L));
+}
 
 }  // namespace qzn

@@ -8,6 +8,8 @@ packages=(
   g++ cmake ninja-build ccache pkg-config git
   # libraries the core links
   libtiff-dev libgeotiff-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev
+  # the typeface of the notes and of the pictures made without a window
+  libfreetype-dev libfontconfig-dev
   # GUI and 3D view
   libwxgtk3.2-dev libgl1-mesa-dev libglu1-mesa-dev
   # GTK's own headers, for what the toolkit leaves out (the overview passing on the menu keys,
@@ -29,6 +31,8 @@ packages=(
   # independent oracles used by the tests
   gdal-bin proj-bin proj-data geotiff-bin libtiff-tools imagemagick potrace
   python3 python3-gdal python3-pyproj python3-ezdxf python3-numpy python3-pil
+  # ezdxf's drawing add-on lays out its texts with matplotlib's fonts
+  python3-matplotlib
   python3-scipy python3-skimage python3-shapely python3-opencv python3-pyshp
   python3-dbfread admesh python3-stl
   # printed pages rendered to pictures

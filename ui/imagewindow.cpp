@@ -92,6 +92,10 @@ class CountingCanvas : public CShiftedCanvas {
     ++drawn;
     CShiftedCanvas::TextOut(x, y, t);
   }
+  void TextInBox(const CTextBox& box, const std::string& t) override {
+    ++drawn;
+    CShiftedCanvas::TextInBox(box, t);
+  }
   using CCanvas::Polygon;
   using CCanvas::Polyline;
 };

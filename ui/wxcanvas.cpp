@@ -1,11 +1,14 @@
 #include "ui/wxcanvas.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <vector>
 
 #include <wx/brush.h>
 #include <wx/dcps.h>
 #include <wx/font.h>
+#include <wx/graphics.h>
 #include <wx/pen.h>
 
 #include "ui/wxtext.h"
@@ -57,6 +60,71 @@ std::vector<wxPoint> Points(const POINT* pts, int n) {
   for (int i = 0; i < n; ++i) v.emplace_back(Hold(pts[i].x), Hold(pts[i].y));
   return v;
 }
+
+// A text's outlines as a path of the toolkit's vector graphics, curves and
+// all, in the context's logical units.
+class CGraphicsGlyphPath : public IGlyphPath {
+ public:
+  explicit CGraphicsGlyphPath(wxGraphicsPath& path) : m_path(path) {}
+  void MoveTo(double x, double y) override { m_path.MoveToPoint(x, y); }
+  void LineTo(double x, double y) override { m_path.AddLineToPoint(x, y); }
+  void QuadTo(double cx, double cy, double x, double y) override { m_path.AddQuadCurveToPoint(cx, cy, x, y); }
+  void CubicTo(double c1x, double c1y, double c2x, double c2y, double x, double y) override {
+    m_path.AddCurveToPoint(c1x, c1y, c2x, c2y, x, y);
+  }
+  void ClosePath() override { m_path.CloseSubpath(); }
+
+ private:
+  wxGraphicsPath& m_path;
+};
+
+// The same as polygons, for a context without vector graphics (the
+// PostScript one, whose units are fine enough): each curve cut into pieces
+// of about a unit.
+class CPolygonGlyphPath : public IGlyphPath {
+ public:
+  std::vector<wxPoint> points;
+  std::vector<int> counts;
+
+  void MoveTo(double x, double y) override {
+    ClosePath();
+    Add(x, y);
+  }
+  void LineTo(double x, double y) override { Add(x, y); }
+  void QuadTo(double cx, double cy, double x, double y) override {
+    const int n = Pieces(std::hypot(cx - m_x, cy - m_y) + std::hypot(x - cx, y - cy));
+    const double x0 = m_x, y0 = m_y;
+    for (int i = 1; i <= n; ++i) {
+      const double t = static_cast<double>(i) / n, s = 1.0 - t;
+      Add(s * s * x0 + 2 * s * t * cx + t * t * x, s * s * y0 + 2 * s * t * cy + t * t * y);
+    }
+  }
+  void CubicTo(double c1x, double c1y, double c2x, double c2y, double x, double y) override {
+    const int n =
+        Pieces(std::hypot(c1x - m_x, c1y - m_y) + std::hypot(c2x - c1x, c2y - c1y) + std::hypot(x - c2x, y - c2y));
+    const double x0 = m_x, y0 = m_y;
+    for (int i = 1; i <= n; ++i) {
+      const double t = static_cast<double>(i) / n, s = 1.0 - t;
+      Add(s * s * s * x0 + 3 * s * s * t * c1x + 3 * s * t * t * c2x + t * t * t * x,
+          s * s * s * y0 + 3 * s * s * t * c1y + 3 * s * t * t * c2y + t * t * t * y);
+    }
+  }
+  void ClosePath() override {
+    if (m_open > 2) counts.push_back(m_open);
+    else points.resize(points.size() - static_cast<std::size_t>(m_open));
+    m_open = 0;
+  }
+
+ private:
+  static int Pieces(double length) { return std::clamp(static_cast<int>(length), 1, 64); }
+  void Add(double x, double y) {
+    m_x = x, m_y = y;
+    points.emplace_back(Hold(static_cast<int>(std::lround(x))), Hold(static_cast<int>(std::lround(y))));
+    ++m_open;
+  }
+  double m_x = 0.0, m_y = 0.0;
+  int m_open = 0;
+};
 
 }  // namespace
 
@@ -155,6 +223,66 @@ void CWxCanvas::TextOut(int x, int y, const std::string& utf8) {
     m_dc.DrawRotatedText(U8(utf8), Hold(x), Hold(y), m_font.escapement / 10.0);
   else
     m_dc.DrawText(U8(utf8), Hold(x), Hold(y));
+}
+
+// The letters are set in the program's own typeface, so that the screen,
+// the printed page and the pictures made without a window show the same
+// letters filling the same box; the toolkit's fonts only where no font file
+// was found.
+void CWxCanvas::TextInBox(const CTextBox& box, const std::string& utf8) {
+  if (utf8.empty()) return;
+  if (m_bkMode == OPAQUE) {
+    const POINT cell[] = {
+        {static_cast<int>(std::lround(box.x)), static_cast<int>(std::lround(box.y))},
+        {static_cast<int>(std::lround(box.x + box.ax)), static_cast<int>(std::lround(box.y + box.ay))},
+        {static_cast<int>(std::lround(box.x + box.ax + box.ux)), static_cast<int>(std::lround(box.y + box.ay + box.uy))},
+        {static_cast<int>(std::lround(box.x + box.ux)), static_cast<int>(std::lround(box.y + box.uy))}};
+    const CPen pen = SelectPen(CPen{PS_NULL, 0, m_bk});
+    const CBrush brush = SelectBrush(CBrush{BS_SOLID, HS_HORIZONTAL, m_bk});
+    Polygon(cell, 4);
+    SelectBrush(brush);
+    SelectPen(pen);
+  }
+  CTypeface& face = CTypeface::Shared();
+  if (wxGraphicsContext* gc = m_dc.GetGraphicsContext()) {
+    wxGraphicsPath path = gc->CreatePath();
+    CGraphicsGlyphPath glyphs(path);
+    if (face.Outline(utf8, box, glyphs)) {
+      gc->SetPen(*wxTRANSPARENT_PEN);
+      gc->SetBrush(wxBrush(ToWx(m_text)));
+      gc->FillPath(path, wxWINDING_RULE);
+      // The context's drawing goes on with the device context's own.
+      gc->SetPen(m_dc.GetPen());
+      gc->SetBrush(m_dc.GetBrush());
+      return;
+    }
+  } else {
+    CPolygonGlyphPath glyphs;
+    if (face.Outline(utf8, box, glyphs)) {
+      if (!glyphs.counts.empty()) {
+        const wxPen pen = m_dc.GetPen();
+        const wxBrush brush = m_dc.GetBrush();
+        m_dc.SetPen(*wxTRANSPARENT_PEN);
+        m_dc.SetBrush(wxBrush(ToWx(m_text)));
+        m_dc.DrawPolyPolygon(static_cast<int>(glyphs.counts.size()), glyphs.counts.data(), glyphs.points.data(), 0, 0,
+                             wxWINDING_RULE);
+        m_dc.SetBrush(brush);
+        m_dc.SetPen(pen);
+      }
+      return;
+    }
+  }
+  // The toolkit's font, its line's ascent as high as the box, turned along
+  // its baseline.
+  const double high = std::hypot(box.ux, box.uy);
+  CFont f = m_font;
+  f.height = static_cast<int>(std::clamp(std::lround(high * 1.25), 1L, 1L << 14));
+  f.escapement = static_cast<int>(std::lround(std::atan2(-box.ay, box.ax) * 1800.0 / std::numbers::pi));
+  const CFont old = SelectFont(f);
+  const double ascent = GetTextAscent(utf8), turn = f.escapement * std::numbers::pi / 1800.0;
+  TextOut(static_cast<int>(std::lround(box.x - ascent * std::sin(turn))),
+          static_cast<int>(std::lround(box.y - ascent * std::cos(turn))), utf8);
+  SelectFont(old);
 }
 
 SIZE CWxCanvas::GetTextExtent(const std::string& utf8) {

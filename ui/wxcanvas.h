@@ -33,6 +33,7 @@ class CWxCanvas : public CCanvas {
   void TextOut(int x, int y, const std::string& utf8) override;
   SIZE GetTextExtent(const std::string& utf8) override;
   int GetTextAscent(const std::string& utf8) override;
+  void TextInBox(const CTextBox& box, const std::string& utf8) override;
   using CCanvas::Polygon;
   using CCanvas::Polyline;
 

@@ -193,6 +193,10 @@ def main(path):
             classes = r.count()
             r.take(24 * classes)
         out.append(("color_classes", classes))
+    if version >= 9:
+        for name in ("note_placements", "hidden_note_placements"):
+            words = [r.u32() for _ in range(r.u32())]
+            out.append((name, "|".join("%d %d %d" % (w & 0xFF, w >> 8 & 0xFF, w >> 16 & 0xFF) for w in words)))
     out.append(("bytes_left", len(r.data) - r.pos))
     sys.stdout.buffer.write("".join("%s %s\n" % kv for kv in out).encode("utf-8"))
 

@@ -106,17 +106,29 @@ void FillDoc(CQznDoc& doc) {
   projfix::FillEveryKind(doc);
   doc.m_layers.GetAt(1).m_color = RGB(200, 0, 0);
   doc.m_layers.GetAt(2).m_color = RGB(0, 0, 200);
+  // A label read from a CAD file: right and top justified, upside down.
+  CNote* n = doc.m_notes.GetHead();
+  n->m_nAlignH = 2;
+  n->m_nAlignV = 3;
+  n->m_nMirror = 4;
 }
 
-std::vector<std::uint8_t> Version8Bytes(const std::string& project = "") {
+// Items 10 to 13 as FillEveryKind has them (version 5 on).
+void ItemsAfterTheSets(Bytes& x, int version) {
+  IdTables(x);
+  if (version >= 6) x.i32(4).i32(2).i32(3).i32(4).i32(25);
+  if (version >= 7) x.i32(0);
+  if (version >= 8) x.i32(1000).u16(1).f32(200).f32(3).f32(30).f32(4).f32(20).f32(5);
+}
+
+std::vector<std::uint8_t> CurrentVersionBytes(const std::string& project = "") {
   Bytes x;
-  Head(x, 8, project);
+  Head(x, 9, project);
   x.i32(300).i32(40);
   MemberSets(x);
-  IdTables(x);
-  x.i32(4).i32(2).i32(3).i32(4).i32(25);
-  x.i32(0);
-  x.i32(1000).u16(1).f32(200).f32(3).f32(30).f32(4).f32(20).f32(5);
+  ItemsAfterTheSets(x, 9);
+  // The notes' placements: the shown note's, the hidden one's.
+  x.u32(1).u32(2 | 3 << 8 | 4 << 16).u32(1).u32(0);
   return x.b;
 }
 
@@ -135,7 +147,7 @@ TEST(ProjectFile, EveryKindOfDataSavesAsLaidOutAndReloadsEqual) {
   EXPECT_EQ(doc.m_nVersion, 3);
 
   // The project path is stored too.
-  const std::vector<std::uint8_t> expected = Version8Bytes(path);
+  const std::vector<std::uint8_t> expected = CurrentVersionBytes(path);
   const std::vector<std::uint8_t> actual = qzntest::ReadFileBytes(path);
   ASSERT_EQ(qzntest::Hex(actual), qzntest::Hex(expected));
 
@@ -193,7 +205,7 @@ TEST(ProjectFile, PythonReaderWrittenFromTheLayoutParsesASavedProject) {
   std::string key, value;
   std::map<std::string, std::string> got;
   while (in >> key && std::getline(in, value)) got[key] = value.substr(value.empty() ? 0 : 1);
-  EXPECT_EQ(got["version"], "8");
+  EXPECT_EQ(got["version"], "9");
   EXPECT_EQ(got["extent"], "0 0 99 79");
   EXPECT_EQ(got["threshold"], "20 180");
   EXPECT_EQ(got["image"], "/maps/图1.tif");
@@ -213,6 +225,8 @@ TEST(ProjectFile, PythonReaderWrittenFromTheLayoutParsesASavedProject) {
   EXPECT_EQ(got["line_tool"], "4 2 3 4 25");
   EXPECT_EQ(got["decimal_ids"], "0");
   EXPECT_EQ(got["color_classes"], "1");
+  EXPECT_EQ(got["note_placements"], "2 3 4");
+  EXPECT_EQ(got["hidden_note_placements"], "0 0 0|0 0 0");
   EXPECT_EQ(got["bytes_left"], "0");
 
   // And it all loads back.
@@ -234,6 +248,7 @@ TEST(ProjectFile, OlderVersionsLoadWhatTheyHaveAndKeepDefaultsForTheRest) {
       {2, false, false, false, false, false, false}, {3, false, true, false, false, false, false},
       {4, true, true, false, false, false, false},   {5, true, true, true, false, false, false},
       {6, true, true, true, true, false, false},     {7, true, true, true, true, true, false},
+      {8, true, true, true, true, true, true},
   };
   for (const Case& c : cases) {
     CScriptedHost svc;
@@ -246,6 +261,7 @@ TEST(ProjectFile, OlderVersionsLoadWhatTheyHaveAndKeepDefaultsForTheRest) {
     // The third setting's first copy differs: the later one is kept.
     if (c.tool) x.i32(99).i32(2).i32(3).i32(4).i32(25);
     if (c.decimals) x.i32(0);
+    if (c.classes) x.i32(1000).u16(1).f32(200).f32(3).f32(30).f32(4).f32(20).f32(5);
     const std::string path = dir.file("v" + std::to_string(c.version) + ".prj");
     qzntest::WriteFileBytes(path, x.b);
 
@@ -268,7 +284,9 @@ TEST(ProjectFile, OlderVersionsLoadWhatTheyHaveAndKeepDefaultsForTheRest) {
     EXPECT_EQ(doc.m_lineTool.snapToEndPoints, c.tool ? 4 : 0) << c.version;
     EXPECT_EQ(doc.m_lineTool.snapDistance, c.tool ? 25 : 20) << c.version;
     EXPECT_EQ(doc.m_nDecimalIDs, c.decimals ? 0 : 1) << c.version;
-    EXPECT_TRUE(doc.m_colorClasses.IsEmpty());
+    EXPECT_EQ(doc.m_colorClasses.GetSize(), c.classes ? 1 : 0) << c.version;
+    // Notes of files before the placements are plain labels.
+    for (const CNote* n : doc.m_notes) EXPECT_EQ(n->m_nAlignH | n->m_nAlignV | n->m_nMirror, 0) << c.version;
   }
 }
 
@@ -394,7 +412,7 @@ TEST(ProjectFile, ADamagedProjectFailsAndLeavesTheWorkspaceAsItWas) {
   CScriptedHost svc;
   CHostScope scope(&svc);
   TempDir dir;
-  const std::vector<std::uint8_t> good = Version8Bytes();
+  const std::vector<std::uint8_t> good = CurrentVersionBytes();
   CQznDoc doc;
   projfix::AddLine(doc.m_lines, 0, 3.0f, {{1, 1}, {2, 2}}, RECT{0, 0, 3, 3});
   doc.m_paths[CQznDoc::kPathProject] = "/old/one.prj";
@@ -423,6 +441,26 @@ TEST(ProjectFile, ADamagedProjectFailsAndLeavesTheWorkspaceAsItWas) {
   svc.messages.clear();
   EXPECT_EQ(doc.ReadProject(path), 0);
   EXPECT_EQ(Stored(doc), before);
+
+  // The notes' placements: as many as the hidden notes there are, each
+  // within DXF's ranges (the last 16 bytes: count and word of the shown
+  // notes, then of the hidden ones).
+  const struct {
+    std::size_t fromEnd;
+    std::uint8_t byte;
+  } placements[] = {{8, 0}, {8, 2}, {16, 2}, {12, 6}, {12, 3} /* aligned is on the baseline */, {11, 4}, {10, 1},
+                    {9, 1}};
+  for (const auto& p : placements) {
+    SCOPED_TRACE(p.fromEnd);
+    std::vector<std::uint8_t> bad = good;
+    bad[bad.size() - p.fromEnd] = p.byte;
+    qzntest::WriteFileBytes(path, bad);
+    svc.messages.clear();
+    EXPECT_EQ(doc.ReadProject(path), 0);
+    ASSERT_EQ(svc.messages.size(), 1u);
+    EXPECT_EQ(svc.messages[0].text, "错误: 无效的方案文件。");
+    EXPECT_EQ(Stored(doc), before);
+  }
 
   // Files of ours holding a number no workspace can: a line vertex that is
   // NaN, a point at +inf, a layer 0 or -1 pixels wide.

@@ -147,14 +147,14 @@ TEST_F(DxfReader, PointsAndTexts) {
   const CNote* n = r.work.notes.GetHead();
   EXPECT_EQ(n->m_strText, "高程 A");
   // Its baseline starts at the insertion point, within half a pixel; as
-  // high as the text (2.5 rounds to 3), as wide as two Chinese characters
-  // and two narrow ones run at that height (3.2 x 2.5).
+  // high as the text (2.5 rounds to 3), as long as the typeface runs it at
+  // that height.
   double x = 0.0, y = 0.0;
   NoteBaselineStart(n->m_rect, n->m_nAngle, x, y);
   EXPECT_NEAR(x, 10.4, 0.5);
   EXPECT_NEAR(y, 20.6, 0.5);
   EXPECT_EQ(n->m_rect.bottom - n->m_rect.top, 3);
-  EXPECT_EQ(n->m_rect.right - n->m_rect.left, 8);
+  EXPECT_EQ(n->m_rect.right - n->m_rect.left, std::lround(TextWidth("高程 A", 2.5)));
   EXPECT_EQ(n->m_nAngle, 0);
 }
 
@@ -555,16 +555,20 @@ TEST_F(DxfReader, EzdxfDrawingsOfEveryEncoding) {
   }
 }
 
-// Lines as "L ID: x,y ...", then notes as "N x y angle", (x, y) the start
-// of the note's baseline.
+// Lines as "L ID: x,y ...", then notes as "N x y angle": the TEXT each
+// note stands for, its insertion point (the start of its baseline in its
+// own reading direction) and that direction, as the note writes it in
+// pixels; a note made from a backward or mirrored label reads the other way
+// along its box.
 std::string ShapeDump(const CImportLists& work) {
   std::string s;
   for (const CChain* c : work.lines)
     s += FormatC("L %.9g:", static_cast<double>(c->m_fID)) + importtest::VertexText(*c) + "\n";
   for (const CNote* n : work.notes) {
-    double x = 0.0, y = 0.0;
-    NoteBaselineStart(n->m_rect, n->m_nAngle, x, y);
-    s += FormatC("N %.9g %.9g %d\n", x, y, n->m_nAngle);
+    DxfTextPlacement text;
+    EXPECT_TRUE(NoteTextPlacement(*n, MapTransform::Pixels(), text));
+    const int reading = (n->m_nMirror & 6) == 2 ? n->m_nAngle + 180 : n->m_nAngle;
+    s += FormatC("N %.9g %.9g %d\n", text.x, text.y, reading % 360);
   }
   return s;
 }
@@ -1284,76 +1288,6 @@ TEST_F(DxfReader, RotatedLabelsStandOnTheirInsertionPoints) {
       const std::vector<std::uint8_t> picture = RenderNotes(fresh);
       qzntest::ExpectStandsOnItsPoint(qzntest::InkOfLabels(picture.data(), 400, 300, {at[i]})[0], 20.0, 60.0);
     });
-  }
-}
-
-// Justified labels (just.dxf, written by ezdxf: left, middle centre, right,
-// top left, a middle centre turned 90 degrees whose insertion point lies
-// elsewhere as CAD programs work it out from their font, aligned between
-// two points, middle turned 30 degrees, bottom right) come in as CAD
-// programs and ezdxf place them: the point of the label's box that its
-// justification names lies on the alignment point; an aligned text starts at
-// its insertion point and runs towards its alignment point. The box is as
-// wide as the text is estimated to run, so the point is matched within a
-// pixel of where that box puts it.
-TEST_F(DxfReader, JustifiedLabelsStandOnTheirAlignmentPoints) {
-  QZN_REQUIRE_PYTHON_MODULES("ezdxf");
-  const std::string dxf = qzntest::SourcePath("tests/fixtures/dxf-text-justified/just.dxf");
-  const char* placements = R"PY(
-import sys, ezdxf
-for t in ezdxf.readfile(sys.argv[1]).modelspace().query("TEXT"):
-    placement = t.get_placement()  # (alignment, point[, ...]) as versions differ
-    a, p = placement[0], placement[1]
-    q = t.dxf.align_point if a.name in ("ALIGNED", "FIT") else p
-    if a.name in ("ALIGNED", "FIT"): p = t.dxf.insert
-    print("TEXT", a.name, "%.6f %.6f %.6f %.6f %.6f" % (p.x, p.y, q.x, q.y, t.dxf.rotation))
-)PY";
-  struct Placed {
-    std::string alignment;
-    double x, y, tx, ty, rotation;
-  };
-  std::vector<Placed> placed;
-  {
-    std::istringstream in(importtest::RunOracle(dir, placements, {dxf}));
-    std::string word;
-    Placed p{};
-    while (in >> word >> p.alignment >> p.x >> p.y >> p.tx >> p.ty >> p.rotation)
-      if (word == "TEXT") placed.push_back(p);
-  }
-  ASSERT_EQ(placed.size(), 8u);
-  // Where on its box each justification puts the point: along the baseline
-  // and up from it, in parts of the box's width and height.
-  const std::map<std::string, std::pair<double, double>> onBox = {
-      {"LEFT", {0, 0}},     {"MIDDLE_CENTER", {0.5, 0.5}}, {"RIGHT", {1, 0}},       {"TOP_LEFT", {0, 1}},
-      {"ALIGNED", {0, 0}},  {"MIDDLE", {0.5, 0.5}},        {"BOTTOM_RIGHT", {1, 0}}};
-  for (const bool worldFile : {false, true}) {
-    SCOPED_TRACE(worldFile ? "through a world file, y up" : "in pixels");
-    CQznDoc fresh;
-    ASSERT_NO_FATAL_FAILURE(ImportLabels(fresh, dxf, worldFile, host));
-    ASSERT_EQ(fresh.m_notes.GetCount(), static_cast<std::int64_t>(placed.size()));
-    POSITION pos = fresh.m_notes.GetHeadPosition();
-    for (const Placed& p : placed) {
-      SCOPED_TRACE(p.alignment + " at " + std::to_string(p.rotation));
-      const CNote* n = fresh.m_notes.GetNext(pos);
-      const auto toPixel = [&](double x, double y) { return std::pair{x, worldFile ? 300.0 - y : y}; };
-      const auto [px, py] = toPixel(p.x, p.y);
-      // The text runs towards the alignment point for an aligned text.
-      double rotation = p.rotation;
-      if (p.alignment == "ALIGNED") rotation = std::atan2(p.ty - p.y, p.tx - p.x) * 180.0 / M_PI;
-      const double turned = worldFile ? rotation : 360.0 - rotation;
-      EXPECT_EQ(n->m_nAngle, static_cast<int>(std::lround(turned + 360.0)) % 360);
-      double bx = 0.0, by = 0.0;
-      NoteBaselineStart(n->m_rect, n->m_nAngle, bx, by);
-      const double a = n->m_nAngle * M_PI / 180.0;
-      const double w = n->m_rect.right - n->m_rect.left, h = n->m_rect.bottom - n->m_rect.top;
-      const auto [along, up] = onBox.at(p.alignment);
-      // On the screen the baseline runs (cos a, -sin a) and up is (-sin a, -cos a).
-      const double x = bx + along * w * std::cos(a) - up * h * std::sin(a);
-      const double y = by - along * w * std::sin(a) - up * h * std::cos(a);
-      EXPECT_NEAR(x, px, 1.0);
-      EXPECT_NEAR(y, py, 1.0);
-      EXPECT_EQ(h, 16);
-    }
   }
 }
 

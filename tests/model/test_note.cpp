@@ -138,27 +138,58 @@ TEST(Note, RotationOfRectanglesAtTheEdgesOfTheIntRange) {
 
 // A label's rectangle, turned by its angle about its centre, puts its
 // bottom-left corner (the baseline's start) on the label's point within
-// half a pixel either way, at every angle, height and text; it is as high as
-// the text and as wide as the text is estimated to run.
+// half a pixel either way, at every angle, height and length; it is as high
+// and as long as the label.
 TEST(Note, LabelsStandOnTheirPointAtEveryAngle) {
-  const struct {
-    const char* text;
-    double ems;  // the estimate: 0.6 a character, 1 a wide one
-  } texts[] = {{"ABCDEFGH", 4.8}, {"高程 125", 2 + 0.6 * 4}, {"", 0.0}, {"\xF0\xA0\x80\x80x", 1.6}};
-  for (const auto& t : texts)
+  for (const double width : {0.0, 0.4, 37.3, 120.5, 1999.6})
     for (const double height : {1.2, 7.5, 20.0, 63.4})
       for (const int angle : {0, 1, 15, 45, 90, 135, 179, 180, 200, 270, 359, -30, 720})
         for (const double x : {0.0, 13.25, -500.5, 99999.9})
           for (const double y : {0.0, 7.75, 250000.5}) {
-            SCOPED_TRACE(testing::Message() << t.text << " " << height << " " << angle << " " << x << "," << y);
-            const RECT r = LabelRect(x, y, height, t.text, angle);
+            SCOPED_TRACE(testing::Message() << width << " " << height << " " << angle << " " << x << "," << y);
+            const RECT r = LabelRect(x, y, height, width, angle);
             EXPECT_EQ(r.bottom - r.top, std::max(1L, std::lround(height)));
-            EXPECT_EQ(r.right - r.left, std::lround(t.ems * height));
+            EXPECT_EQ(r.right - r.left, std::lround(width));
             double bx = 0.0, by = 0.0;
             NoteBaselineStart(r, angle, bx, by);
             EXPECT_LE(std::fabs(bx - x), 0.5 + 1e-9);
             EXPECT_LE(std::fabs(by - y), 0.5 + 1e-9);
           }
+}
+
+// A note fitted to its text keeps its height and the point its
+// justification names (a backward label's names the mirror along its box,
+// an upside-down one's the mirror up it), whatever its turn, and takes the
+// length its text runs at that height.
+TEST(Note, FittedToItsTextANoteKeepsItsNamedPoint) {
+  const struct {
+    int h, v, mirror;
+  } placements[] = {{0, 0, 0}, {1, 2, 0}, {2, 3, 0}, {4, 0, 0}, {2, 1, 0}, {0, 0, 2}, {2, 3, 4}, {1, 0, 6}};
+  for (const auto& p : placements)
+    for (const int angle : {0, 30, 135, 270}) {
+      SCOPED_TRACE(testing::Message() << p.h << " " << p.v << " " << p.mirror << " at " << angle);
+      CNote n(RECT{100, 200, 400, 240}, "高程 12.5");
+      n.m_nAngle = static_cast<std::int16_t>(angle);
+      n.m_nAlignH = static_cast<std::uint8_t>(p.h);
+      n.m_nAlignV = static_cast<std::uint8_t>(p.v);
+      n.m_nMirror = static_cast<std::uint8_t>(p.mirror);
+      auto named = [&] {
+        double along = 0.0, up = 0.0;
+        NoteJustifiedPoint(n, along, up);
+        const CTextBox b = NoteTextBox(n.m_rect, n.m_nAngle);
+        return std::pair{b.x + along * b.ax + up * b.ux, b.y + along * b.ay + up * b.uy};
+      };
+      const auto before = named();
+      FitNoteToText(n);
+      const auto after = named();
+      EXPECT_NEAR(after.first, before.first, 0.75);
+      EXPECT_NEAR(after.second, before.second, 0.75);
+      EXPECT_EQ(n.m_rect.bottom - n.m_rect.top, 40);
+      EXPECT_NEAR(n.m_rect.right - n.m_rect.left, TextWidth("高程 12.5", 40.0), 0.5);
+    }
+  CNote empty(RECT{1, 2, 30, 12}, "");
+  FitNoteToText(empty);
+  EXPECT_EQ(empty.m_rect, (RECT{1, 2, 30, 12}));
 }
 
 // A note is drawn turned with its frame, in the view, printed and rendered

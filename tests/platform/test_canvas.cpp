@@ -3,14 +3,21 @@
 // any other colour).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
 #include <cstdlib>
 #include <random>
 #include <set>
 #include <utility>
 
 #include "platform/canvas.h"
+#include "tests/support/testutil.h"
+#include "tests/support/typeface_scope.h"
 
 using namespace qzn;
 
@@ -67,6 +74,7 @@ TEST(RecordingCanvas, KeepsEveryCallAsText) {
   c.Ellipse(-1, -2, 3, 4);
   c.SetPixel(7, 8, RGB(0xFF, 0xEE, 0x0D));
   c.TextOut(5, 6, "高程 12");
+  c.TextInBox(CTextBox{1.5, 2, 10.126, 0, 0, -3}, "H 1");
   EXPECT_EQ(c.calls, (std::vector<std::string>{
                          "pen 1 2 #ff0000",
                          "brush 2 4 #00ab00",
@@ -82,6 +90,7 @@ TEST(RecordingCanvas, KeepsEveryCallAsText) {
                          "ellipse -1 -2 3 4",
                          "pixel 7 8 #ffee0d",
                          "text 5 6 高程 12",
+                         "textbox 1.50 2.00 10.13 0.00 0.00 -3.00 H 1",
                      }));
   EXPECT_EQ(c.current, (POINT{3, -4}));
   EXPECT_EQ(c.pen.width, 2);
@@ -372,7 +381,10 @@ TEST(RasterCanvas, NullPenAndNullBrushDrawNothing) {
   EXPECT_TRUE(Inked(c).empty());
 }
 
-TEST(RasterCanvas, TextIsTheOutlineOfItsBox) {
+// Without a font file the rasteriser keeps the text's place and size: the
+// fixed-pitch cell outlined, filled in opaque mode, and a text box outlined.
+TEST(RasterCanvas, WithoutATypefaceTextIsTheOutlineOfItsBox) {
+  qzntest::NoTypefaceScope none;
   CRasterCanvas c(16, 16);
   c.SelectFont(CFont{5, 0, 400, "Arial"});
   c.SetTextColor(kInk);
@@ -380,6 +392,7 @@ TEST(RasterCanvas, TextIsTheOutlineOfItsBox) {
   const SIZE e = c.GetTextExtent("字ab");  // 3 code points
   EXPECT_EQ(e.cx, 9);
   EXPECT_EQ(e.cy, 5);
+  EXPECT_EQ(c.GetTextAscent("字ab"), 4);
   c.TextOut(2, 3, "字ab");
   c.SetBkMode(TRANSPARENT);
   c.SelectFont(CFont{3, 900, 400, ""});  // turned a quarter to the left: it runs upwards
@@ -390,6 +403,115 @@ TEST(RasterCanvas, TextIsTheOutlineOfItsBox) {
                            "..#..#..........", "..#..#..........", "..#..#..........", "..####.........."}));
   c.TextOut(5, 5, "");
   EXPECT_EQ(c.GetPixel(5, 5), kOther);
+  CRasterCanvas d(8, 6);
+  d.SetTextColor(kInk);
+  d.SetBkMode(TRANSPARENT);
+  d.TextInBox(CTextBox{1, 4, 5, 0, 0, -3}, "AB");
+  EXPECT_EQ(Art(d), Lines({"........", ".######.", ".#....#.", ".#....#.", ".######.", "........"}));
+}
+
+// The letters as FreeType draws them, through Pillow: the typeface's Latin
+// face for Latin letters, its Chinese face for Chinese characters, each at
+// the size that makes the Latin capitals as high as the box. The ink of
+// each text (its extent and its amount) is Pillow's within a pixel or two
+// and a few per cent: Pillow's glyphs are hinted, ours are not.
+TEST(RasterCanvas, LettersAreSetInTheTypefaceAsFreeTypeDrawsThem) {
+  const std::vector<TypefaceFile> files = FindTypefaceFiles();
+  QZN_REQUIRE_ORACLE(files.size() >= 2, "a Latin and a Chinese font file (fonts-dejavu-core, fonts-noto-cjk)");
+  QZN_REQUIRE_PYTHON_MODULES("PIL");
+  qzntest::TempDir dir;
+  const std::string script = dir.file("pillow.py");
+  qzntest::WriteFileText(script, R"PY(
+import sys
+from PIL import Image, ImageDraw, ImageFont
+path, index, em, text = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
+font = ImageFont.truetype(path, em, index=index)
+if text == "H":  # the capitals' height a pixel of the size, unhinted at a large size
+    big = ImageFont.truetype(path, 4000, index=index)
+    print("%.9f" % (-big.getbbox("H", anchor="ls")[1] / 4000.0))
+    sys.exit(0)
+img = Image.new("L", (400, 120), 255)
+ImageDraw.Draw(img).text((20, 90), text, font=font, fill=0, anchor="ls")
+px = img.load()
+ink = [(x, y) for y in range(120) for x in range(400) if px[x, y] < 128]
+mass = sum(255 - px[x, y] for y in range(120) for x in range(400))
+print(min(x for x, y in ink), min(y for x, y in ink), max(x for x, y in ink), max(y for x, y in ink), mass)
+)PY");
+  auto run = [&](const TypefaceFile& f, int em, const std::string& text) {
+    std::string out;
+    EXPECT_EQ(qzntest::RunCommand(qzntest::Python() + " '" + script + "' '" + f.path + "' " + std::to_string(f.index) +
+                                      " " + std::to_string(em) + " '" + text + "' 2>&1",
+                                  &out),
+              0)
+        << out;
+    return out;
+  };
+  const double capitals = std::stod(run(files[0], 60, "H"));
+  ASSERT_GT(capitals, 0.5);
+  ASSERT_LT(capitals, 0.9);
+  const int em = 60;
+  for (const auto& [text, face] : {std::pair<std::string, std::size_t>{"ABCDEFGHx", 0}, {"高程", 1}}) {
+    SCOPED_TRACE(text);
+    std::istringstream pillow(run(files[face], em, text));
+    int l = 0, t = 0, r = 0, b = 0;
+    double mass = 0.0;
+    ASSERT_TRUE(pillow >> l >> t >> r >> b >> mass);
+    const double cap = em * capitals;
+    CRasterCanvas c(400, 120);
+    c.SetTextColor(RGB(0, 0, 0));
+    c.TextInBox(CTextBox{20, 90, CTypeface::Shared().Advance(text) * cap, 0, 0, -cap}, text);
+    int ml = 400, mt = 120, mr = -1, mb = -1;
+    double ours = 0.0;
+    for (int y = 0; y < 120; ++y)
+      for (int x = 0; x < 400; ++x) {
+        const int v = GetGValue(c.GetPixel(x, y));
+        ours += 255 - v;
+        if (v >= 128) continue;
+        ml = std::min(ml, x), mt = std::min(mt, y), mr = std::max(mr, x), mb = std::max(mb, y);
+      }
+    EXPECT_NEAR(ml, l, 1.5);
+    EXPECT_NEAR(mt, t, 1.5);
+    EXPECT_NEAR(mr, r, 2.5);
+    EXPECT_NEAR(mb, b, 1.5);
+    EXPECT_NEAR(ours, mass, 0.06 * mass);
+  }
+}
+
+// Text set by the cell's top-left corner (TextOut) stands on the baseline
+// the canvas gives as its ascent, as long as its extent, turned with the
+// escapement.
+TEST(RasterCanvas, TextOutStandsOnItsAscentAndRunsItsExtent) {
+  ASSERT_TRUE(CTypeface::Shared().HasFaces()) << "fonts-dejavu-core or fonts-noto-cjk";
+  for (const int tenths : {0, 900, 2700}) {
+    SCOPED_TRACE(tenths);
+    CRasterCanvas c(300, 300);
+    c.SelectFont(CFont{40, tenths, 400, ""});
+    c.SetTextColor(kInk);
+    c.SetBkMode(TRANSPARENT);
+    const SIZE e = c.GetTextExtent("HHH");
+    const int ascent = c.GetTextAscent("HHH");
+    EXPECT_EQ(e.cy, 40);
+    EXPECT_GT(ascent, 20);
+    EXPECT_LT(ascent, 40);
+    c.TextOut(150, 150, "HHH");
+    // Along the baseline and up from it, from the cell's corner.
+    const double a = tenths * std::numbers::pi / 1800.0;
+    double alongMin = 1e9, alongMax = -1e9, upMin = 1e9, upMax = -1e9;
+    for (int y = 0; y < 300; ++y)
+      for (int x = 0; x < 300; ++x) {
+        if (GetBValue(c.GetPixel(x, y)) > 128) continue;
+        const double dx = x + 0.5 - 150, dy = y + 0.5 - 150;
+        const double along = dx * std::cos(a) - dy * std::sin(a), down = dx * std::sin(a) + dy * std::cos(a);
+        alongMin = std::min(alongMin, along), alongMax = std::max(alongMax, along);
+        upMin = std::min(upMin, ascent - down), upMax = std::max(upMax, ascent - down);
+      }
+    // Give or take the letters' side bearings.
+    EXPECT_NEAR(alongMin, 0.0, 4.0);
+    EXPECT_LE(alongMax, e.cx + 1.0);
+    EXPECT_GE(alongMax, e.cx - 6.0);
+    EXPECT_NEAR(upMin, 0.0, 1.0);  // "H" stands on the baseline
+    EXPECT_GT(upMax, 0.6 * ascent);
+  }
 }
 
 TEST(RasterCanvas, FarAwayCoordinatesClipSafely) {

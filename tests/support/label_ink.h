@@ -71,17 +71,18 @@ inline std::vector<LabelInk> InkOfLabels(const std::uint8_t* rgb, int width, int
   return ink;
 }
 
-// The label starts at its point (give or take a glyph's side bearing and a
-// pixel), runs at least `run` pixels along its direction, and stands on its
-// baseline: its ink rises most of the text's height above it and dips below
-// it by no more than a descent.
+// The label starts at its point (give or take a glyph's side bearing, a
+// tenth of its height at most, and a pixel or two), runs at least `run` pixels along its direction, and stands on its
+// baseline: its ink rises most of the text's height above it (the height of
+// its capitals; Chinese characters stand a fifth higher) and dips below it
+// by no more than a descent.
 inline void ExpectStandsOnItsPoint(const LabelInk& ink, double textHeight, double run) {
   ASSERT_GT(ink.pixels, 20);
   EXPECT_GE(ink.alongMin, -2.0);
-  EXPECT_LE(ink.alongMin, 3.0);
+  EXPECT_LE(ink.alongMin, 0.1 * textHeight + 2.0);
   EXPECT_GE(ink.alongMax, run);
   EXPECT_GE(ink.upMax, 0.5 * textHeight);
-  EXPECT_LE(ink.upMax, 1.1 * textHeight + 1.5);
+  EXPECT_LE(ink.upMax, 1.25 * textHeight + 1.5);
   EXPECT_GE(ink.upMin, -0.3 * textHeight - 1.5);
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <numbers>
 
 #include <gtest/gtest.h>
 #include <wx/clipbrd.h>
@@ -386,10 +387,12 @@ TEST_F(ViewCommandsWindow, PrintPreviewShowsThePrintedPage) {
 
 // rot.dxf imported on blank.png in the window: "ABCDEFGH" 20 units high at
 // 0, 180 and 90 degrees, each on a cross of two black lines. The view's
-// picture (the desktop's fonts) and the printed page (PostScript rendered by
-// Ghostscript) show each label turned, its glyphs starting on its cross,
-// running along its rotation (the file's y is the image's row: its 90
-// degrees run down the screen) and standing on their baseline.
+// picture and the printed page (PostScript rendered by Ghostscript) show
+// each label turned, its glyphs starting on its cross, running along its
+// rotation (the file's y is the image's row: its 90 degrees run down the
+// screen) and standing on their baseline, filling the note's box: the
+// capitals as high as the TEXT (20 units, as CAD programs measure a TEXT's
+// height), the letters as long as the box.
 TEST_F(ViewCommandsWindow, ImportedLabelsStandOnTheirCrossesOnScreenAndOnPaper) {
   // The program installs the readers at start.
   struct Readers {
@@ -424,6 +427,16 @@ TEST_F(ViewCommandsWindow, ImportedLabelsStandOnTheirCrossesOnScreenAndOnPaper) 
     qzntest::ExpectStandsOnItsPoint(ink, 20.0 * k * scale, 50.0 * k * scale);
     // Capitals have nothing below the baseline: their ink ends on it.
     EXPECT_NEAR(ink.upMin, 0.0, 1.5 * scale + 1.0);
+    EXPECT_NEAR(ink.upMax, 20.0 * k * scale, 1.5 * scale + 1.0);
+    const CNote* n = doc.m_notes.GetAt(doc.m_notes.FindIndex(static_cast<std::int64_t>(i)));
+    const double length = (n->m_rect.right - n->m_rect.left) * k * scale;
+    EXPECT_LE(ink.alongMax, length + 1.5 * scale + 1.0);
+    // "H" ends a little before its advance (where the picture shows the
+    // label's end: the one turned down the screen runs out of the picture).
+    const double turn = turns[i] * std::numbers::pi / 180.0;
+    if (view.ImageToClientYF(crosses[i].y) + std::sin(turn) * -length / scale < view.clientSize.cy - 2) {
+      EXPECT_GE(ink.alongMax, 0.97 * length - 1.5 * scale - 1.0);
+    }
   };
   const bool paper = qzntest::HaveProgram("gs") && qzntest::HaveProgram("pdftoppm");
   const std::filesystem::path artifacts = std::filesystem::path(QZN_BINARY_DIR) / "artifacts";

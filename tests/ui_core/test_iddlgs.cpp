@@ -229,6 +229,13 @@ TEST(NoteDialog, AppliesTheTextOnceAndLetsGoOfItsNote) {
   c.text[CNoteDlg::kText] = "新的注释";
   dlg.OnClicked(CNoteDlg::kApply, c);
   EXPECT_EQ(note->m_strText, "新的注释");
+  // The box takes the new text's length at its height, its baseline's start
+  // where it was.
+  EXPECT_EQ(note->m_rect.left, 1);
+  EXPECT_EQ(note->m_rect.top, 1);
+  EXPECT_EQ(note->m_rect.bottom, 10);
+  EXPECT_NEAR(note->m_rect.right - note->m_rect.left, TextWidth("新的注释", 9.0), 1.0);
+  EXPECT_GT(note->m_rect.right - note->m_rect.left, 19);
   EXPECT_EQ(doc->m_notes.m_nModified, 1);
   EXPECT_EQ(dlg.Note(), nullptr);
   EXPECT_EQ(c.text[CNoteDlg::kText], "");

@@ -72,7 +72,13 @@ TEST_F(NoteTool, AddingTakesTheRectangleTheDialogsTextAndTheLayer) {
   Drag({50, 200}, {10, 250});
   ASSERT_EQ(doc->m_notes.GetCount(), 3);
   const CNote* n = doc->m_notes.GetTail();
-  EXPECT_EQ(n->m_rect, (RECT{10, 200, 50, 250}));
+  // The text fills its box: the box drawn keeps its height and its
+  // baseline's start, and is as long as the text runs at that height.
+  EXPECT_EQ(n->m_rect.left, 10);
+  EXPECT_EQ(n->m_rect.top, 200);
+  EXPECT_EQ(n->m_rect.bottom, 250);
+  EXPECT_NEAR(n->m_rect.right - n->m_rect.left, TextWidth("高程", 50.0), 1.0);
+  EXPECT_GT(n->m_rect.right - n->m_rect.left, 100);  // two wide characters, each higher than its capitals
   EXPECT_EQ(n->m_strText, "高程");
   EXPECT_EQ(n->m_nID, doc->m_layers.GetCurrentLayerID());
   EXPECT_EQ(Dialog()->held, n);
@@ -144,16 +150,19 @@ TEST_F(NoteTool, ANoteTurnedWithTheToolIsDrawnWithinItsFrame) {
   Drag({200, 150}, {300, 180});
   ASSERT_EQ(doc->m_notes.GetCount(), 3);
   CNote* n = doc->m_notes.GetTail();
-  ASSERT_EQ(n->m_rect, (RECT{200, 150, 300, 180}));
+  ASSERT_EQ(n->m_rect.left, 200);
+  ASSERT_EQ(n->m_rect.bottom, 180);
+  const int length = n->m_rect.right - n->m_rect.left;
   Command(cmd::kNoteRotate);
-  // An eighth of a turn counter-clockwise about the centre (250, 165),
-  // from its left (the other notes are further away there).
-  Down(190, 165);
-  POINT at{190, 165};
+  // An eighth of a turn counter-clockwise about the centre, from its left
+  // (the other notes are further away there).
+  const POINT c = n->Centre();
+  Down(c.x - 60, c.y);
+  POINT at{c.x - 60, c.y};
   for (int i = 1; i <= 9; ++i) {
     const double a = std::numbers::pi - i * 5.0 * std::numbers::pi / 180.0;
-    at = POINT{250 + static_cast<int>(std::lround(60 * std::cos(a))),
-               165 + static_cast<int>(std::lround(60 * std::sin(a)))};
+    at = POINT{c.x + static_cast<int>(std::lround(60 * std::cos(a))),
+               c.y + static_cast<int>(std::lround(60 * std::sin(a)))};
     Move(at.x, at.y);
   }
   Up(at.x, at.y);
@@ -167,9 +176,12 @@ TEST_F(NoteTool, ANoteTurnedWithTheToolIsDrawnWithinItsFrame) {
   NoteBaselineStart(view->ImageToClient(n->m_rect), n->m_nAngle, x, y);
   const qzntest::LabelInk ink =
       qzntest::InkOfLabels(shown.rgb.data(), shown.width, shown.height, {{x, y, static_cast<double>(n->m_nAngle)}})[0];
-  qzntest::ExpectStandsOnItsPoint(ink, 30.0, 40.0);
-  EXPECT_NEAR(ink.upMax, 30.0, 1.5);
-  EXPECT_LE(ink.alongMax, 100.0 + 1.5);
+  qzntest::ExpectStandsOnItsPoint(ink, 30.0, 0.9 * length);
+  // The box is as high as the capitals; Chinese characters reach a little
+  // above it.
+  EXPECT_GE(ink.upMax, 30.0);
+  EXPECT_LE(ink.upMax, 1.25 * 30.0);
+  EXPECT_LE(ink.alongMax, length + 1.5);
 }
 
 // ---- text blocks ------------------------------------------------------------

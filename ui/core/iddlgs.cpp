@@ -216,6 +216,9 @@ void CNoteDlg::Apply() {
     return;
   }
   m_note->m_strText = text;
+  // The text fills its box: the box takes the length the text runs at its
+  // height, so typed letters keep their shape.
+  FitNoteToText(*m_note);
   if (CQznDoc* doc = m_view.Document()) doc->m_notes.m_nModified = 1;
   if (m_window) m_window->FocusOwner();
   m_view.Refresh();

@@ -163,6 +163,7 @@ void CAnnotationTool::OnLButtonUp(POINT p, unsigned) {
     if (!m_dialog) return;
     CNote* note = m_notes.AddNote(image, m_dialog->Text());
     if (!note) return;
+    FitNoteToText(*note);
     note->m_nID = static_cast<std::int16_t>(m_doc->m_layers.GetCurrentLayerID());
     m_notes.m_nModified = 1;
     m_dialog->SetNote(note);
