@@ -370,6 +370,7 @@ struct CDxfReader::Impl {
   long long flags = 0;
   std::string text;         // code 1, as stored
   std::string layer = "0";  // code 8, as stored
+  bool curved = false;      // the line being built runs along a curve
 
   // The layer last looked up, by its stored name.
   std::string cachedName;
@@ -430,6 +431,7 @@ CDxfReader::CDxfReader(const std::string& path, CChainList& lines, CPtList& poin
 
 ReadResult CDxfReader::Read() {
   Impl impl(*this);
+  m_curved.clear();
   if (m_path.empty() || !impl.in.Open(m_path)) return ReadResult::cannotOpen;
   impl.ReadEncoding();
   if (!impl.in.Rewind()) return ReadResult::damaged;
@@ -677,6 +679,7 @@ bool CDxfReader::Impl::AddLine(const std::vector<CFPoint>& vertices, bool close,
   bool found = true;
   c->m_nLayer = LayerOf(found);
   if (!found) c->m_color = r.m_layers.GetLayerColor(c->m_nLayer);
+  if (curved) r.m_curved.push_back(c);
   // Only a polyline's group 40 is a width (its default start width); other
   // entities use it for a radius or a height.
   if (r.m_useLayers && polyline && f40 > 1.0 && f40 < 20.0) {
@@ -691,6 +694,8 @@ bool CDxfReader::Impl::Build() {
   entity = kNone;
   if (e != kLine && e != kPolyline && e != kLwPolyline && e != kText && e != kPoint && e != kCircle && e != kArc)
     return true;
+  if (r.m_scaling && (e == kText || e == kPoint)) return true;
+  curved = false;
   const std::size_t pairs = std::min(xs.size(), ys.size());
   const MapTransform& map = r.m_map;
   // LINE, POINT and the 3D polylines and meshes are in world coordinates;
@@ -703,28 +708,39 @@ bool CDxfReader::Impl::Build() {
   // A point of the entity's plane at its elevation, converted; worldZ is
   // its height in the world.
   double worldZ = 0.0;
+  // Scaled for the display (ScaleLinesForDisplay), a point is scaled as
+  // CChainList::ScaleAll scales the float it was kept in.
   auto add = [&](double x, double y, double z = 0.0) {
     double X = 0.0, Y = 0.0;
     ocs.ToWorld(x, y, z, X, Y, worldZ);
     CFPoint p;
     if (!ToPixel(map, X, Y, p)) return false;
+    if (r.m_scaling) {
+      const double sx = r.m_scale * (p.x - r.m_scaleLeft), sy = r.m_scale * (p.y - r.m_scaleTop);
+      if (!InPixelRange(sx) || !InPixelRange(sy)) return false;
+      p = CFPoint(sx, sy);
+    }
     v.push_back(p);
     return true;
   };
   // The points of an arc of the plane at the elevation z after its start
-  // and before its end.
+  // and before its end, in double up to the pixel they land on.
   const bool affine = map.IsAffine();
   auto addArc = [&](const PlaneArc& arc, double z) {
+    curved = true;
     const auto image = [&](double x, double y, double& px, double& py) {
       double X = 0.0, Y = 0.0, Z = 0.0;
       ocs.ToWorld(x, y, z, X, Y, Z);
-      return map.Map(X, Y, px, py);
+      if (!map.Map(X, Y, px, py)) return false;
+      if (r.m_scaling) px = r.m_scale * (px - r.m_scaleLeft), py = r.m_scale * (py - r.m_scaleTop);
+      return true;
     };
     const std::int64_t n = ChordCount(arc, image, affine);
     for (std::int64_t k = 1; k < n; ++k) {
-      double x = 0.0, y = 0.0;
+      double x = 0.0, y = 0.0, px = 0.0, py = 0.0;
       arc.At(arc.sweep * static_cast<double>(k) / static_cast<double>(n), x, y);
-      if (!add(x, y, z)) return false;
+      if (!image(x, y, px, py) || !InPixelRange(px) || !InPixelRange(py)) return false;
+      v.emplace_back(px, py);
     }
     return true;
   };

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "formats/importcommon.h"
 #include "model/maptransform.h"
@@ -36,6 +37,23 @@ class CDxfReader {
   bool LayersTaken() const { return m_layersTaken; }
   bool LayersUsed() const { return m_useLayers; }
 
+  // The lines made along circles, arcs and bulges (a polyline with one bulge
+  // is one of them), of the list given, in the order they were read.
+  const std::vector<CChain*>& CurvedLines() const { return m_curved; }
+
+  // Set before Read: the drawing as the import in pixels has it once it
+  // scaled its data for the display (CChainList::ScaleAll about (left, top)
+  // by s). Every point comes converted by toPixels and kept in float, as a
+  // read without this keeps it, and is then scaled exactly as ScaleAll
+  // scales it, so vertices and the ends of curves land where the scaled
+  // lines of that read have them; the points along circles, arcs and bulges
+  // come straight from the scaled curve, as many as it needs there. Only
+  // lines are made: POINT and TEXT entities are passed over.
+  void ScaleLinesForDisplay(double left, double top, double s) {
+    m_scaling = true;
+    m_scaleLeft = left, m_scaleTop = top, m_scale = s;
+  }
+
  private:
   struct Impl;
 
@@ -47,6 +65,9 @@ class CDxfReader {
   bool m_useLayers;
   bool m_layersTaken = false;
   MapTransform m_map;
+  std::vector<CChain*> m_curved;
+  bool m_scaling = false;
+  double m_scaleLeft = 0.0, m_scaleTop = 0.0, m_scale = 1.0;
 };
 
 // The code page of a $DWGCODEPAGE value as iconv names it ("ANSI_1252"
