@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <new>
+#include <unordered_set>
+#include <vector>
 
 #include "app/georeference.h"
 #include "georef/tfw.h"
@@ -54,7 +56,9 @@ bool ReadMif(CQznDoc& doc, const std::string& path, const MapTransform& map) {
   return true;
 }
 
-bool ReadDxf(CQznDoc& doc, const std::string& path, const MapTransform& map) {
+// `curved`, when given, gets the lines made along the file's circles, arcs
+// and bulges (now the workspace's).
+bool ReadDxf(CQznDoc& doc, const std::string& path, const MapTransform& map, std::vector<CChain*>* curved = nullptr) {
   CImportLists work(doc.m_lines);
   CLayerList layers;
   layers.m_layers = doc.m_layers.m_layers;
@@ -68,6 +72,7 @@ bool ReadDxf(CQznDoc& doc, const std::string& path, const MapTransform& map) {
     doc.m_layers.m_layers.swap(layers.m_layers);
     doc.m_layers.m_nModified = 1;
   }
+  if (curved) *curved = dxf.CurvedLines();
   work.MoveTo(doc);
   doc.m_layers.ReplaceWhiteColors();
   doc.m_lines.ApplyLayerColors(&doc.m_layers, TRUE);
@@ -102,6 +107,60 @@ bool ScaledDataFits(const CQznDoc& doc, double left, double top, double s) {
   return true;
 }
 
+// The lines a DXF read in pixels made along its circles, arcs and bulges,
+// in the workspace's lines in the order read.
+struct DxfCurves {
+  std::string path;
+  std::vector<CChain*> lines;
+};
+
+// After the data was scaled for the display by s about (left, top): the
+// lines along the DXF's curves chorded as if the file had been read at that
+// scale (their chords were fine to half a file unit, which the scaling made
+// s / 2 pixels: a column of 0.2 m became a square). The file is read again
+// with the scaling; its vertices and the ends of its curves come out as the
+// scaling made them (a line joined to an arc stays joined), only the points
+// along the curves change. Where the second read does not give the same
+// curves (the file changed since, memory ran out), the lines keep the
+// chords they were scaled with. Returns the extent of the lines changed;
+// false when none changed.
+bool RechordCurves(CQznDoc& doc, const DxfCurves& curves, double left, double top, double s, CFRect& changed) {
+  // The curved lines have at least two vertices, so the clean-up after the
+  // read kept them; they are still looked for before they are touched.
+  std::unordered_set<const CChain*> wanted(curves.lines.begin(), curves.lines.end());
+  std::size_t present = 0;
+  for (const CChain* c : doc.m_lines) present += wanted.count(c);
+  if (present != curves.lines.size()) return false;
+  try {
+    CChainList lines;
+    CPtList points;
+    CNoteList notes;
+    CLayerList layers;
+    CDxfReader dxf(curves.path, lines, points, notes, layers, false, MapTransform::Pixels());
+    dxf.ScaleLinesForDisplay(left, top, s);
+    if (dxf.Read() != ReadResult::ok) return false;
+    const std::vector<CChain*>& again = dxf.CurvedLines();
+    if (again.size() != curves.lines.size()) return false;
+    for (std::size_t k = 0; k < again.size(); ++k) {
+      const std::vector<CFPoint>& now = again[k]->m_points;
+      const std::vector<CFPoint>& before = curves.lines[k]->m_points;
+      if (now.empty() || before.empty() || now.front() != before.front() || now.back() != before.back()) return false;
+    }
+    for (std::size_t k = 0; k < again.size(); ++k) {
+      CChain* c = curves.lines[k];
+      c->m_points.swap(again[k]->m_points);
+      c->CalcBounds();
+      if (k == 0)
+        changed = c->GetExtent();
+      else
+        changed.Union(changed, c->GetExtent());
+    }
+    return !again.empty();
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
 // Without an image the workspace's extent is that of its data: the lines and
 // the points. With `offerScaling`, data far too small or too large for the
 // display (both sides below 100, or both above 32000) may be scaled to 4028
@@ -110,8 +169,10 @@ bool ScaledDataFits(const CQznDoc& doc, double left, double top, double s) {
 // the float range) still comes to 0..4028. Where the scaled workspace could
 // not hold its data, or the world file back would be one no workspace takes
 // (terms beyond the georeference's range), the data stays as read and the
-// user is told.
-void ExtentFromData(CQznDoc& doc, bool offerScaling) {
+// user is told. `curves`, the lines a DXF just read made along its curves,
+// are chorded again for the scaled drawing; the extent grows to hold them
+// where their new points reach beyond it.
+void ExtentFromData(CQznDoc& doc, bool offerScaling, const DxfCurves* curves = nullptr) {
   bool any = false;
   CFRect r;
   if (!doc.m_lines.IsEmpty()) {
@@ -150,7 +211,14 @@ void ExtentFromData(CQznDoc& doc, bool offerScaling) {
       doc.m_tfw.m_F = r.top;
       doc.m_tfw.m_nTerms = 3;
       doc.m_nTfwModified = 1;
-      doc.SetExtentAndTolerance(RECT{0, 0, static_cast<int>(w * s) + 2, static_cast<int>(h * s) + 2});
+      RECT extent{0, 0, static_cast<int>(w * s) + 2, static_cast<int>(h * s) + 2};
+      CFRect changed;
+      if (curves && RechordCurves(doc, *curves, r.left, r.top, s, changed)) {
+        const RECT reach = CoveringRect(changed);
+        extent = RECT{std::min(extent.left, reach.left), std::min(extent.top, reach.top),
+                      std::max(extent.right, reach.right), std::max(extent.bottom, reach.bottom)};
+      }
+      doc.SetExtentAndTolerance(extent);
       return;
     }
   }
@@ -167,6 +235,7 @@ bool CanOpen(const std::string& path) {
 int ImportVectors(CQznDoc& doc, const std::string& path, int replace) {
   CWaitCapture wait;
   auto is = [&](const char* ext) { return HasFileExtension(path, ext); };
+  DxfCurves curves{path, {}};
   try {
     bool read = false;
     if (is(".PNT") || is(".XYZ")) {
@@ -178,7 +247,7 @@ int ImportVectors(CQznDoc& doc, const std::string& path, int replace) {
     } else if (is(".MIF")) {
       read = ReadMif(doc, path, MapTransform::Pixels());
     } else if (is(".DXF")) {
-      read = ReadDxf(doc, path, MapTransform::Pixels());
+      read = ReadDxf(doc, path, MapTransform::Pixels(), &curves.lines);
     } else {
       read = doc.ImportGenerateLines(path, replace) != 0;
       if (!read) AfxMessageBox(res::text::kLineListReadError, MB_OK | MB_ICONEXCLAMATION);
@@ -189,7 +258,7 @@ int ImportVectors(CQznDoc& doc, const std::string& path, int replace) {
     return 0;
   }
   doc.m_lines.DeleteSmallInRect(0, 1, RECT{}, TRUE);
-  if (!doc.m_image.HasPixels()) ExtentFromData(doc, true);
+  if (!doc.m_image.HasPixels()) ExtentFromData(doc, true, curves.lines.empty() ? nullptr : &curves);
   doc.SetVectorFilePath(path);
   return 1;
 }

@@ -3,6 +3,7 @@
 // drawings as OGR reads them, and round trips through the DXF writer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -865,6 +866,18 @@ TEST_F(DxfReader, CirclesArcsAndBulgesFollowTheirCurvesToHalfAPixel) {
   }
 }
 
+// How far (x, y) lies from the chords of a line.
+double FromChords(double x, double y, const std::vector<CFPoint>& line) {
+  double nearest = line.empty() ? 1e300 : std::hypot(x - line[0].x, y - line[0].y);
+  for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+    const double ax = line[i].x, ay = line[i].y, dx = line[i + 1].x - ax, dy = line[i + 1].y - ay;
+    const double length2 = dx * dx + dy * dy;
+    const double t = length2 > 0.0 ? std::clamp(((x - ax) * dx + (y - ay) * dy) / length2, 0.0, 1.0) : 0.0;
+    nearest = std::min(nearest, std::hypot(x - ax - t * dx, y - ay - t * dy));
+  }
+  return nearest;
+}
+
 // A conversion that bends (a bilinear fit with its xy term) stretches a
 // circle unevenly: the chords still keep every point of the curve, as the
 // conversion draws it, within half a pixel.
@@ -883,13 +896,7 @@ TEST_F(DxfReader, ACircleThroughABendingConversionStaysWithinHalfAPixel) {
     const double a = k * std::acos(-1.0) / 18000.0;
     double x = 0.0, y = 0.0;
     ASSERT_TRUE(bend.Map(100.0 + 60.0 * std::cos(a), 100.0 + 60.0 * std::sin(a), x, y));
-    double nearest = 1e300;
-    for (std::size_t i = 0; i + 1 < got.size(); ++i) {
-      const double ax = got[i].x, ay = got[i].y, dx = got[i + 1].x - ax, dy = got[i + 1].y - ay;
-      const double t = std::clamp(((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
-      nearest = std::min(nearest, std::hypot(x - ax - t * dx, y - ay - t * dy));
-    }
-    worst = std::max(worst, nearest);
+    worst = std::max(worst, FromChords(x, y, got));
   }
   EXPECT_LE(worst, 0.5 + 1e-4);
 }
@@ -910,6 +917,209 @@ TEST_F(DxfReader, HugeRadiiAreHeldToAThousandChordsATurn) {
   EXPECT_EQ(counts, (std::vector<std::size_t>{1025, 257, 2}));
   const CChain* circle = r.work.lines.GetHead();
   for (const CFPoint& p : circle->m_points) EXPECT_NEAR(std::hypot(p.x, p.y), 1e9, 1e9 * 1e-7);
+}
+
+// A building plan in metres, 30 by 20, with columns of 0.2 m, an arc, a
+// polyline bulging either way and a line from one of its vertices, a point
+// and a text: ezdxf writes it and prints every line along its true curve
+// (its arcs flattened to `fine` file units, far below a pixel), a line each
+// as "TYPE: x,y ...".
+const char* kEzdxfPlan = R"PY(
+import sys, math, ezdxf
+from ezdxf.math import ConstructionArc, bulge_to_arc
+path, fine = sys.argv[1], float(sys.argv[2])
+doc = ezdxf.new("R2000")
+msp = doc.modelspace()
+msp.add_lwpolyline([(0, 0), (30, 0), (30, 20), (0, 20)], close=True)
+for x, y in ((5, 5), (15, 5), (25, 5), (5, 15), (25, 15)):
+    msp.add_circle((x, y), 0.2)
+msp.add_arc((15, 12), 3, 20, 160)
+msp.add_lwpolyline([(8, 8, 0.6), (12, 8, 0), (12, 13, -1), (10, 14, 0)], format="xyb")
+msp.add_line((12, 8), (20, 8))
+msp.add_point((28, 2))
+msp.add_text("柱", dxfattribs={"insert": (2, 2), "height": 0.5})
+doc.saveas(path)
+for e in ezdxf.readfile(path).modelspace():
+    t = e.dxftype()
+    if t in ("CIRCLE", "ARC"):
+        points = [(p.x, p.y) for p in e.flattening(fine)]
+    elif t == "LINE":
+        points = [(e.dxf.start.x, e.dxf.start.y), (e.dxf.end.x, e.dxf.end.y)]
+    elif t == "LWPOLYLINE":
+        vertices, points = list(e.get_points("xyb")), []
+        for i, (x, y, b) in enumerate(vertices):
+            points.append((x, y))
+            if b and (i + 1 < len(vertices) or e.closed):
+                x1, y1, _ = vertices[(i + 1) % len(vertices)]
+                c, a0, a1, r = bulge_to_arc((x, y), (x1, y1), b)
+                arc = list(ConstructionArc(c, r, math.degrees(a0), math.degrees(a1)).flattening(fine))
+                if b < 0: arc.reverse()  # ezdxf's arcs turn counter-clockwise
+                points += [(p.x, p.y) for p in arc[1:-1]]
+        if e.closed: points.append(points[0])
+        if any(b for _, _, b in vertices): t = "BULGED"
+    else:
+        continue
+    print(t + ":" + "".join(" %.17g,%.17g" % p for p in points))
+)PY";
+
+// The lines of the oracle's output: the entity's type and its points.
+std::vector<std::pair<std::string, std::vector<std::pair<double, double>>>> ParseCurves(const std::string& text) {
+  std::vector<std::pair<std::string, std::vector<std::pair<double, double>>>> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    lines.emplace_back(line.substr(0, colon), std::vector<std::pair<double, double>>{});
+    std::istringstream points(line.substr(colon + 1));
+    for (std::string xy; points >> xy;) {
+      const std::size_t comma = xy.find(',');
+      double x = 0.0, y = 0.0;
+      EXPECT_TRUE(comma != std::string::npos && ParseDouble(xy.substr(0, comma), x) &&
+                  ParseDouble(xy.substr(comma + 1), y))
+          << xy;
+      lines.back().second.emplace_back(x, y);
+    }
+  }
+  return lines;
+}
+
+// Data far too small for the display, scaled on Yes: the curves are
+// chorded as if the drawing had been read at the new scale (read at a unit a
+// pixel, a column of 0.2 m had 4 chords and became a square 20 pixels
+// across). Every point of ezdxf's curves lies within half a pixel of the
+// chords, every vertex on the curve, both taken into the new pixels through
+// the world file the scaling set up. Nothing else differs from the data
+// read and kept (No) and then scaled as the scaling scales it: the lines'
+// ends and the vertices of the polylines (the line from a vertex of the
+// bulged polyline still starts on it), points, notes, layers, the lines
+// already in the workspace and the hidden ones, the world file, the extent
+// and the flags.
+TEST_F(DxfReader, ScaledForTheDisplayCurvesAreChordedAtTheNewScale) {
+  QZN_REQUIRE_PYTHON_MODULES("ezdxf");
+  const std::string path = dir.file("plan.dxf");
+  const auto expected = ParseCurves(importtest::RunOracle(dir, kEzdxfPlan, {path, "1e-6"}));
+  ASSERT_EQ(expected.size(), 9u);
+  auto prepare = [](CQznDoc& d) {
+    importtest::FillExisting(d);  // a line reaching (30, 40): the drawing is scaled by 4028 / 40
+    CChain* hidden = d.m_hiddenLines.NewChain();
+    hidden->AddPoint(3.0f, 4.0f), hidden->AddPoint(7.0f, 9.0f);
+    hidden->CalcBounds();
+  };
+  CQznDoc kept, scaled;
+  prepare(kept), prepare(scaled);
+  const std::string question = "你的数据可能超出了适当的显示范围，你要改变它吗?";
+  host.answers.assign(1, IDNO);
+  ASSERT_EQ(kept.ImportVectors(path, 0), 1);
+  EXPECT_EQ(host.Texts(), std::vector<std::string>{question});
+  host.messages.clear();
+  host.answers.assign(1, IDYES);
+  ASSERT_EQ(scaled.ImportVectors(path, 0), 1);
+  EXPECT_EQ(host.Texts(), std::vector<std::string>{question});
+
+  // The scaling as it was worked out: the workspace's lines and points
+  // span 0..30 across and 0..40 down.
+  const double s = 4028.0 / 40.0;
+  ASSERT_EQ(scaled.m_tfw.m_nTerms, 3);
+  EXPECT_DOUBLE_EQ(scaled.m_tfw.m_A, 1 / s);
+  EXPECT_DOUBLE_EQ(scaled.m_tfw.m_E, 1 / s);
+  EXPECT_EQ(scaled.m_tfw.m_C, 0.0);
+  EXPECT_EQ(scaled.m_tfw.m_F, 0.0);
+  EXPECT_EQ(std::make_tuple(scaled.m_extent.left, scaled.m_extent.top, scaled.m_extent.right, scaled.m_extent.bottom),
+            std::make_tuple(0, 0, static_cast<int>(30 * s) + 2, 4030));
+
+  ASSERT_EQ(scaled.m_lines.GetCount(), 1 + static_cast<std::int64_t>(expected.size()));
+  POSITION pos = scaled.m_lines.GetHeadPosition();
+  scaled.m_lines.GetNext(pos);  // the line that was there
+  std::vector<const CChain*> read;
+  while (pos) read.push_back(scaled.m_lines.GetNext(pos));
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(expected[i].first + " " + std::to_string(i));
+    const std::vector<CFPoint>& got = read[i]->m_points;
+    std::vector<CFPoint> curve;
+    for (const auto& [x, y] : expected[i].second)
+      curve.emplace_back((x - scaled.m_tfw.m_C) / scaled.m_tfw.m_A, (y - scaled.m_tfw.m_F) / scaled.m_tfw.m_E);
+    double worst = 0.0, offCurve = 0.0;
+    for (const CFPoint& q : curve) worst = std::max(worst, FromChords(q.x, q.y, got));
+    for (const CFPoint& v : got) offCurve = std::max(offCurve, FromChords(v.x, v.y, curve));
+    EXPECT_LE(worst, 0.5 + 1e-3);
+    EXPECT_LE(offCurve, 1e-3);
+    if (expected[i].first == "CIRCLE") EXPECT_GE(got.size(), 12u);  // not the square read at a unit a pixel
+  }
+
+  // What the scaling makes of the data read and kept, with the chords of
+  // the curves taken from the scaled read where its ends are the same.
+  const CFRect data = kept.m_lines.GetExtent();
+  kept.m_lines.ScaleAll(data.left, data.top, s, s);
+  kept.m_hiddenLines.ScaleAll(data.left, data.top, s, s);
+  kept.m_points.ScaleAll(data.left, data.top, s, s);
+  kept.m_notes.ScaleAll(data.left, data.top, s, s);
+  pos = kept.m_lines.GetHeadPosition();
+  kept.m_lines.GetNext(pos);
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    CChain* c = kept.m_lines.GetNext(pos);
+    const std::string& type = expected[i].first;
+    if (type == "LINE" || type == "LWPOLYLINE") continue;
+    EXPECT_EQ(c->m_points.front(), read[i]->m_points.front()) << type;
+    EXPECT_EQ(c->m_points.back(), read[i]->m_points.back()) << type;
+    c->m_points = read[i]->m_points;
+    c->CalcBounds();
+  }
+  const auto& bulged = read[7]->m_points;
+  ASSERT_EQ(expected[8].first, "LINE");
+  EXPECT_NE(std::find(bulged.begin(), bulged.end(), read[8]->m_points.front()), bulged.end());
+  kept.m_extent = scaled.m_extent;
+  kept.m_tfw = scaled.m_tfw;
+  kept.m_lines.m_nModified = kept.m_points.m_nModified = kept.m_notes.m_nModified = 1;
+  EXPECT_EQ(Snapshot(scaled), Snapshot(kept));
+  EXPECT_EQ(LineDump(scaled.m_hiddenLines), LineDump(kept.m_hiddenLines));
+  EXPECT_EQ(scaled.m_nTfwModified, 1);
+}
+
+// A circle of radius 10 alone, read at a unit a pixel (10 chords), scaled
+// by 201 on Yes: its chords are those of a circle of 2014 pixels, every
+// vertex on the circle; the extent, worked out from the vertices as read,
+// grows to hold the points the new chords reach beyond it. No keeps the
+// import as a read in pixels gives it.
+TEST_F(DxfReader, ScaledForTheDisplayACircleStaysRound) {
+  const std::string path = Write("circle.dxf", Dxf("0\nCIRCLE\n8\n0\n10\n0\n20\n0\n40\n10\n"));
+  DxfRead plain;
+  ReadDxf(path, plain);
+  ASSERT_EQ(plain.result, ReadResult::ok);
+
+  CQznDoc kept;
+  host.answers.assign(1, IDNO);
+  ASSERT_EQ(kept.ImportVectors(path, 0), 1);
+  EXPECT_EQ(LineDump(kept.m_lines), LineDump(plain.work.lines));
+  EXPECT_EQ(kept.m_tfw.m_nTerms, 0);
+  EXPECT_EQ(std::make_tuple(kept.m_extent.left, kept.m_extent.top, kept.m_extent.right, kept.m_extent.bottom),
+            std::make_tuple(-10, -10, 10, 10));
+
+  CQznDoc d;
+  host.answers.assign(1, IDYES);
+  ASSERT_EQ(d.ImportVectors(path, 0), 1);
+  ASSERT_EQ(d.m_lines.GetCount(), 1);
+  ASSERT_EQ(d.m_tfw.m_nTerms, 3);
+  const std::vector<CFPoint>& got = d.m_lines.GetHead()->m_points;
+  ASSERT_GE(got.size(), 5u);
+  EXPECT_EQ(got.front(), got.back());
+  // The circle in the new pixels, through the world file.
+  const double cx = -d.m_tfw.m_C / d.m_tfw.m_A, cy = -d.m_tfw.m_F / d.m_tfw.m_E, radius = 10.0 / d.m_tfw.m_A;
+  EXPECT_NEAR(radius, 10.0 * 4028.0 / 20.0, 1e-6);
+  double worst = 0.0;
+  for (int k = 0; k < 36000; ++k) {
+    const double a = k * std::acos(-1.0) / 18000.0;
+    worst = std::max(worst, FromChords(cx + radius * std::cos(a), cy + radius * std::sin(a), got));
+  }
+  EXPECT_LE(worst, 0.5 + 1e-3);
+  float top = 0.0f;
+  for (const CFPoint& v : got) {
+    EXPECT_NEAR(std::hypot(v.x - cx, v.y - cy), radius, 1e-3);
+    EXPECT_TRUE(v.x >= d.m_extent.left && v.x <= d.m_extent.right && v.y >= d.m_extent.top && v.y <= d.m_extent.bottom)
+        << v.x << "," << v.y;
+    top = std::min(top, v.y);
+  }
+  EXPECT_EQ(d.m_extent.top, static_cast<int>(std::floor(top)));
+  EXPECT_LT(d.m_extent.top, 0);
 }
 
 // CAD's control codes in TEXT strings: what ezdxf's plain_text reads of
