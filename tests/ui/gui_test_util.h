@@ -396,4 +396,23 @@ class DesktopTest : public ::testing::Test {
   }
 };
 
+// A suite's desktop made under the X input method. GTK picks the input
+// method of a process's windows once, with the first, so the suite sets it
+// before it makes the desktop (ctest runs each test in a process of its
+// own; in one process with other suites, the first one's choice holds,
+// which under zh_CN.UTF-8 is the X input method too).
+template <class Suite>
+class UnderXInputMethod : public Suite {
+ protected:
+  static inline std::unique_ptr<ScopedEnv> im;
+  static void SetUpTestSuite() {
+    im = std::make_unique<ScopedEnv>("GTK_IM_MODULE", "xim");
+    Suite::SetUpTestSuite();
+  }
+  static void TearDownTestSuite() {
+    Suite::TearDownTestSuite();
+    im.reset();
+  }
+};
+
 }  // namespace guitest
