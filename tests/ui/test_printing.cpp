@@ -191,6 +191,10 @@ TEST_F(Printing, ACaptureHoldsTheViewsOwnPixelsWhereverTheWindowLies) {
 
 TEST_F(Printing, AScreenRectangleIsReadFromTheScreenCutToIt) {
   ASSERT_TRUE(ScreenCanBeRead()) << "Xvfb is an X11 server";
+  // The place read once before, as by an earlier 打印屏幕: what is read
+  // later is what the screen shows then, not that first picture again.
+  DibPtr earlier(CaptureRectDib(RECT{40, 30, 104, 78}), FreeDib);
+  ASSERT_NE(earlier, nullptr);
   // A window of a known picture, where the screen shows it.
   auto* frame = new wxFrame(nullptr, wxID_ANY, "pattern", wxPoint(40, 30), wxSize(64, 48),
                             wxFRAME_NO_TASKBAR | wxSTAY_ON_TOP | wxBORDER_NONE);
