@@ -190,6 +190,17 @@ inline unsigned long XWindowOf(wxTopLevelWindow* w) {
   return gdk && xidOf ? xidOf(gdk) : 0;
 }
 
+// Where the X server has a top-level window's top-left corner on the screen.
+inline wxPoint ScreenOrigin(wxTopLevelWindow* w) {
+  Display* display = wxGetX11Display();
+  const unsigned long x = XWindowOf(w);
+  int rx = 0, ry = 0;
+  Window child = 0;
+  if (!display || !x || !XTranslateCoordinates(display, x, DefaultRootWindow(display), 0, 0, &rx, &ry, &child))
+    return w->GetScreenPosition();
+  return wxPoint(rx, ry);
+}
+
 // The window of the display's root that holds an X window: the window
 // itself without a window manager, the frame it was put in under one (0
 // when there is none).

@@ -216,7 +216,10 @@ TEST_F(Printing, AScreenRectangleIsReadFromTheScreenCutToIt) {
   // painted again.
   DibPtr dib(nullptr, FreeDib);
   for (int look = 0; look < 200; ++look) {
-    const wxPoint origin = shown.GetScreenPosition();
+    // Where the X server has the window: under a window manager the
+    // toolkit may take a place in the window manager's frame for one on the
+    // screen.
+    const wxPoint origin = guitest::ScreenOrigin(&shown);
     dib.reset(CaptureRectDib(RECT{origin.x, origin.y, origin.x + 64, origin.y + 48}));
     if (dib && Pixels(*dib) == Pixels(*quarters)) break;
     const int before = paints;
