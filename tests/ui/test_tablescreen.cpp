@@ -168,7 +168,7 @@ void WindowComesAndGoesOver(wxWindow& owner, CGridCtrl& grid) {
 // typed into the cell the keys reached (shown while it is typed, every key
 // through the box's input method), Enter, and a window over the table gone
 // again: after each the display shows the table as it is.
-void ClickKeysAndTyping(wxWindow& dialog, CGridCtrl& grid) {
+void ClickKeysAndTyping(wxWindow& dialog, CGridCtrl& grid, const std::string& name) {
   EXPECT_EQ(grid.m_imContext, nullptr) << "the table has an input context of the toolkit's";
   EXPECT_TRUE(ScreenShowsTable(grid)) << "as it opened";
   ClickCell(grid, 2, 2);
@@ -188,6 +188,7 @@ void ClickKeysAndTyping(wxWindow& dialog, CGridCtrl& grid) {
   ASSERT_TRUE(PumpUntil([&] { return (box = EditBox(grid)) && box->GetValue() == "ab"; }))
       << "typed: " << (box ? FromWx(box->GetValue()) : "no edit box");
   EXPECT_TRUE(ScreenShowsBox(*box)) << "while typing";
+  guitest::Screenshot(dialog, name + "-typing");
   ASSERT_TRUE(guitest::Xdotool("type 7"));
   ASSERT_TRUE(PumpUntil([&] { return (box = EditBox(grid)) && box->GetValue().size() == 3; }));
   EXPECT_EQ(FromWx(box->GetValue()), "ab7");
@@ -201,6 +202,15 @@ void ClickKeysAndTyping(wxWindow& dialog, CGridCtrl& grid) {
   EXPECT_TRUE(ScreenShowsTable(grid)) << "after a window over the table went";
   ClickCell(grid, 1, 2);
   EXPECT_TRUE(ScreenShowsTable(grid)) << "after a click once the window went";
+
+  // The dialog made larger, as by its border: the table grows with it and
+  // still shows each click at once.
+  const wxSize table = grid.GetSize();
+  dialog.SetSize(dialog.GetSize() + wxSize(120, 80));
+  ASSERT_TRUE(PumpUntil([&] { return grid.GetSize().x > table.x && grid.GetSize().y > table.y; }))
+      << "the table did not grow with its dialog";
+  ClickCell(grid, 2, 1);
+  EXPECT_TRUE(ScreenShowsTable(grid)) << "after a click in the resized dialog";
 }
 
 class TablesOnScreen : public guitest::UnderXInputMethod<guitest::DesktopTest> {};
@@ -223,8 +233,8 @@ TEST_F(TablesOnScreen, TheColourTableShowsEveryClickKeyTypedTextAndDeletionAtOnc
   auto* grid = dynamic_cast<CGridCtrl*>(table->FindWindow(CColorFeatureDlg::kGrid));
   ASSERT_NE(grid, nullptr);
   ASSERT_EQ(grid->GetItemText(3, 0), "2");
-  ClickKeysAndTyping(*table, *grid);
-  guitest::Screenshot(*table, "colour-table-typed");
+  ClickKeysAndTyping(*table, *grid, "colour-table");
+  guitest::Screenshot(*table, "colour-table-resized");
 
   // 删除 pressed with the first feature's row chosen: the row goes from the
   // screen as from the table.
@@ -251,8 +261,8 @@ TEST_F(TablesOnScreen, TheVectorReportShowsEveryClickKeyAndTypedTextAtOnce) {
     auto* grid = dynamic_cast<CGridCtrl*>(d.FindWindow(CVectorReportDlg::kGrid));
     if (grid && PumpUntil([&] { return d.IsShownOnScreen(); })) {
       Pump(10);
-      ClickKeysAndTyping(d, *grid);
-      guitest::Screenshot(d, "vector-report-typed");
+      ClickKeysAndTyping(d, *grid, "vector-report");
+      guitest::Screenshot(d, "vector-report-resized");
     } else {
       ADD_FAILURE() << "no table on the screen";
     }
