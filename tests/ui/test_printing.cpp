@@ -438,7 +438,10 @@ TEST_F(Printing, EachOptionPutsThePictureInsideThePageSetupsMargins) {
 }
 
 TEST_F(Printing, CancelStopsTheJobAndLeavesNoFile) {
-  TempDir tmp;
+  TempDir tmp, temporaries;
+  // The page descriptions go to a folder of the test's own: other test
+  // programs print at the same time.
+  const guitest::ScopedEnv tmpdir("TMPDIR", temporaries.path().c_str());
   DibPtr dib = Quarters(64, 48);
   const auto ownTemporaries = [] {
     std::size_t n = 0;
