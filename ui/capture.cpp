@@ -38,9 +38,10 @@ struct Channel {
 };
 
 // The pixels of a rectangle of the screen, cut to the screen (none when
-// nothing is left), read from the X server itself. The toolkit's screen device context keeps the picture it
-// read first and handed it out again for every later read, so a second
-// 打印屏幕 printed what the screen showed at the first.
+// nothing is left), read from the X server itself. The toolkit's screen
+// device context keeps the picture it read first and handed it out again for
+// every later read, so a second 打印屏幕 printed what the screen showed at
+// the first.
 wxImage ReadScreen(const RECT& screenRect, int& depth) {
   auto* display = static_cast<Display*>(wxGetX11Display());
   if (!display) return wxImage();
