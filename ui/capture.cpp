@@ -8,8 +8,10 @@
 #include <wx/dcmemory.h>
 #include <wx/dcprint.h>
 #include <wx/dcps.h>
-#include <wx/dcscreen.h>
 #include <wx/utils.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace qzn {
 
@@ -19,6 +21,52 @@ HDIB ImageToDib(const wxImage& image, int bitsPixel) {
   if (!image.IsOk() || image.GetWidth() <= 0 || image.GetHeight() <= 0) return nullptr;
   const CDeviceBitmap bitmap{image.GetWidth(), image.GetHeight(), 1, bitsPixel, image.GetData()};
   return BitmapToDibHandle(bitmap, nullptr);
+}
+
+// A channel of an X pixel scaled to 0..255 by its mask.
+struct Channel {
+  explicit Channel(unsigned long mask) : mask(mask) {
+    while (mask && !((mask >> shift) & 1)) ++shift;
+    top = mask >> shift;
+  }
+  unsigned char Of(unsigned long pixel) const {
+    return top ? static_cast<unsigned char>(((pixel & mask) >> shift) * 255 / top) : 0;
+  }
+  unsigned long mask;
+  int shift = 0;
+  unsigned long top = 0;
+};
+
+// The pixels of a rectangle of the screen, cut to the screen (none when
+// nothing is left), read from the X server itself. The toolkit's screen
+// device context keeps the picture it read first and handed it out again for
+// every later read, so a second 打印屏幕 printed what the screen showed at
+// the first.
+wxImage ReadScreen(const RECT& screenRect, int& depth) {
+  auto* display = static_cast<Display*>(wxGetX11Display());
+  if (!display) return wxImage();
+  const int screen = DefaultScreen(display);
+  RECT r;
+  if (!IntersectRect(r, screenRect, RECT{0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)}))
+    return wxImage();
+  depth = DefaultDepth(display, screen);
+  XImage* x = XGetImage(display, DefaultRootWindow(display), r.left, r.top, static_cast<unsigned>(RectWidth(r)),
+                        static_cast<unsigned>(RectHeight(r)), AllPlanes, ZPixmap);
+  if (!x) return wxImage();
+  wxImage image(RectWidth(r), RectHeight(r), false);
+  if (image.IsOk()) {
+    const Channel red(x->red_mask), green(x->green_mask), blue(x->blue_mask);
+    unsigned char* out = image.GetData();
+    for (int y = 0; y < image.GetHeight(); ++y)
+      for (int px = 0; px < image.GetWidth(); ++px, out += 3) {
+        const unsigned long p = XGetPixel(x, px, y);
+        out[0] = red.Of(p);
+        out[1] = green.Of(p);
+        out[2] = blue.Of(p);
+      }
+  }
+  XDestroyImage(x);
+  return image;
 }
 
 bool IsPrinter(const wxDC& dc) {
@@ -44,19 +92,8 @@ bool ScreenCanBeRead() {
 
 HDIB CaptureRectDib(const RECT& screenRect) {
   if (IsRectEmpty(screenRect) || !ScreenCanBeRead()) return nullptr;
-  wxScreenDC screen;
-  if (!screen.IsOk()) return nullptr;
-  const wxSize size = screen.GetSize();
-  RECT r;
-  if (!IntersectRect(r, screenRect, RECT{0, 0, size.x, size.y})) return nullptr;
-  const int w = RectWidth(r), h = RectHeight(r);
-  wxBitmap copy(w, h, 24);
-  if (!copy.IsOk()) return nullptr;
-  {
-    wxMemoryDC memory(copy);
-    if (!memory.Blit(0, 0, w, h, &screen, r.left, r.top)) return nullptr;
-  }
-  return ImageToDib(copy.ConvertToImage(), screen.GetDepth());
+  int depth = 24;
+  return ImageToDib(ReadScreen(screenRect, depth), depth);
 }
 
 wxImage DibToImage(const CDib& dib, const RECT& source, int width, int height) {

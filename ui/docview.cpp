@@ -9,10 +9,10 @@
 #include "resources/strings.h"
 #include "ui/frame3d.h"
 #include "ui/imagewindow.h"
-#include "ui/keyswindow.h"
 #include "ui/mainframe.h"
 #include "ui/tabs.h"
 #include "ui/wxtext.h"
+#include "widgets/keyswindow.h"
 
 namespace qzn {
 

@@ -18,7 +18,7 @@
 #include "ui/capture.h"
 #include "ui/commands.h"
 #include "ui/core/qznview.h"
-#include "ui/keyswindow.h"
+#include "widgets/keyswindow.h"
 
 namespace qzn {
 

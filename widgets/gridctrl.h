@@ -20,6 +20,7 @@
 #include <wx/window.h>
 
 #include "widgets/core/gridmodel.h"
+#include "widgets/keyswindow.h"
 
 class wxDC;
 
@@ -51,7 +52,7 @@ struct CGridDesktopUser {
 };
 }  // namespace detail
 
-class CGridCtrl : private detail::CGridDesktopUser, public wxWindow, public CGridModel {
+class CGridCtrl : private detail::CGridDesktopUser, public CKeysWindow<wxWindow>, public CGridModel {
  public:
   // The name the control's window carries (the dialogs find it by it).
   static constexpr const char* kWindowName = "QznGridCtrl";

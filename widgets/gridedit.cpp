@@ -6,6 +6,10 @@
 #include <wx/settings.h>
 #include <wx/time.h>
 
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
+
 #include "widgets/gridctrl.h"
 #include "widgets/gridpainter_wx.h"
 #include "widgets/keymap.h"
@@ -24,6 +28,31 @@ long EditStyle(CGridEditAlign align) {
 
 unsigned ModifierFlags(const wxKeyEvent& e) {
   return (e.ShiftDown() ? MK_SHIFT : 0u) | (e.ControlDown() ? MK_CONTROL : 0u);
+}
+
+// Hands the key press that typed ch to the box, as if it had been pressed
+// there, so that the box's input method composes it: the key that starts an
+// edit on the table is the first of what the user types in the cell (the
+// first letters of a Chinese name), and the table itself has no input
+// method (CKeysWindow). False when ch came from no key press of the
+// toolkit's (an event made by the program).
+bool TypeThroughInputMethod(wxTextCtrl& box, int ch) {
+#ifdef __WXGTK__
+  GdkEvent* key = gtk_get_current_event();
+  if (!key) return false;
+  bool typed = false;
+  if (key->type == GDK_KEY_PRESS && gdk_keyval_to_unicode(key->key.keyval) == static_cast<guint32>(ch) &&
+      box.GetHandle()) {
+    gtk_widget_event(box.GetHandle(), key);
+    typed = true;
+  }
+  gdk_event_free(key);
+  return typed;
+#else
+  (void)box;
+  (void)ch;
+  return false;
+#endif
 }
 
 }  // namespace
@@ -67,11 +96,12 @@ CGridCellEdit::CGridCellEdit(CGridCtrl* grid, const wxRect& rect, CGridEditAlign
       // Typing replaces the text: the first character goes over the
       // selected whole.
       SelectAll();
-      WriteText(wxString(wxUniChar(static_cast<wxUint32>(firstChar))));
+      if (!TypeThroughInputMethod(*this, firstChar)) WriteText(wxString(wxUniChar(static_cast<wxUint32>(firstChar))));
       Widen();
       break;
   }
   GetSelection(&m_nSelFrom, &m_nSelTo);
+  m_sStartText = GetValue();
   ShowPosition(GetInsertionPoint());
 }
 
@@ -80,7 +110,14 @@ void CGridCellEdit::HandleSetFocus(wxFocusEvent& event) {
   if (m_bFocused) return;
   m_bFocused = true;
   CallAfter([this] {
-    if (!m_bEnded) SetSelection(m_nSelFrom, m_nSelTo);
+    // Only where the toolkit moved them and nothing was typed since: keys
+    // that came first put the caret where the user typed (setting it back
+    // put the next text before them), and setting them resets what the
+    // input method is composing.
+    long from = 0, to = 0;
+    if (m_bEnded || GetValue() != m_sStartText) return;
+    GetSelection(&from, &to);
+    if (from != m_nSelFrom || to != m_nSelTo) SetSelection(m_nSelFrom, m_nSelTo);
   });
 }
 

@@ -49,6 +49,7 @@ class CGridCellEdit : public wxTextCtrl, public IGridEditWindow {
   // Where the caret (from == to) or the selection starts out; the toolkit
   // may move them when the box first gets the focus.
   long m_nSelFrom = 0, m_nSelTo = 0;
+  wxString m_sStartText;  // the text as the box opened
   bool m_bFocused = false;
 };
 

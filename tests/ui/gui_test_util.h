@@ -21,6 +21,7 @@
 #include <wx/checkbox.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/dialog.h>
 #include <wx/radiobut.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -189,11 +190,38 @@ inline unsigned long XWindowOf(wxTopLevelWindow* w) {
   return gdk && xidOf ? xidOf(gdk) : 0;
 }
 
-// Whether the display stacks window a above window b, both top-level
-// windows the display's root holds itself (so no window manager's frames).
+// Where the X server has a top-level window's top-left corner on the screen.
+inline wxPoint ScreenOrigin(wxTopLevelWindow* w) {
+  Display* display = wxGetX11Display();
+  const unsigned long x = XWindowOf(w);
+  int rx = 0, ry = 0;
+  Window child = 0;
+  if (!display || !x || !XTranslateCoordinates(display, x, DefaultRootWindow(display), 0, 0, &rx, &ry, &child))
+    return w->GetScreenPosition();
+  return wxPoint(rx, ry);
+}
+
+// The window of the display's root that holds an X window: the window
+// itself without a window manager, the frame it was put in under one (0
+// when there is none).
+inline unsigned long RootChildOf(Display* display, unsigned long window) {
+  while (window) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &n)) return 0;
+    if (children) XFree(children);
+    if (parent == root) return window;
+    window = parent;
+  }
+  return 0;
+}
+
+// Whether the display stacks top-level window a above window b (with a
+// window manager, the frames it put them in).
 inline ::testing::AssertionResult StackedAbove(wxTopLevelWindow* a, wxTopLevelWindow* b) {
   Display* display = wxGetX11Display();
-  const unsigned long xa = XWindowOf(a), xb = XWindowOf(b);
+  const unsigned long xa = display ? RootChildOf(display, XWindowOf(a)) : 0,
+                      xb = display ? RootChildOf(display, XWindowOf(b)) : 0;
   if (!display || !xa || !xb) return ::testing::AssertionFailure() << "no X window";
   Window root = 0, parent = 0, *children = nullptr;
   unsigned n = 0;
@@ -338,6 +366,7 @@ class RealQuestionsHost : public qzn::CWxHost {
 // and file dialog is scripted through the window's host.
 class DesktopTest : public ::testing::Test {
  protected:
+  static constexpr int kFrameWidth = 1280, kFrameHeight = 800;
   static inline qzn::CWxHost* host = nullptr;
   static inline qzntest::TempDir* dir = nullptr;
 
@@ -351,7 +380,7 @@ class DesktopTest : public ::testing::Test {
     qzn::SetHost(host);
     qzn::CDesktop* d = qzn::CreateDesktop();
     // Nothing may depend on a window manager: the size is set, not maximised.
-    d->frame->SetSize(0, 0, 1280, 800);
+    d->frame->SetSize(0, 0, kFrameWidth, kFrameHeight);
     d->frame->Show();
     Pump(20);
   }
@@ -363,9 +392,25 @@ class DesktopTest : public ::testing::Test {
     delete dir;
     unsetenv("XDG_CONFIG_HOME");
   }
+  // Every test leaves the window as the suite made it, whatever it did and
+  // wherever it stopped, so the next one in the process starts from there:
+  // no workspace, no tab (the 3D view's, which is no workspace, neither), no
+  // dialog of a test's left open, the window at its size.
   void TearDown() override {
+    qzn::CMainFrame* frame = qzn::MainFrame();
     qzn::Desktop()->manager->CloseDocuments(true);
-    Pump();
+    for (wxWindow* tab : std::vector<wxWindow*>(frame->GetClientWindow()->GetChildren().begin(),
+                                                frame->GetClientWindow()->GetChildren().end()))
+      tab->Close(true);
+    for (wxWindow* top : std::vector<wxWindow*>(wxTopLevelWindows.begin(), wxTopLevelWindows.end()))
+      if (auto* dialog = dynamic_cast<wxDialog*>(top); dialog && !dialog->IsModal()) dialog->Destroy();
+    if (frame->GetSize() != wxSize(kFrameWidth, kFrameHeight)) frame->SetSize(kFrameWidth, kFrameHeight);
+    EXPECT_TRUE(PumpUntil([frame] {
+      if (!frame->GetClientWindow()->GetChildren().empty()) return false;
+      for (wxWindow* top : wxTopLevelWindows)
+        if (dynamic_cast<wxDialog*>(top)) return false;
+      return true;
+    })) << "a tab or a dialog stays";
     host->messages.clear();
     host->answers.clear();
     host->fileAnswers.clear();
@@ -393,6 +438,25 @@ class DesktopTest : public ::testing::Test {
     EXPECT_TRUE(qzn::MainFrame()->Dispatch(qzn::cmd::kFileOpen));
     Pump();
     return qzn::MainFrame()->ActiveImageWindow();
+  }
+};
+
+// A suite's desktop made under the X input method. GTK picks the input
+// method of a process's windows once, with the first, so the suite sets it
+// before it makes the desktop (ctest runs each test in a process of its
+// own; in one process with other suites, the first one's choice holds,
+// which under zh_CN.UTF-8 is the X input method too).
+template <class Suite>
+class UnderXInputMethod : public Suite {
+ protected:
+  static inline std::unique_ptr<ScopedEnv> im;
+  static void SetUpTestSuite() {
+    im = std::make_unique<ScopedEnv>("GTK_IM_MODULE", "xim");
+    Suite::SetUpTestSuite();
+  }
+  static void TearDownTestSuite() {
+    Suite::TearDownTestSuite();
+    im.reset();
   }
 };
 

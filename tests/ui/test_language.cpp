@@ -8,11 +8,15 @@
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/msgdlg.h>
 
 #include <wx/generic/msgdlgg.h>
 #include <wx/stockitem.h>
+
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
 
 #include "platform/host.h"
 #include "resources/messages_window.h"
@@ -37,6 +41,29 @@ bool LocaleInstalled(const char* name) {
 }
 
 std::string Stock(int id) { return FromWx(wxGetStockLabel(id, wxSTOCK_NOFLAGS)); }
+
+// Whether the window is on the screen as the user sees it: with a window
+// manager, in the frame it draws around it, with its title bar as tall as
+// the window manager says (_NET_FRAME_EXTENTS).
+bool OnScreenFramed(wxTopLevelWindow& w) {
+  if (!w.IsShown() || !gtk_widget_get_mapped(w.GetHandle())) return false;
+  if (std::string(gdk_x11_screen_get_window_manager_name(gdk_screen_get_default())) == "unknown") return true;
+  GdkWindow* window = gtk_widget_get_window(w.GetHandle());
+  GdkAtom type = nullptr;
+  gint format = 0, length = 0;
+  guchar* data = nullptr;
+  if (!gdk_property_get(window, gdk_atom_intern_static_string("_NET_FRAME_EXTENTS"),
+                        gdk_atom_intern_static_string("CARDINAL"), 0, 16, FALSE, &type, &format, &length, &data))
+    return false;
+  // left, right, top, bottom
+  const long top = length >= 4 * long(sizeof(long)) ? reinterpret_cast<long*>(data)[2] : -1;
+  g_free(data);
+  GdkRectangle frame{};
+  gdk_window_get_frame_extents(window, &frame);
+  int x = 0, y = 0;
+  gdk_window_get_origin(window, &x, &y);
+  return top > 0 && y - frame.y == top;
+}
 
 }  // namespace
 
@@ -84,6 +111,11 @@ TEST(DesktopLanguage, MessageBoxShowsItsTitleAndTranslatedButtons) {
     SetUpDesktopLanguage();
     wxInitAllImageHandlers();
     CWxHost host;
+    // A question comes over the program's main window, which is on the
+    // screen first, as the window manager framed it.
+    auto* main = new wxFrame(nullptr, wxID_ANY, "QZN");
+    main->Show();
+    EXPECT_TRUE(guitest::PumpUntil([main] { return OnScreenFramed(*main); }));
     bool seen = false;
     guitest::WhenShown<wxGenericMessageDialog>([&seen](wxGenericMessageDialog& d) {
       seen = true;
@@ -99,6 +131,8 @@ TEST(DesktopLanguage, MessageBoxShowsItsTitleAndTranslatedButtons) {
     });
     EXPECT_EQ(host.MessageBox(res::text::kAskExit, MB_YESNO | MB_ICONQUESTION), IDNO);
     EXPECT_TRUE(seen);
+    main->Destroy();
+    guitest::Pump();
   }
   SetUpDesktopLanguage();
 }

@@ -139,6 +139,12 @@ TEST_F(MainWindow, ModesTheShiftParkAndAMeasuredLength) {
     explicit ModeTool(IToolHost& h) : CEditTool(h, 101) { canUndo = true; }
     ToolType GetType() const override { return ToolType::kLineEdit; }
   };
+  // The line tool's own factory comes back however the test ends: the
+  // tests after it, in this process, draw lines with it.
+  struct Restore {
+    ToolFactory previous = FindToolFactory(EditMode::kLineEdit);
+    ~Restore() { RegisterToolFactory(EditMode::kLineEdit, previous); }
+  } restore;
   RegisterToolFactory(EditMode::kLineEdit, [](IToolHost& h, CQznDoc*) { return std::make_unique<ModeTool>(h); });
   v.SetEditMode(EditMode::kLineEdit);
   CEditTool* modeTool = v.Tool();
@@ -161,7 +167,6 @@ TEST_F(MainWindow, ModesTheShiftParkAndAMeasuredLength) {
   EXPECT_NE(
       std::memcmp(withLine.GetData(), without.GetData(), std::size_t(without.GetWidth()) * without.GetHeight() * 3), 0);
   v.SetEditMode(EditMode::kDefault);
-  RegisterToolFactory(EditMode::kLineEdit, nullptr);
   // The coordinate pane follows the mouse.
   Mouse(w, wxEVT_MOTION, 0, 0, false, false, false);
   EXPECT_EQ(FromWx(MainFrame()->GetStatusBar()->GetStatusText(1)), "(0.0000,0.0000)");

@@ -191,6 +191,10 @@ TEST_F(Printing, ACaptureHoldsTheViewsOwnPixelsWhereverTheWindowLies) {
 
 TEST_F(Printing, AScreenRectangleIsReadFromTheScreenCutToIt) {
   ASSERT_TRUE(ScreenCanBeRead()) << "Xvfb is an X11 server";
+  // The place read once before, as by an earlier 打印屏幕: what is read
+  // later is what the screen shows then, not that first picture again.
+  DibPtr earlier(CaptureRectDib(RECT{40, 30, 104, 78}), FreeDib);
+  ASSERT_NE(earlier, nullptr);
   // A window of a known picture, where the screen shows it.
   auto* frame = new wxFrame(nullptr, wxID_ANY, "pattern", wxPoint(40, 30), wxSize(64, 48),
                             wxFRAME_NO_TASKBAR | wxSTAY_ON_TOP | wxBORDER_NONE);
@@ -212,7 +216,10 @@ TEST_F(Printing, AScreenRectangleIsReadFromTheScreenCutToIt) {
   // painted again.
   DibPtr dib(nullptr, FreeDib);
   for (int look = 0; look < 200; ++look) {
-    const wxPoint origin = shown.GetScreenPosition();
+    // Where the X server has the window: under a window manager the
+    // toolkit may take a place in the window manager's frame for one on the
+    // screen.
+    const wxPoint origin = guitest::ScreenOrigin(&shown);
     dib.reset(CaptureRectDib(RECT{origin.x, origin.y, origin.x + 64, origin.y + 48}));
     if (dib && Pixels(*dib) == Pixels(*quarters)) break;
     const int before = paints;
@@ -431,7 +438,10 @@ TEST_F(Printing, EachOptionPutsThePictureInsideThePageSetupsMargins) {
 }
 
 TEST_F(Printing, CancelStopsTheJobAndLeavesNoFile) {
-  TempDir tmp;
+  TempDir tmp, temporaries;
+  // The page descriptions go to a folder of the test's own: other test
+  // programs print at the same time.
+  const guitest::ScopedEnv tmpdir("TMPDIR", temporaries.path().c_str());
   DibPtr dib = Quarters(64, 48);
   const auto ownTemporaries = [] {
     std::size_t n = 0;

@@ -21,6 +21,9 @@
 #include "tests/support/testutil.h"
 #include "tests/ui/own_display.h"
 
+#include <X11/Xlib.h>
+#undef Status  // Xlib's type, the name of Child's report
+
 namespace {
 
 using namespace displaytest;
@@ -212,6 +215,15 @@ TEST(StartUp, UnderAWindowManagerTheMaximisedWindowUnmaximisesToTheSizeItStarted
   EXPECT_TRUE(qzn.WaitEnd()) << "the program did not end";
 }
 
+// Whether a client of the display owns the clipboard.
+bool ClipboardOwned(const OwnDisplay& d) {
+  Display* x = XOpenDisplay(d.Name().c_str());
+  if (!x) return false;
+  const bool owned = XGetSelectionOwner(x, XInternAtom(x, "CLIPBOARD", False)) != 0;
+  XCloseDisplay(x);
+  return owned;
+}
+
 TEST(StartUp, UnderAWindowManagerTheOverviewStaysOverTheTabsCornerWhereverTheWindowGoes) {
   QZN_REQUIRE_ORACLE(HaveTools({"Xvfb", "openbox", "xdotool", "xprop", "xwininfo"}),
                      "Xvfb, openbox, xdotool, xprop and xwininfo");
@@ -237,7 +249,14 @@ TEST(StartUp, UnderAWindowManagerTheOverviewStaysOverTheTabsCornerWhereverTheWin
     return !a.empty() && a[0] == dialog;
   })) << "the open dialog never had the keys";
   const unsigned long openDialog = dialog;
+  // The path typed into the dialog's location field, then copied from it:
+  // once the program owns the clipboard it has taken every key typed
+  // before, and Return opens what was typed, however slowly the dialog
+  // took the keys (it reads the folders of the path as they are typed).
+  display.Run("xdotool key ctrl+l");
   display.Run("xdotool type --delay 5 '" + scan + "'");
+  display.Run("xdotool key ctrl+a ctrl+c");
+  ASSERT_TRUE(WaitFor([&] { return qzn.Ended() || ClipboardOwned(display); })) << "the typed path was never copied";
   display.Run("xdotool key Return");
   // The overview: the main window's own window that names the scan.
   unsigned long overview = 0;

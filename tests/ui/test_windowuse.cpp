@@ -284,21 +284,8 @@ TEST_F(WindowUse, ScrollsDownAndBackGiveTheSamePictureAndScale) {
   EXPECT_TRUE(host->messages.empty());
 }
 
-// The desktop made under the X input method. GTK picks the input method of
-// a process's windows once, with the first, so the suite sets it before it
-// makes the desktop (ctest runs each test in a process of its own).
-class XInputMethodUse : public WindowUse {
- protected:
-  static inline std::unique_ptr<guitest::ScopedEnv> im;
-  static void SetUpTestSuite() {
-    im = std::make_unique<guitest::ScopedEnv>("GTK_IM_MODULE", "xim");
-    WindowUse::SetUpTestSuite();
-  }
-  static void TearDownTestSuite() {
-    WindowUse::TearDownTestSuite();
-    im.reset();
-  }
-};
+// The desktop made under the X input method.
+class XInputMethodUse : public guitest::UnderXInputMethod<WindowUse> {};
 
 TEST_F(XInputMethodUse, TheScreenShowsEveryStepAtOnce) {
   // GTK takes the X input method for Chinese, Japanese and Korean locales

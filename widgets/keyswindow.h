@@ -1,17 +1,20 @@
-// A window of our own whose keys are commands, never text: the image, the
-// tab it lies in and the overview.
+// A window of our own that paints itself and takes no text: the image, the
+// tab it lies in, the overview and the table control (whose text is typed
+// into the edit box over a cell, a text field of the toolkit's).
 //
 // The toolkit gives every window it does not draw itself an input-method
 // context and focuses it with the window. Under the X input method, which
 // GTK takes by default for Chinese, Japanese and Korean locales (with an
 // input-method server or only Xlib's own), focusing that context ties the
 // window to an input context of the X server, and from then on what the
-// window paints reaches the screen one paint late: a scan opened under
-// zh_CN.UTF-8 showed what the file dialog had left, F5 nothing new, F2 the
-// whole scan. F2 to F6, the arrows, '+' and '-' are commands to the view,
-// not text for an input method to compose, so these windows take their keys
-// straight from the toolkit; the text fields of the dialogs keep the user's
-// input method.
+// window paints reaches the screen one paint late or not at all: a scan
+// opened under zh_CN.UTF-8 showed what the file dialog had left, F5 nothing
+// new, F2 the whole scan; a table kept showing the selection, the rows and
+// the text before the click, the key or 删除 that changed them. F2 to F6,
+// the arrows, '+' and '-' are commands to the view, and a table's keys move
+// its selection or open the edit box, which then takes what is typed through
+// its own input method; so these windows take their keys straight from the
+// toolkit, and the text fields keep the user's input method.
 #pragma once
 
 #include <utility>
