@@ -38,6 +38,7 @@
 #include "ui/palettedialogs.h"
 #include "ui/scanwindow.h"
 #include "ui/shortcuts.h"
+#include "ui/stacking.h"
 #include "ui/tabledialogs.h"
 #include "ui/vectorizedialogs.h"
 #include "ui/viewcommandswx.h"
@@ -119,6 +120,7 @@ CDesktop* CreateDesktop() {
   // toolkit frees the provider when it ends.
   if (!wxHelpProvider::Get()) wxHelpProvider::Set(new wxSimpleHelpProvider);
   d->frame = new CMainFrame(d->manager, d->history);
+  KeepModalDialogsOnTop();
   RegisterAppCommands(*d);
   SetupShortcuts(*d);
   RegisterDialogWindows();

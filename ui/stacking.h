@@ -2,7 +2,8 @@
 // dialogs) on the screen: raised over the main window without taking the
 // keys, while a modal dialog stays above them all, whichever command opened
 // it (the program's own dialogs and message boxes, the desktop's file, print
-// and page set-up dialogs); and taken as shown exactly while they are.
+// and page set-up dialogs), also when the window manager raised another
+// window of the program over it; and taken as shown exactly while they are.
 #pragma once
 
 #include <wx/toplevel.h>
@@ -14,6 +15,14 @@ namespace qzn {
 // never over a modal dialog: while one is on screen the window goes just
 // under the lowest of them.
 void RaiseFloatingWindow(wxTopLevelWindow* window);
+
+// From now on, whenever a window of the program takes the focus while a
+// modal dialog takes the input, the modal dialogs come back over it and the
+// one that takes the input (the last of nested ones) takes the focus: a
+// window manager raises the window clicked or activated, the main window
+// too over its own modal dialog, and the program then seemed frozen with
+// its dialog out of sight. Called once; later calls do nothing.
+void KeepModalDialogsOnTop();
 
 // Keeps the toolkit's mark of a floating window as shown true to the window.
 // The toolkit marks a window shown whenever the notice that it reached the

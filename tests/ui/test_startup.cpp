@@ -6,6 +6,8 @@
 // the toolkit's own connection ends the start at once. Under a window manager
 // the open dialog shown at start must be the window on top, owned by the
 // main window, and take the keys: Esc cancels it, Alt+F4 closes the program;
+// it and every other modal dialog stay above the main window with the keys
+// whatever brings the main window up (a click, Alt+Tab, an activation);
 // the window comes up maximised and un-maximises to the size it started with;
 // a scan opened from that dialog has its overview over the corner of the
 // window's tabs wherever the window goes.
@@ -211,6 +213,147 @@ TEST(StartUp, UnderAWindowManagerTheMaximisedWindowUnmaximisesToTheSizeItStarted
   const FrameGeometry normal = GeometryOf(display, frame);
   EXPECT_EQ(normal.width, workW - normal.left - normal.right);
   EXPECT_EQ(normal.height, workH - normal.top - normal.bottom);
+  display.Run("xdotool key alt+F4");
+  EXPECT_TRUE(qzn.WaitEnd()) << "the program did not end";
+}
+
+// Whether a point of the screen lies on the window manager's frame of a
+// window (its title bar and borders included).
+bool Inside(const FrameGeometry& g, int x, int y) {
+  return x >= g.x - g.left && x < g.x + g.width + g.right && y >= g.y - g.top && y < g.y + g.height + g.bottom;
+}
+
+TEST(StartUp, UnderAWindowManagerAModalDialogStaysOverTheMainWindow) {
+  QZN_REQUIRE_ORACLE(HaveTools({"Xvfb", "openbox", "xdotool", "xprop", "xwininfo"}),
+                     "Xvfb, openbox, xdotool, xprop and xwininfo");
+  ASSERT_TRUE(std::filesystem::exists(kQzn));
+  ManagedDisplay managed("1600x1000x24");
+  ASSERT_TRUE(managed.Up());
+  const OwnDisplay& display = managed.display;
+  const TempDir& dir = managed.dir;
+  Child qzn = StartQzn(display, dir, dir.file("qzn.log"));
+  ASSERT_TRUE(qzn.Started());
+  const auto active = [&] {
+    const std::vector<unsigned long> a = WindowList(display, "_NET_ACTIVE_WINDOW");
+    return a.empty() ? 0ul : a[0];
+  };
+  // The main window, and the dialogs over it in the order they came.
+  unsigned long frame = 0;
+  std::vector<unsigned long> dialogs;
+  // The dialogs listed by the window manager, each new one in its place.
+  const auto listDialogs = [&] {
+    unsigned long main = 0;
+    std::vector<unsigned long> now;
+    for (unsigned long w : WindowList(display, "_NET_CLIENT_LIST")) {
+      if (WindowProperty(display, w, "WM_TRANSIENT_FOR").find("window id") != std::string::npos)
+        now.push_back(w);
+      else
+        main = w;
+    }
+    frame = main;
+    std::erase_if(dialogs, [&](unsigned long d) { return std::find(now.begin(), now.end(), d) == now.end(); });
+    for (unsigned long d : now)
+      if (std::find(dialogs.begin(), dialogs.end(), d) == dialogs.end()) dialogs.push_back(d);
+  };
+  // Every dialog above the main window and above the dialog it came over,
+  // and the last one with the keys.
+  const auto dialogsOnTop = [&] {
+    const std::vector<unsigned long> stacking = WindowList(display, "_NET_CLIENT_LIST_STACKING");
+    const auto at = [&](unsigned long w) { return std::find(stacking.begin(), stacking.end(), w) - stacking.begin(); };
+    long below = at(frame);
+    for (unsigned long d : dialogs) {
+      if (at(d) <= below || at(d) >= static_cast<long>(stacking.size())) return false;
+      below = at(d);
+    }
+    return !dialogs.empty() && active() == dialogs.back();
+  };
+  // The dialogs of the program with no scan open, each opened from the one
+  // before it by its keys and closed with Esc: the open dialog of the start,
+  // a dialog of the program's own, a message box, and a file dialog over a
+  // dialog of the program's own (批量矢量化's 添加, its first button).
+  struct Modal {
+    const char* what;
+    std::vector<std::vector<std::string>> keys;  // the keys that open each dialog
+  };
+  const std::vector<Modal> modals = {
+      {"the open dialog of the start", {{}}},
+      {"关于 QZN", {{"alt+h", "a"}}},
+      {"the question of 退出", {{"alt+f", "x"}}},
+      {"批量矢量化 and its file dialog", {{"alt+t", "Return"}, {"Return"}}},
+  };
+  // How the window manager brings a window under the dialogs over them: a
+  // window of the program under them (the main window, a dialog under the
+  // last one), clicked away from the dialogs above it, on its title bar or
+  // inside; Alt+Tab; the window activated; the window raised without the
+  // focus.
+  const auto clickOn = [&](unsigned long target, bool titleBar) {
+    const FrameGeometry t = GeometryOf(display, target);
+    std::vector<FrameGeometry> above;
+    const auto from = target == frame ? dialogs.begin() : std::find(dialogs.begin(), dialogs.end(), target) + 1;
+    for (auto d = from; d != dialogs.end(); ++d) above.push_back(GeometryOf(display, *d));
+    std::vector<std::pair<int, int>> points;
+    for (int k = 1; k < 8; ++k) {
+      if (titleBar)
+        points.push_back({t.x + k * t.width / 8, t.y - t.top / 2});
+      else
+        points.insert(points.end(), {{t.x + 10, t.y + k * t.height / 8}, {t.x + t.width - 10, t.y + k * t.height / 8}});
+    }
+    for (const auto& [x, y] : points) {
+      if (std::any_of(above.begin(), above.end(), [&](const FrameGeometry& g) { return Inside(g, x, y); })) continue;
+      display.Run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+      return true;
+    }
+    return false;
+  };
+  struct Way {
+    const char* what;
+    std::function<bool(unsigned long)> act;  // false when it could not be done
+  };
+  const std::vector<Way> ways = {
+      {"a click in it", [&](unsigned long w) { return clickOn(w, false); }},
+      {"a click on its title bar", [&](unsigned long w) { return clickOn(w, true); }},
+      {"Alt+Tab", [&](unsigned long) { return display.Run("xdotool key alt+Tab") == 0; }},
+      {"activated", [&](unsigned long w) { return display.Run("xdotool windowactivate " + std::to_string(w)) == 0; }},
+      {"raised", [&](unsigned long w) { return display.Run("xdotool windowraise " + std::to_string(w)) == 0; }},
+  };
+  for (const Modal& modal : modals) {
+    SCOPED_TRACE(modal.what);
+    for (const std::vector<std::string>& keys : modal.keys) {
+      const std::size_t before = dialogs.size();
+      for (const std::string& k : keys) display.Run("xdotool key " + k);
+      ASSERT_TRUE(WaitFor([&] {
+        listDialogs();
+        return qzn.Ended() || (frame && dialogs.size() > before);
+      })) << "the dialog did not come";
+      ASSERT_FALSE(qzn.Ended()) << qzn.Status() << ":\n" << qzntest::ReadFileText(dir.file("qzn.log"));
+      ASSERT_TRUE(WindowManagerCaughtUp(display));
+      ASSERT_TRUE(WaitFor(dialogsOnTop)) << "the dialog came behind another window or without the keys";
+    }
+    std::vector<unsigned long> under = {frame};
+    under.insert(under.end(), dialogs.begin(), dialogs.end() - 1);
+    for (unsigned long target : under) {
+      SCOPED_TRACE(target == frame ? "the main window" : "the dialog under the last one");
+      for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        ASSERT_TRUE(way.act(target)) << "the dialogs cover the whole window";
+        // What the window manager did, and then what the program did about it.
+        ASSERT_TRUE(WindowManagerCaughtUp(display));
+        ASSERT_TRUE(WaitFor(dialogsOnTop)) << "a dialog lies behind another window or without the keys (active "
+                                           << std::hex << active() << ", main window " << frame << ")";
+      }
+    }
+    // Esc closes them (取消, or 否 for the question), and the main window has
+    // the keys again.
+    while (!dialogs.empty()) {
+      const std::size_t before = dialogs.size();
+      display.Run("xdotool key Escape");
+      ASSERT_TRUE(WaitFor([&] {
+        listDialogs();
+        return dialogs.size() < before;
+      })) << "the dialog did not close";
+    }
+    ASSERT_TRUE(WaitFor([&] { return active() == frame; })) << "the main window did not get the keys back";
+  }
   display.Run("xdotool key alt+F4");
   EXPECT_TRUE(qzn.WaitEnd()) << "the program did not end";
 }
