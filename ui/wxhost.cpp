@@ -1,9 +1,11 @@
 #include "ui/wxhost.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
 #include <wx/dcscreen.h>
+#include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>  // before the generic dialog, which builds on its base
 
@@ -14,6 +16,7 @@
 #include <wx/utils.h>
 
 #include "resources/strings.h"
+#include "ui/core/textwrap.h"
 #include "ui/mainframe.h"
 #include "ui/wxtext.h"
 #include "widgets/titlebar.h"
@@ -47,6 +50,21 @@ class CMessageBox : public wxGenericMessageDialog {
  protected:
   void AddMessageDialogDetails(wxSizer* sizer) override { sizer->Add(TitleBarWidth(GetTitle()), 0); }
 };
+
+// A message as the box shows it: broken into lines no wider than 40
+// characters' height, nor than five eighths of the screen the main window is
+// on, as the desktop's message box breaks a long message, so that one long
+// help text makes no box wider than a small screen.
+wxString MessageLines(const std::string& text) {
+  wxScreenDC dc;
+  dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+  const int display = wxDisplay::GetFromWindow(MainFrame());
+  const wxRect screen = wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea();
+  const double widest = std::min(40.0 * dc.GetCharHeight(), screen.width * 5.0 / 8.0);
+  return U8(WrapText(text, widest, [&dc](std::string_view piece) {
+    return static_cast<double>(dc.GetTextExtent(U8(piece)).x);
+  }));
+}
 
 // Whether the desktop knows a file type by this extension (its shared MIME
 // database), as the desktop the program was designed for knows the types
@@ -140,7 +158,7 @@ int CWxHost::MessageBox(const std::string& text, unsigned style) {
     default: break;
   }
   if ((style & 0xF00) == MB_DEFBUTTON2) wxStyle |= (style & 0xF) == MB_OKCANCEL ? wxCANCEL_DEFAULT : wxNO_DEFAULT;
-  CMessageBox dlg(MainFrame(), U8(text), U8(res::LoadString(res::kStrAppTitle)), wxStyle);
+  CMessageBox dlg(MainFrame(), MessageLines(text), U8(res::LoadString(res::kStrAppTitle)), wxStyle);
   // Esc and the box's close box are 取消 where the box has it and 否 where
   // it has 是 and 否 alone, never 是: the toolkit takes them for the first
   // button of a box without 取消.

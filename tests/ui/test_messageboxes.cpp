@@ -16,6 +16,7 @@
 
 #include <wx/generic/msgdlgg.h>
 #include <wx/dcclient.h>
+#include <wx/display.h>
 #include <wx/image.h>
 #include <wx/mdi.h>
 #include <wx/settings.h>
@@ -29,6 +30,7 @@
 #include "raster/imagefile.h"
 #include "resources/commands.h"
 #include "resources/messages_app.h"
+#include "resources/messages_batchdialogs.h"
 #include "resources/messages_viewcommands.h"
 #include "resources/strings.h"
 #include "tests/ui/gui_test_util.h"
@@ -315,6 +317,46 @@ TEST_F(AnsweredQuestions, AShortBoxIsWideEnoughForItsWholeTitle) {
   });
   // The window's own box, answered above.
   EXPECT_EQ(host.CWxHost::MessageBox(res::text::kDespeckleFailed, MB_OK | MB_ICONSTOP), IDOK);
+  EXPECT_TRUE(seen);
+}
+
+TEST_F(AnsweredQuestions, ALongMessageIsBrokenIntoLinesAndTheBoxFitsTheScreen) {
+  // The batch dialog's help, one line of 110 characters: a box as wide as
+  // the line would not fit a small screen. Broken into lines as the
+  // desktop's box breaks them, every character of it still shown.
+  StartDesktop();
+  std::string help;
+  for (const char* piece : res::text::kBatchHelpPieces) help += piece;
+  bool seen = false;
+  guitest::WhenShown<wxGenericMessageDialog>([&](wxGenericMessageDialog& box) {
+    seen = true;
+    ASSERT_TRUE(PumpUntil([&] { return box.IsShownOnScreen(); }));
+    Pump(10);
+    const int display = wxDisplay::GetFromWindow(MainFrame());
+    const wxRect screen = wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea();
+    EXPECT_LE(box.GetSize().x, screen.width * 3 / 4) << "a box of one long line";
+    // The labels show the message in lines, nothing left out.
+    std::string shown;
+    int lines = 0;
+    for (wxWindow* w : box.GetChildren())
+      if (auto* label = dynamic_cast<wxStaticText*>(w)) {
+        const std::string text = label->GetLabel().ToStdString(wxConvUTF8);
+        for (const char c : text)
+          if (c == '\n')
+            ++lines;
+          else if (c != ' ')
+            shown += c;
+        ++lines;
+      }
+    std::string bare;
+    for (const char c : help)
+      if (c != ' ') bare += c;
+    EXPECT_EQ(shown, bare);
+    EXPECT_GE(lines, 2);
+    guitest::Screenshot(box, "long-message-box");
+    Answer(box, Input::kOk);
+  });
+  EXPECT_EQ(host.CWxHost::MessageBox(help, MB_OK | MB_ICONINFORMATION), IDOK);
   EXPECT_TRUE(seen);
 }
 

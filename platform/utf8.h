@@ -1,0 +1,18 @@
+#pragma once
+// Code points of UTF-8 texts, for the code that measures or breaks them.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace qzn {
+
+// The next code point of a UTF-8 text from byte i, i moved past it; a byte
+// that starts no character is U+FFFD and moves i by one.
+std::uint32_t NextCodePoint(std::string_view s, std::size_t& i);
+
+// Whether a code point is set a full em wide: the CJK ideographs, kana,
+// hangul and the full-width forms and punctuation.
+bool IsWide(std::uint32_t c);
+
+}  // namespace qzn
