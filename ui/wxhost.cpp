@@ -58,7 +58,8 @@ class CMessageBox : public wxGenericMessageDialog {
 wxString MessageLines(const std::string& text) {
   wxScreenDC dc;
   dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
-  const int display = wxDisplay::GetFromWindow(MainFrame());
+  // The screen of the main window; the first one before it is made.
+  const int display = MainFrame() ? wxDisplay::GetFromWindow(MainFrame()) : wxNOT_FOUND;
   const wxRect screen = wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea();
   const double widest = std::min(40.0 * dc.GetCharHeight(), screen.width * 5.0 / 8.0);
   return U8(WrapText(text, widest, [&dc](std::string_view piece) {
