@@ -866,12 +866,8 @@ bool CDxfReader::Impl::Build() {
       double ex = dx, ey = dy, nx = ux, ny = uy;
       if (mirror == 2) ex = -dx, ey = -dy;
       if (mirror == 4) nx = -ux, ny = -uy;
-      CNote placed;
-      placed.m_nAlignH = static_cast<std::uint8_t>(alignH);
-      placed.m_nAlignV = static_cast<std::uint8_t>(alignV);
-      placed.m_nMirror = static_cast<std::uint8_t>(mirror);
       double alongBox = 0.0, upBox = 0.0;
-      NoteJustifiedPoint(placed, alongBox, upBox);
+      JustifiedPoint(static_cast<int>(alignH), static_cast<int>(alignV), mirror, alongBox, upBox);
       if (!add(x, y, z)) return false;
       // A file unit along the box's baseline and up from it, in the world.
       double X0 = 0.0, Y0 = 0.0, Z = 0.0, XB = 0.0, YB = 0.0, XU = 0.0, YU = 0.0;
@@ -910,9 +906,9 @@ bool CDxfReader::Impl::Build() {
       bool found = true;
       n->m_nID = static_cast<std::int16_t>(LayerOf(found));
       n->m_nAngle = static_cast<std::int16_t>(whole);
-      n->m_nAlignH = placed.m_nAlignH;
-      n->m_nAlignV = placed.m_nAlignV;
-      n->m_nMirror = placed.m_nMirror;
+      n->m_nAlignH = static_cast<std::uint8_t>(alignH);
+      n->m_nAlignV = static_cast<std::uint8_t>(alignV);
+      n->m_nMirror = static_cast<std::uint8_t>(mirror);
       return true;
     }
     default: return true;

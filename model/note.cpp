@@ -126,23 +126,27 @@ RECT LabelRect(double x, double y, double height, double width, int angle, doubl
 }
 
 void NoteJustifiedPoint(const CNote& note, double& along, double& up) {
+  JustifiedPoint(note.m_nAlignH, note.m_nAlignV, note.m_nMirror, along, up);
+}
+
+void JustifiedPoint(int alignH, int alignV, int mirror, double& along, double& up) {
   const TypefaceMetrics m = CTypeface::Shared().Metrics();
-  switch (note.m_nAlignH) {
+  switch (alignH) {
     case 1:
     case 4: along = 0.5; break;
     case 2: along = 1.0; break;
     default: along = 0.0; break;
   }
-  switch (note.m_nAlignV) {
+  switch (alignV) {
     case 1: up = -m.descent; break;
     case 2: up = 0.5; break;
     case 3: up = 1.0; break;
-    default: up = note.m_nAlignH == 4 ? m.xHeight / 2.0 : 0.0; break;
+    default: up = alignH == 4 ? m.xHeight / 2.0 : 0.0; break;
   }
   // The box of a mirrored label reads the other way along (backward) or up
   // (upside down) than the label did.
-  if ((note.m_nMirror & 6) == 2) along = 1.0 - along;
-  if ((note.m_nMirror & 6) == 4) up = 1.0 - up;
+  if ((mirror & 6) == 2) along = 1.0 - along;
+  if ((mirror & 6) == 4) up = 1.0 - up;
 }
 
 void FitNoteToText(CNote& note) {
@@ -552,9 +556,7 @@ bool NoteTextPlacement(const CNote& note, const qzn::MapTransform& map, DxfTextP
   const double sx = mirror == 2 ? -1.0 : 1.0, sy = mirror == 4 ? -1.0 : 1.0;
   if (mirror == 6) rotation += 180.0;
   // The parts of the label's own box its justification names.
-  CNote plain = note;
-  plain.m_nMirror = 0;
-  NoteJustifiedPoint(plain, along, up);
+  JustifiedPoint(note.m_nAlignH, note.m_nAlignV, 0, along, up);
   const bool spans = note.m_nAlignH == 3 || note.m_nAlignH == 5;
   const double dx = sx * ex, dy = sx * ey, ux = -sy * ey, uy = sy * ex;
   text.x = PX - along * length * dx - up * height * ux;

@@ -100,6 +100,9 @@ RECT LabelRect(double x, double y, double height, double width, int angle, doubl
 // descent below it for bottom, the middle of the capitals, the top; the
 // middle of the small letters for DXF's "middle".
 void NoteJustifiedPoint(const CNote& note, double& along, double& up);
+// The same for a label's justification (DXF's groups 72 and 73) and mirrors
+// (group 71's flags 2 and 4).
+void JustifiedPoint(int alignH, int alignV, int mirror, double& along, double& up);
 
 // Makes the note's rectangle as long as its text runs at the rectangle's
 // height, the point its justification names (the baseline's start for a

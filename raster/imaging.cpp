@@ -354,16 +354,27 @@ int TransposeImage(CRasterImage* image) {
   return 1;
 }
 
-void RotationTerms(double angle, double& c, double& s) {
+namespace {
+
+// Whether a turn by `angle` degrees is a whole number of quarter turns, and
+// how many counter-clockwise (0 to 3).
+bool WholeQuarterTurns(double angle, int& quarters) {
   const double turned = std::fmod(angle, 360.0);
-  if (std::fmod(turned, 90.0) == 0.0) {
+  if (std::fmod(turned, 90.0) != 0.0) return false;
+  quarters = (static_cast<int>(turned / 90.0) % 4 + 4) % 4;
+  return true;
+}
+
+}  // namespace
+
+void RotationTerms(double angle, double& c, double& s) {
+  if (int quarters = 0; WholeQuarterTurns(angle, quarters)) {
     static constexpr double kCos[4] = {1, 0, -1, 0}, kSin[4] = {0, -1, 0, 1};
-    const int quarters = (static_cast<int>(turned / 90.0) % 4 + 4) % 4;
     c = kCos[quarters];
     s = kSin[quarters];
     return;
   }
-  const double g = -turned * M_PI / 180.0;
+  const double g = -std::fmod(angle, 360.0) * M_PI / 180.0;
   c = std::cos(g);
   s = std::sin(g);
 }
@@ -402,13 +413,9 @@ int RotateImage(CRasterImage* image, double angle) {
   // A damaged script or dialog value must not reach the canvas arithmetic;
   // whole turns are taken off exactly first.
   if (!std::isfinite(angle)) return 0;
-  const double turned = std::fmod(angle, 360.0);
-  if (std::fmod(turned, 90.0) == 0.0) {
-    const int quarters = (static_cast<int>(turned / 90.0) % 4 + 4) % 4;
-    return quarters == 0 ? 1 : QuarterTurn(image, quarters);
-  }
+  if (int quarters = 0; WholeQuarterTurns(angle, quarters)) return quarters == 0 ? 1 : QuarterTurn(image, quarters);
   double c = 1, s = 0;
-  RotationTerms(turned, c, s);
+  RotationTerms(angle, c, s);
   const int W = image->width, H = image->height;
   const double ocx = (W - 1) / 2.0, ocy = (H - 1) / 2.0;
   double minx = 1e300, maxx = -1e300, miny = 1e300, maxy = -1e300;
