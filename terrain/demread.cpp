@@ -277,6 +277,9 @@ bool ReadUsgsDemFile(const std::string& path, CElevationGrid& grid, CGridReadSta
   g.originY = placed ? north - static_cast<double>(gridRows - 1) * rowSpacing : std::min(cornerY[0], cornerY[3]);
   if (!FitsFloat(g.originX) || !FitsFloat(g.originY)) return fail(res::text::kDemBadCorners);
   g.spacing = cellSize;
+  // The view draws the rows at the cell size too, but the file's
+  // coordinates of a node (the pick, the drape) are those of its own row.
+  g.rowSpacing = placed ? (thinned ? kThinStep * rowSpacing : rowSpacing) : cellSize;
   g.noData = static_cast<float>(kVoid);
   status.info = std::move(info);
   try {

@@ -143,7 +143,7 @@ bool ReadAsciiGridFile(const std::string& path, CElevationGrid& grid, CGridReadS
   // The values are the cells' middles, as GDAL reads them.
   g.originX = left + cellSize / 2;
   g.originY = bottom + cellSize / 2;
-  g.spacing = cellSize;
+  g.spacing = g.rowSpacing = cellSize;
   g.noData = haveNoData ? static_cast<float>(noData) : -9999.0f;
   try {
     g.heights.resize(static_cast<std::size_t>(cells));

@@ -27,6 +27,7 @@ void COpenGLDoc::Assign(CElevationGrid&& grid) {
   m_originX = grid.originX;
   m_originY = grid.originY;
   m_spacing = grid.spacing;
+  m_rowSpacing = grid.rowSpacing;
   m_fCellSize = grid.cellSize;
   m_fNoData = grid.noData;
   m_heights = std::move(grid.heights);
@@ -111,12 +112,12 @@ void ModelToNode(double modelX, double modelZ, float cellSize, int columns, int 
 }  // namespace
 
 void COpenGLDoc::ModelToFile(double modelX, double modelZ, float cellSize, double& x, double& y) const {
-  // The file's node (c, r) lies spacing x c east and spacing x (rows - 1 -
-  // r) north of the south-west node.
+  // The file's node (c, r) lies spacing x c east and row spacing x (rows -
+  // 1 - r) north of the south-west node.
   double c, r;
   ModelToNode(modelX, modelZ, cellSize, m_nColumns, m_nRows, c, r);
   x = m_originX + c * m_spacing;
-  y = m_originY + (static_cast<double>(m_nRows - 1) - r) * m_spacing;
+  y = m_originY + (static_cast<double>(m_nRows - 1) - r) * m_rowSpacing;
 }
 
 double COpenGLDoc::FileHeightAt(double modelX, double modelZ, float cellSize) const {

@@ -29,9 +29,12 @@ struct CElevationGrid {
   // grid's values are cell middles, half a cell inside its lower-left
   // corner; a DEM's south row lies on its corners' south edge and its
   // profiles start on the rows of their first points (docs/terrain.md).
+  // The spacing is that of the columns; rowSpacing that of the rows, which
+  // differs where a DEM's y resolution differs from its x resolution.
   double originX = 0.0;
   double originY = 0.0;
   double spacing = 0.0;
+  double rowSpacing = 0.0;
   float cellSize = 0.0f;
   float noData = -9999.0f;
   std::vector<float> heights;
@@ -110,10 +113,12 @@ class COpenGLDoc {
   int m_nRows = 0;
   double m_fLowerLeftX = 0.0;
   double m_fLowerLeftY = 0.0;
-  // The file's south-west node and node spacing (CElevationGrid).
+  // The file's south-west node and the spacing of its columns and of its
+  // rows (CElevationGrid).
   double m_originX = 0.0;
   double m_originY = 0.0;
   double m_spacing = 0.0;
+  double m_rowSpacing = 0.0;
   float m_fCellSize = 0.0f;
   float m_fNoData = -9999.0f;
   std::vector<float> m_heights;

@@ -43,7 +43,7 @@ inline void FillDoc(qzn::COpenGLDoc& doc, int columns, int rows, float cellSize,
   doc.m_nColumns = columns;
   doc.m_nRows = rows;
   doc.m_fCellSize = cellSize;
-  doc.m_spacing = cellSize;
+  doc.m_spacing = doc.m_rowSpacing = cellSize;
   doc.m_originX = doc.m_originY = 0.0;
   doc.m_fLowerLeftX = doc.m_fLowerLeftY = -cellSize / 2.0;
   doc.m_heights = heights;

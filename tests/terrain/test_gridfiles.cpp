@@ -795,7 +795,7 @@ DemAgainstGdal CompareWithGdal(const std::string& path, const CElevationGrid& g)
   std::vector<std::pair<double, double>> at;
   for (int r = 0; r < g.rows; ++r)
     for (int c = 0; c < g.columns; ++c)
-      at.emplace_back(g.originX + c * g.spacing, g.originY + (g.rows - 1 - r) * g.spacing);
+      at.emplace_back(g.originX + c * g.spacing, g.originY + (g.rows - 1 - r) * g.rowSpacing);
   DemAgainstGdal out;
   out.gdal = terraintest::GdalValuesAt(path, at, dir);
   for (std::size_t i = 0; i < at.size(); ++i) {
@@ -831,6 +831,58 @@ TEST(UsgsDemRead, ProfilesStartWhereTheirFirstPointsSayAsGdalReadsThem) {
   const DemAgainstGdal cmp = CompareWithGdal(path, g);
   EXPECT_EQ(cmp.heights, 8 + 132 + 256);
   EXPECT_EQ(cmp.apart, 0) << "of " << g.heights.size() << " cells";
+}
+
+// A DEM whose rows lie closer than its profiles, as GDAL writes a grid of
+// 30 x 10 m cells (the 1-degree DEMs of high latitudes have cells of 6 by 3
+// arc-seconds): every height lies where gdallocationinfo finds it, its
+// row's own northing, and the 3D view's pick names that point, though the
+// view draws the cells square.
+TEST(UsgsDemRead, RowsCloserThanTheProfilesLieWhereGdalPutsThem) {
+  QZN_REQUIRE_PROGRAM("gdal_translate");
+  QZN_REQUIRE_PROGRAM("gdallocationinfo");
+  qzntest::TempDir dir;
+  std::string asc = "ncols 5\nnrows 7\nxllcorner 500000\nyllcorner 4099930\ndx 30\ndy 10\nNODATA_value -32767\n";
+  for (int r = 0; r < 7; ++r) {
+    for (int c = 0; c < 5; ++c) asc += std::to_string(r == 3 && c == 2 ? -32767 : 100 * r + 7 * c - 50) + " ";
+    asc += "\n";
+  }
+  qzntest::WriteFileText(dir.file("h.asc"), asc);
+  const std::string path = dir.file("rows.dem");
+  std::string out;
+  ASSERT_EQ(qzntest::RunCommand("gdal_translate -q -of USGSDEM -a_srs EPSG:32610 '" + dir.file("h.asc") + "' '" +
+                                    path + "' 2>&1",
+                                &out),
+            0)
+      << out;
+  const GdalInfo info = GdalInfoOf(path);
+  ASSERT_EQ(info.pixelY, -10.0);
+  CElevationGrid g;
+  qzn::CGridReadStatus status;
+  ASSERT_TRUE(qzn::ReadUsgsDemFile(path, g, status)) << status.error;
+  ASSERT_EQ(g.columns, info.columns);
+  ASSERT_EQ(g.rows, info.rows);
+  EXPECT_EQ(g.spacing, 30.0);
+  EXPECT_EQ(g.rowSpacing, 10.0);
+  const DemAgainstGdal cmp = CompareWithGdal(path, g);
+  EXPECT_EQ(cmp.heights, 34);
+  EXPECT_EQ(cmp.apart, 0) << "of " << g.heights.size() << " cells";
+
+  CScriptedHost ui;
+  CHostScope scope(&ui);
+  COpenGLDoc doc;
+  ASSERT_EQ(doc.OnOpenDocument(path), 1) << doc.GetErrorText();
+  const float cell = doc.m_fCellSize;
+  int apart = 0;
+  for (int r = 0; r < g.rows; ++r)
+    for (int c = 0; c < g.columns; ++c) {
+      double x = 0, y = 0;
+      doc.ModelToFile((c - g.columns / 2) * cell, (r - g.rows / 2) * cell, cell, x, y);
+      // The node's centre in GDAL's geotransform.
+      apart += std::fabs(x - (info.originX + (c + 0.5) * info.pixelX)) > 1e-6 ||
+               std::fabs(y - (info.originY + (r + 0.5) * info.pixelY)) > 1e-6;
+    }
+  EXPECT_EQ(apart, 0) << "of " << g.heights.size() << " nodes";
 }
 
 // A DEM written by GDAL with a z resolution of 0.1 (elevations stored in

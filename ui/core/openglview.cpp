@@ -111,8 +111,8 @@ CDrapePlan PlanDrape(const COpenGLDoc& doc, const RECT& imageRect, const RECT& b
 CDrapeWarp PlanDrapeWarp(const COpenGLDoc& grid, const CQznDoc& workspace, const RECT& imageRect) {
   CDrapeWarp w;
   const int columns = grid.m_nColumns, rows = grid.m_nRows;
-  const double spacing = grid.m_spacing;
-  if (columns < 2 || rows < 2 || !(spacing > 0.0) || !workspace.m_image.HasPixels()) return w;
+  const double spacing = grid.m_spacing, rowSpacing = grid.m_rowSpacing;
+  if (columns < 2 || rows < 2 || !(spacing > 0.0) || !(rowSpacing > 0.0) || !workspace.m_image.HasPixels()) return w;
   RECT extent = workspace.m_extent, rect = imageRect;
   NormalizeRect(extent);
   NormalizeRect(rect);
@@ -122,7 +122,7 @@ CDrapeWarp PlanDrapeWarp(const COpenGLDoc& grid, const CQznDoc& workspace, const
   // The grid's nodes and the plane's box must share ground: a grid from
   // elsewhere (or written before grids were placed) is spread evenly.
   const double west = grid.m_originX, south = grid.m_originY;
-  const double east = west + (columns - 1) * spacing, north = south + (rows - 1) * spacing;
+  const double east = west + (columns - 1) * spacing, north = south + (rows - 1) * rowSpacing;
   const double overlapX = std::min(east, plane.west + plane.width) - std::max(west, plane.west);
   const double overlapY = std::min(north, plane.north) - std::max(south, plane.north - plane.height);
   if (!(overlapX > 0.0 && overlapY > 0.0)) return w;
@@ -142,7 +142,7 @@ CDrapeWarp PlanDrapeWarp(const COpenGLDoc& grid, const CQznDoc& workspace, const
     for (int c = 0; c < columns; ++c) {
       const std::size_t i = static_cast<std::size_t>(r) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(c);
       double x, y;
-      if (plane.ToImage(west + c * spacing, south + (rows - 1 - r) * spacing, x, y)) w.nodeX[i] = x, w.nodeY[i] = y;
+      if (plane.ToImage(west + c * spacing, south + (rows - 1 - r) * rowSpacing, x, y)) w.nodeX[i] = x, w.nodeY[i] = y;
     }
   w.on = true;
   return w;
