@@ -372,8 +372,9 @@ class CQznDoc {
   // RGB bytes of the rectangle (right and bottom excluded) for the 3D view.
   int GetImageRectRgb(const RECT& rect, BYTE* buffer) const;
   // The workspace's georeference into the image's GeoTIFF data before it is
-  // written: SetupWorldTransform(0), then a world file with rotation terms
-  // as the model transformation (a tie point and pixel scale cannot hold them).
+  // written: SetupWorldTransform(0), then a world file with rotation terms,
+  // or one whose x runs west or y north, as the model transformation (a tie
+  // point and pixel scale hold only a north-up one).
   void PutGeoreferenceIntoImage();
 
   int SplitTextLines();

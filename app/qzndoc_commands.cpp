@@ -462,7 +462,10 @@ void CQznDoc::PutGeoreferenceIntoImage() {
     img.pixelScaleValid = 0;  // one scale cannot describe a set of tie points
     return;
   }
-  if (m_tfw.m_nTerms != 3 || (m_tfw.m_B == 0.0 && m_tfw.m_D == 0.0)) return;
+  // A tie point and pixel scale hold a north-up record only: a scale is
+  // positive (GDAL reads a negative y scale as north-up all the same), so a
+  // record turned half round or mirrored goes out as the matrix too.
+  if (m_tfw.m_nTerms != 3 || (m_tfw.m_B == 0.0 && m_tfw.m_D == 0.0 && m_tfw.m_A > 0.0 && m_tfw.m_E < 0.0)) return;
   img.FreeTiePoints();
   img.tiePointCount = 0;
   img.pixelScaleValid = 0;

@@ -10,6 +10,7 @@
 #include "georef/controlpt.h"
 #include "model/helpers.h"
 #include "platform/host.h"
+#include "raster/imaging.h"
 #include "platform/textfile.h"
 #include "resources/messages_georef.h"
 
@@ -229,22 +230,24 @@ int CTfw::AdjustForCrop(int left, int top, int right, int bottom) {
 
 int CTfw::AdjustForRotate(float angle, int oldLeft, int oldTop, int oldRight, int oldBottom, int newLeft, int newTop,
                           int newRight, int newBottom) {
-  // Four points at the old rectangle's corners keep their map positions; the
-  // rotation moves their image positions; the affine fit through them is the
-  // new record.
-  CControlPtList pts;
-  const double cx[4] = {double(oldLeft), double(oldRight), double(oldRight), double(oldLeft)};
-  const double cy[4] = {double(oldTop), double(oldTop), double(oldBottom), double(oldBottom)};
-  for (int i = 0; i < 4; ++i) {
-    CControlPt* p = pts.AddNew();
-    if (!p) return 0;
-    p->m_imageX = cx[i];
-    p->m_imageY = cy[i];
-    p->m_mapX = m_A * cx[i] + m_B * cy[i] + m_C;
-    p->m_mapY = m_D * cx[i] + m_E * cy[i] + m_F;
-  }
-  pts.RotateImageCoords(angle, oldLeft, oldTop, oldRight, oldBottom, newLeft, newTop, newRight, newBottom);
-  return FitAffine(pts);
+  // The rotation moves a pixel p to p' = c' + R (p - c) (RotateImageCoords);
+  // the record maps p' through p = c + R^T (p' - c'), composed exactly
+  // rather than fitted, so a quarter turn (R of zeros and ones) leaves no
+  // rounding in the terms: four of them give the record back as it was.
+  double c = 1, s = 0;
+  RotationTerms(angle, c, s);
+  const double ocx = (double(oldLeft) + oldRight) / 2, ocy = (double(oldTop) + oldBottom) / 2;
+  const double ncx = (double(newLeft) + newRight) / 2, ncy = (double(newTop) + newBottom) / 2;
+  // p = (ox + c x' + s y', oy - s x' + c y') with the offsets below.
+  const double ox = ocx - c * ncx - s * ncy, oy = ocy + s * ncx - c * ncy;
+  const double a = m_A * c - m_B * s, b = m_A * s + m_B * c, d = m_D * c - m_E * s, e = m_D * s + m_E * c;
+  const double cc = m_A * ox + m_B * oy + m_C, f = m_D * ox + m_E * oy + m_F;
+  for (const double v : {a, b, cc, d, e, f})
+    if (!std::isfinite(v)) return 0;
+  m_A = a, m_B = b, m_C = cc;
+  m_D = d, m_E = e, m_F = f;
+  m_nTerms = 3;
+  return 1;
 }
 
 int CTfw::FitAffine(const CControlPtList& points) {

@@ -99,8 +99,9 @@ class CTfw : public CObject {
 
   // Keep map positions fixed across image operations. Crop: the new image is
   // the rectangle's part of the old one. Rotate: as the image rotation moves
-  // pixels (see CControlPtList::RotateImageCoords). 1 on success, 0 (record
-  // unchanged) when the fit fails.
+  // pixels (see CControlPtList::RotateImageCoords), exact for quarter turns.
+  // 1 on success, 0 (record unchanged) when the fit fails or the terms
+  // would not be finite.
   int AdjustForCrop(int left, int top, int right, int bottom);
   int AdjustForRotate(float angle, int oldLeft, int oldTop, int oldRight, int oldBottom, int newLeft, int newTop,
                       int newRight, int newBottom);

@@ -504,7 +504,10 @@ print(B.shape[1], B.shape[0], int(np.array_equal(B, np.rot90(A, k))), '%.9f' % m
   TempDir dir;
   qzntest::WriteFileText(dir.file("compare.py"), kCompare);
   const std::string original = qzntest::SourcePath("tests/fixtures/rotate/geo.tif");  // 60 x 40, GDAL's
-  for (int quarters : {1, 2, 3}) {
+  // Half a turn leaves a record without rotation terms, x running west and
+  // y north: it goes out as the matrix, not as a negative pixel scale that
+  // GDAL would read north-up (and warn of). A whole turn changes nothing.
+  for (int quarters : {1, 2, 3, 4}) {
     SCOPED_TRACE(quarters);
     CScriptedHost ui;
     CHostScope scope(&ui);

@@ -133,6 +133,28 @@ TEST(WorldFile, AdjustmentsKeepMapPositions) {
   const double px = probe.GetHead()->m_imageX, py = probe.GetHead()->m_imageY;
   EXPECT_NEAR(rot.m_A * px + rot.m_B * py + rot.m_C, t.m_A * 123 + t.m_B * 45 + t.m_C, 1e-6);
   EXPECT_NEAR(rot.m_D * px + rot.m_E * py + rot.m_F, t.m_D * 123 + t.m_E * 45 + t.m_F, 1e-6);
+
+  // Quarter turns are exact: a north-up record turned half round has no
+  // rotation terms (a GeoTIFF keeps its pixel scale), and four quarter turns
+  // of an uneven sheet, or a whole turn, give the record back bit for bit.
+  const CTfw north = Make(0.3, 0, 500001.15, 0, -0.3, 4000299.85);
+  CTfw half = north;
+  ASSERT_EQ(half.AdjustForRotate(180.0f, 0, 0, 59, 39, 0, 0, 59, 39), 1);
+  EXPECT_EQ(half.m_B, 0.0);
+  EXPECT_EQ(half.m_D, 0.0);
+  EXPECT_EQ(half.m_A, -0.3);
+  EXPECT_EQ(half.m_E, 0.3);
+  for (const CTfw& start : {north, t}) {
+    CTfw turned = start;
+    for (int k = 0; k < 4; ++k) {
+      const bool wide = k % 2 == 0;
+      ASSERT_EQ(turned.AdjustForRotate(90.0f, 0, 0, wide ? 59 : 39, wide ? 39 : 59, 0, 0, wide ? 39 : 59, wide ? 59 : 39), 1);
+    }
+    ExpectSame(turned, start);
+    CTfw whole = start;
+    ASSERT_EQ(whole.AdjustForRotate(360.0f, 0, 0, 59, 39, 0, 0, 59, 39), 1);
+    ExpectSame(whole, start);
+  }
 }
 
 TEST(WorldFile, ArchiveLayout) {
