@@ -1044,7 +1044,9 @@ TEST_F(DxfReader, ScaledForTheDisplayCurvesAreChordedAtTheNewScale) {
     for (const CFPoint& v : got) offCurve = std::max(offCurve, FromChords(v.x, v.y, curve));
     EXPECT_LE(worst, 0.5 + 1e-3);
     EXPECT_LE(offCurve, 1e-3);
-    if (expected[i].first == "CIRCLE") EXPECT_GE(got.size(), 12u);  // not the square read at a unit a pixel
+    if (expected[i].first == "CIRCLE") {
+      EXPECT_GE(got.size(), 12u);  // not the square read at a unit a pixel
+    }
   }
 
   // What the scaling makes of the data read and kept, with the chords of
@@ -1191,7 +1193,9 @@ TEST_F(DxfReader, ControlCodesReadAsCadShowsThem) {
     std::string plain;
     std::getline(ezdxf, plain);
     EXPECT_EQ(got[i], cases[i].shown);
-    if (cases[i].asEzdxf) EXPECT_EQ(got[i], plain);
+    if (cases[i].asEzdxf) {
+      EXPECT_EQ(got[i], plain);
+    }
   }
   EXPECT_TRUE(codes.layers.HasLayerName("%%d"));
 }
@@ -1243,7 +1247,9 @@ for t, o in zip(ezdxf.readfile(sys.argv[1]).modelspace().query("TEXT"), ogr_text
     EXPECT_EQ(back.work.notes.GetNext(pos)->m_strText, n.text);
     const std::string stored = line.substr(0, line.find('|'));
     EXPECT_EQ(stored, n.stored);
-    if (n.readElsewhere) EXPECT_EQ(line, stored + "|" + n.text + "|" + n.text);
+    if (n.readElsewhere) {
+      EXPECT_EQ(line, stored + "|" + n.text + "|" + n.text);
+    }
   }
 }
 
