@@ -26,15 +26,20 @@ const scangen::GreyImage& Scan() {
   return img;
 }
 
+// The image's pixels allocated for the size and kind given.
+void Allocate(CRasterImage& img, int width, int height, int planes, int bits, int photometric) {
+  img.width = width;
+  img.height = height;
+  img.planes = planes;
+  img.bitsPerSample = bits;
+  img.photometric = photometric;
+  img.AllocPixels();
+}
+
 void LoadGrey(CRasterImage& img) {
   const auto& s = Scan();
   img.Free();
-  img.width = static_cast<int>(s.width);
-  img.height = static_cast<int>(s.height);
-  img.planes = 1;
-  img.bitsPerSample = 8;
-  img.photometric = 1;
-  img.AllocPixels();
+  Allocate(img, static_cast<int>(s.width), static_cast<int>(s.height), 1, 8, 1);
   std::memcpy(img.pixels, s.pixels.data(), s.pixels.size());
 }
 
@@ -50,12 +55,7 @@ CRasterImage& Rgb() {
   if (img.pixels) return img;
   const auto& s = Scan();
   const int w = kW / 2, h = kH / 2;
-  img.width = w;
-  img.height = h;
-  img.planes = 3;
-  img.bitsPerSample = 8;
-  img.photometric = 2;
-  img.AllocPixels();
+  Allocate(img, w, h, 3, 8, 2);
   const BYTE ink[4][3] = {{20, 20, 20}, {30, 60, 190}, {180, 60, 30}, {60, 140, 60}};
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
@@ -166,12 +166,7 @@ const CRasterImage& Bilevel() {
   static CRasterImage img;
   if (img.pixels) return img;
   const auto& s = Scan();
-  img.width = kW;
-  img.height = kH;
-  img.planes = 1;
-  img.bitsPerSample = 1;
-  img.photometric = 0;
-  img.AllocPixels();
+  Allocate(img, kW, kH, 1, 1, 0);
   std::memset(img.pixels, 0, static_cast<std::size_t>(img.GetImageBytes()));
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x)

@@ -502,7 +502,9 @@ TEST(BatchScriptRun, EveryCommandOnAGeneratedScan) {
     if (line == "ImageRotate 90") unturned = pixels();
     EXPECT_EQ(doc.RunMacroCommand(line), 1) << line;
     // A quarter turn and its way back give the scan as it was.
-    if (line == "ImageRotate -90") EXPECT_TRUE(pixels() == unturned);
+    if (line == "ImageRotate -90") {
+      EXPECT_TRUE(pixels() == unturned);
+    }
   }
   EXPECT_TRUE(doc.IsGreyImage());
   EXPECT_EQ(doc.m_image.width, 396);

@@ -704,6 +704,25 @@ def off(q, line):
     return min(from_chord(a, b) for a, b in zip(line, line[1:]))
 )PY";
 
+// The points (x, y) of a polyline's vertices (x, y, bulge), each bulged
+// segment along its arc as ezdxf flattens an arc to the sagitta given.
+const char* kPyAlongBulges = R"PY(
+import math
+from ezdxf.math import ConstructionArc, bulge_to_arc
+def along_bulges(vertices, closed, sagitta):
+    points = []
+    for i, (x, y, b) in enumerate(vertices):
+        points.append((x, y))
+        if b and (i + 1 < len(vertices) or closed):
+            x1, y1, _ = vertices[(i + 1) % len(vertices)]
+            c, a0, a1, r = bulge_to_arc((x, y), (x1, y1), b)
+            arc = list(ConstructionArc(c, r, math.degrees(a0), math.degrees(a1)).flattening(sagitta))
+            if b < 0: arc.reverse()  # ezdxf's arcs turn counter-clockwise
+            points += [(p.x, p.y) for p in arc[1:-1]]
+    if closed: points.append(points[0])
+    return points
+)PY";
+
 // ocs_mirrored.dxf: LWPOLYLINE, POLYLINE, CIRCLE, ARC and TEXT with the
 // normal (0, 0, -1), as CAD programs write mirrored entities, and a LINE
 // (in world coordinates whatever its normal). OGR's reading, with the
@@ -778,8 +797,8 @@ TEST_F(DxfReader, MirroredEntitiesAsOgrReadsThem) {
 // and ezdxf flattens it to a metre. Every point of OGR's tessellation of the
 // same entity lies within half a pixel of these chords.
 const char* kEzdxfCurves = R"PY(
-import sys, math, ezdxf
-from ezdxf.math import Vec3, ConstructionArc, bulge_to_arc
+import sys, ezdxf
+from ezdxf.math import Vec3
 from osgeo import ogr, gdal
 gdal.UseExceptions()
 path, make, m = sys.argv[1], sys.argv[2] == "1", float(sys.argv[3])
@@ -815,17 +834,7 @@ for e in ezdxf.readfile(path).modelspace():
         else:
             vertices = [(v.dxf.location.x, v.dxf.location.y, v.dxf.bulge) for v in e.vertices]
             z, closed = e.dxf.elevation.z, e.is_closed
-        points = []
-        for i, (x, y, b) in enumerate(vertices):
-            points.append(Vec3(x, y, z))
-            if b and (i + 1 < len(vertices) or closed):
-                x1, y1, _ = vertices[(i + 1) % len(vertices)]
-                c, a0, a1, r = bulge_to_arc((x, y), (x1, y1), b)
-                arc = list(ConstructionArc(c, r, math.degrees(a0), math.degrees(a1)).flattening(sagitta))
-                if b < 0: arc.reverse()  # ezdxf's arcs turn counter-clockwise
-                points += [Vec3(p.x, p.y, z) for p in arc[1:-1]]
-        if closed: points.append(points[0])
-        points = [ocs.to_wcs(p) for p in points]
+        points = [ocs.to_wcs(Vec3(x, y, z)) for x, y in along_bulges(vertices, closed, sagitta)]
     ours = [pixel(p) for p in points]
     g = ogr_geometry[e.dxf.handle]
     for k in range(g.GetPointCount()):
@@ -855,8 +864,8 @@ TEST_F(DxfReader, CirclesArcsAndBulgesFollowTheirCurvesToHalfAPixel) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string expected =
-        importtest::RunOracle(dir, std::string(kPyFromChords) + kEzdxfCurves, {c.path, c.make ? "1" : "0", c.metresAPixel});
+    const std::string expected = importtest::RunOracle(dir, std::string(kPyFromChords) + kPyAlongBulges + kEzdxfCurves,
+                                                       {c.path, c.make ? "1" : "0", c.metresAPixel});
     DxfRead r;
     ReadDxf(c.path, r, true,
             std::string(c.metresAPixel) == "0" ? MapTransform::Pixels()
@@ -925,8 +934,7 @@ TEST_F(DxfReader, HugeRadiiAreHeldToAThousandChordsATurn) {
 // (its arcs flattened to `fine` file units, far below a pixel), a line each
 // as "TYPE: x,y ...".
 const char* kEzdxfPlan = R"PY(
-import sys, math, ezdxf
-from ezdxf.math import ConstructionArc, bulge_to_arc
+import sys, ezdxf
 path, fine = sys.argv[1], float(sys.argv[2])
 doc = ezdxf.new("R2000")
 msp = doc.modelspace()
@@ -946,16 +954,8 @@ for e in ezdxf.readfile(path).modelspace():
     elif t == "LINE":
         points = [(e.dxf.start.x, e.dxf.start.y), (e.dxf.end.x, e.dxf.end.y)]
     elif t == "LWPOLYLINE":
-        vertices, points = list(e.get_points("xyb")), []
-        for i, (x, y, b) in enumerate(vertices):
-            points.append((x, y))
-            if b and (i + 1 < len(vertices) or e.closed):
-                x1, y1, _ = vertices[(i + 1) % len(vertices)]
-                c, a0, a1, r = bulge_to_arc((x, y), (x1, y1), b)
-                arc = list(ConstructionArc(c, r, math.degrees(a0), math.degrees(a1)).flattening(fine))
-                if b < 0: arc.reverse()  # ezdxf's arcs turn counter-clockwise
-                points += [(p.x, p.y) for p in arc[1:-1]]
-        if e.closed: points.append(points[0])
+        vertices = list(e.get_points("xyb"))
+        points = along_bulges(vertices, e.closed, fine)
         if any(b for _, _, b in vertices): t = "BULGED"
     else:
         continue
@@ -997,7 +997,8 @@ std::vector<std::pair<std::string, std::vector<std::pair<double, double>>>> Pars
 TEST_F(DxfReader, ScaledForTheDisplayCurvesAreChordedAtTheNewScale) {
   QZN_REQUIRE_PYTHON_MODULES("ezdxf");
   const std::string path = dir.file("plan.dxf");
-  const auto expected = ParseCurves(importtest::RunOracle(dir, kEzdxfPlan, {path, "1e-6"}));
+  const auto expected =
+      ParseCurves(importtest::RunOracle(dir, std::string(kPyAlongBulges) + kEzdxfPlan, {path, "1e-6"}));
   ASSERT_EQ(expected.size(), 9u);
   auto prepare = [](CQznDoc& d) {
     importtest::FillExisting(d);  // a line reaching (30, 40): the drawing is scaled by 4028 / 40
@@ -1043,7 +1044,9 @@ TEST_F(DxfReader, ScaledForTheDisplayCurvesAreChordedAtTheNewScale) {
     for (const CFPoint& v : got) offCurve = std::max(offCurve, FromChords(v.x, v.y, curve));
     EXPECT_LE(worst, 0.5 + 1e-3);
     EXPECT_LE(offCurve, 1e-3);
-    if (expected[i].first == "CIRCLE") EXPECT_GE(got.size(), 12u);  // not the square read at a unit a pixel
+    if (expected[i].first == "CIRCLE") {
+      EXPECT_GE(got.size(), 12u);  // not the square read at a unit a pixel
+    }
   }
 
   // What the scaling makes of the data read and kept, with the chords of
@@ -1190,7 +1193,9 @@ TEST_F(DxfReader, ControlCodesReadAsCadShowsThem) {
     std::string plain;
     std::getline(ezdxf, plain);
     EXPECT_EQ(got[i], cases[i].shown);
-    if (cases[i].asEzdxf) EXPECT_EQ(got[i], plain);
+    if (cases[i].asEzdxf) {
+      EXPECT_EQ(got[i], plain);
+    }
   }
   EXPECT_TRUE(codes.layers.HasLayerName("%%d"));
 }
@@ -1242,7 +1247,9 @@ for t, o in zip(ezdxf.readfile(sys.argv[1]).modelspace().query("TEXT"), ogr_text
     EXPECT_EQ(back.work.notes.GetNext(pos)->m_strText, n.text);
     const std::string stored = line.substr(0, line.find('|'));
     EXPECT_EQ(stored, n.stored);
-    if (n.readElsewhere) EXPECT_EQ(line, stored + "|" + n.text + "|" + n.text);
+    if (n.readElsewhere) {
+      EXPECT_EQ(line, stored + "|" + n.text + "|" + n.text);
+    }
   }
 }
 

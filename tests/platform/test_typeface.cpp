@@ -15,14 +15,6 @@
 
 using namespace qzn;
 
-namespace {
-
-bool EndsWith(const std::string& s, const std::string& end) {
-  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
-}
-
-}  // namespace
-
 // Under zh_CN.UTF-8 fontconfig's sans-serif for English is the Chinese face
 // (its Latin letters run about a tenth narrower): a note's box would change
 // its length with the user's locale. The faces are the same in the C locale
@@ -30,8 +22,8 @@ bool EndsWith(const std::string& s, const std::string& end) {
 // its own, which takes its locale from the environment as the window does.
 TEST(Typeface, TheFacesAreTheSameWhateverTheLocale) {
   const std::vector<TypefaceFile> files = FindTypefaceFiles();
-  QZN_REQUIRE_ORACLE(files.size() >= 2 && EndsWith(files[0].path, "DejaVuSans.ttf") &&
-                         EndsWith(files[1].path, "NotoSansCJK-Regular.ttc"),
+  QZN_REQUIRE_ORACLE(files.size() >= 2 && files[0].path.ends_with("DejaVuSans.ttf") &&
+                         files[1].path.ends_with("NotoSansCJK-Regular.ttc"),
                      "fonts-dejavu-core and fonts-noto-cjk");
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(

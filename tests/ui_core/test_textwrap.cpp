@@ -20,6 +20,14 @@ double Units(std::string_view s) {
   return w;
 }
 
+// The text without its blanks, which a break may take.
+std::string WithoutBlanks(std::string_view s) {
+  std::string bare;
+  for (const char c : s)
+    if (c != ' ') bare += c;
+  return bare;
+}
+
 }  // namespace
 
 TEST(WrapText, LinesBreakWhereTheDesktopBreaksThem) {
@@ -35,6 +43,9 @@ TEST(WrapText, LinesBreakWhereTheDesktopBreaksThem) {
       // At blanks, which the break takes.
       {"open the scan now", 9, "open the\nscan now"},
       {"one  two", 4, "one\ntwo"},
+      // A tab and the ideographic space are blanks too.
+      {"one\ttwo", 4, "one\ntwo"},
+      {"甲乙\u3000丙丁", 4, "甲乙\n丙丁"},
       // A closing mark stays with what it closes, the two going to the
       // next line together; an opening one with what it opens.
       {"甲乙。丙丁", 4, "甲\n乙。\n丙丁"},
@@ -69,12 +80,6 @@ TEST(WrapText, NoLineIsWiderThanAskedAndNothingIsLost) {
         line += wrapped[i];
       }
     }
-    std::string bare;
-    for (const char c : text)
-      if (c != ' ') bare += c;
-    std::string joinedBare;
-    for (const char c : joined)
-      if (c != ' ') joinedBare += c;
-    EXPECT_EQ(joinedBare, bare) << "width " << width;
+    EXPECT_EQ(WithoutBlanks(joined), WithoutBlanks(text)) << "width " << width;
   }
 }
