@@ -99,7 +99,12 @@ int InterpolateRect(CRasterImage* image, int x, int y, int length, int count);
 // 2 x 2 means (over the non-zero image pixels) until the template is small,
 // every position is scored at the coarsest level, the best is refined level
 // by level within two pixels, and the final full-resolution pass scores the
-// 5 x 5 positions around it exactly. Small searches score every position.
+// 5 x 5 positions around it exactly. A level that has averaged away the
+// texture of the image or template (less than an eighth of its parent's
+// variance: a flat tint's dither) is not used. Small searches, and large
+// ones no level can serve, score every position, with the exhaustive
+// search's result (likely places first, every other position given up as
+// soon as its partial sum cannot win).
 int MatchTemplate(const CRasterImage& image, const RECT& search, const RECT& clip, const CRasterImage& templ,
                   const RECT& templRect, int* xOut, int* yOut);
 
