@@ -4,9 +4,11 @@
 // and for comparison by the triangle list's own point search), and matching
 // a 2000 x 1500 mosaic overlap strip within +-100 pixels (coarse to fine,
 // and the exhaustive search over an 11 x 11 window for its per-position
-// cost). Rates are in megapixels of output (rectification) per second.
+// cost), in a scan and in a flat tint the coarse levels cannot see. Rates
+// are in megapixels of output (rectification) per second.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -39,15 +41,26 @@ const scangen::GreyImage& Scan(std::int64_t w, std::int64_t h) {
   return *cache.back();
 }
 
-void Load(CRasterImage& img, const scangen::GreyImage& g) {
+// An 8-bit grey image, 0 black (contents undefined).
+void MakeGrey(CRasterImage& img, int w, int h) {
   img.Free();
-  img.width = static_cast<int>(g.width);
-  img.height = static_cast<int>(g.height);
+  img.width = w;
+  img.height = h;
   img.planes = 1;
   img.bitsPerSample = 8;
   img.photometric = 1;
   if (!img.AllocPixels()) std::abort();
+}
+
+void Load(CRasterImage& img, const scangen::GreyImage& g) {
+  MakeGrey(img, static_cast<int>(g.width), static_cast<int>(g.height));
   std::memcpy(img.pixels, g.pixels.data(), g.pixels.size());
+}
+
+// The 2000 x 1500 strip of the image at (x, y).
+void CutStrip(const CRasterImage& image, int x, int y, CRasterImage& strip) {
+  MakeGrey(strip, 2000, 1500);
+  for (int r = 0; r < 1500; ++r) std::memcpy(strip.GetRow(r), image.GetRow(y + r) + x, 2000);
 }
 
 // Sixteen points of a map rotated by 2 degrees, sheared a little and
@@ -130,13 +143,7 @@ struct Overlap {
     Load(image, g);
     for (std::int64_t i = 0; i < image.GetImageBytes(); ++i)
       if (!image.pixels[i]) image.pixels[i] = 1;  // 0 is "not yet pasted" to the search
-    strip.width = 2000;
-    strip.height = 1500;
-    strip.planes = 1;
-    strip.bitsPerSample = 8;
-    strip.photometric = 1;
-    if (!strip.AllocPixels()) std::abort();
-    for (int y = 0; y < 1500; ++y) std::memcpy(strip.GetRow(y), image.GetRow(763 + y) + 1037, 2000);
+    CutStrip(image, 1037, 763, strip);
   }
 };
 
@@ -145,13 +152,18 @@ const Overlap& TheOverlap() {
   return o;
 }
 
+// The strip searched for within +-100 pixels of (x, y), where it sits.
+void MatchStrip(benchmark::State& state, const CRasterImage& image, const CRasterImage& strip, int x, int y) {
+  int fx = 0, fy = 0;
+  for (auto _ : state)
+    MatchTemplate(image, RECT{x - 100, y - 100, x + 100, y + 100}, RECT{}, strip, RECT{0, 0, 1999, 1499}, &fx, &fy);
+  if (fx != x || fy != y) state.SkipWithError("the overlap was not found");
+  state.counters["positions"] = 201.0 * 201;
+}
+
 void BM_MatchOverlap(benchmark::State& state) {
   const Overlap& o = TheOverlap();
-  int x = 0, y = 0;
-  for (auto _ : state)
-    MatchTemplate(o.image, RECT{937, 663, 1137, 863}, RECT{}, o.strip, RECT{0, 0, 1999, 1499}, &x, &y);
-  if (x != 1037 || y != 763) state.SkipWithError("the overlap was not found");
-  state.counters["positions"] = 201.0 * 201;
+  MatchStrip(state, o.image, o.strip, 1037, 763);
 }
 BENCHMARK(BM_MatchOverlap)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -164,5 +176,29 @@ void BM_MatchOverlapExhaustive11x11(benchmark::State& state) {
   state.counters["positions"] = 121;
 }
 BENCHMARK(BM_MatchOverlapExhaustive11x11)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same search in a flat tint: every 2 x 2 block holds 60, 100, 140 and
+// 180 in some order, so every 2 x 2 mean is 120 and only the full
+// resolution tells places apart; the strip truly sits at (1036, 762).
+struct TintOverlap {
+  CRasterImage image, strip;
+  TintOverlap() {
+    MakeGrey(image, 4000, 3000);
+    std::mt19937 rng(8);
+    for (int by = 0; by < 3000; by += 2)
+      for (int bx = 0; bx < 4000; bx += 2) {
+        BYTE v[4] = {60, 100, 140, 180};
+        std::shuffle(v, v + 4, rng);
+        for (int k = 0; k < 4; ++k) image.SetByte(bx + k % 2, by + k / 2, v[k]);
+      }
+    CutStrip(image, 1036, 762, strip);
+  }
+};
+
+void BM_MatchFlatTintOverlap(benchmark::State& state) {
+  static const TintOverlap o;
+  MatchStrip(state, o.image, o.strip, 1036, 762);
+}
+BENCHMARK(BM_MatchFlatTintOverlap)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -144,33 +144,49 @@ int ExtendToRect(CRasterImage* image, const RECT& rect) {
 int CopyIntoRect(CRasterImage* target, int x, int y, int w, int h, const CRasterImage& source) {
   if (!target || !target->pixels || !source.pixels) return 0;
   const int bits = target->bitsPerSample;
-  if ((bits != 1 && bits != 8) || source.bitsPerSample != bits || source.planes < target->planes) return 0;
+  if ((bits != 1 && bits != 8 && bits != 16) || source.bitsPerSample != bits || source.planes < target->planes) return 0;
   const auto s = Overlap(*target, x, y, std::min(w, source.width), std::min(h, source.height));
   if (s.empty()) return 1;
+  const std::int64_t size = bits / 8;  // bytes a sample at 8 and 16 bits
   for (int p = 0; p < target->planes; ++p)
     for (int ty = s.y0; ty < s.y1; ++ty) {
       const BYTE* in = source.GetRow(ty - y, p);
       BYTE* out = target->GetRow(ty, p);
-      if (bits == 8)
-        std::memcpy(out + s.x0, in + (s.x0 - x), static_cast<std::size_t>(s.w()));
+      if (bits != 1)
+        std::memcpy(out + s.x0 * size, in + (static_cast<std::int64_t>(s.x0) - x) * size,
+                    static_cast<std::size_t>(s.w() * size));
       else
         for (int tx = s.x0; tx < s.x1; ++tx) PutBit(out, tx, Bit(in, tx - x));
     }
+  if (bits == 16) target->PixelsChanged();
   return 1;
 }
 
 int ResampleInto(CRasterImage* target, const CRasterImage& source) {
   if (!target || !target->pixels || !source.pixels) return 0;
   const int bits = target->bitsPerSample;
-  if (bits > 8 || source.bitsPerSample != bits || source.planes < target->planes) return 0;
-  for (int p = 0; p < target->planes; ++p) {
-    const int ok =
-        bits == 1 ? SizeImage1(source.GetPlane(p), source.width, source.height, 0, 0, source.width, source.height,
-                               target->GetPlane(p), target->width, target->height, 0, 0, target->width, target->height)
-                  : SizeImage8(source.GetPlane(p), source.width, source.height, 0, 0, source.width, source.height,
-                               target->GetPlane(p), target->width, target->height, 0, 0, target->width, target->height);
-    if (!ok) return 0;
+  if ((bits != 1 && bits != 8 && bits != 16) || source.bitsPerSample != bits || source.planes < target->planes)
+    return 0;
+  if (bits == 8 && (source.IsPaletteColor() || source.IsSeparated())) {
+    // Indices and class numbers cannot be blended: each pixel takes the
+    // source pixel its centre falls on.
+    const std::int64_t sw = source.width, sh = source.height, tw = target->width, th = target->height;
+    std::vector<std::int64_t> xs(static_cast<std::size_t>(tw));
+    for (std::int64_t i = 0; i < tw; ++i) xs[static_cast<std::size_t>(i)] = (2 * i + 1) * sw / (2 * tw);
+    for (int p = 0; p < target->planes; ++p)
+      for (std::int64_t j = 0; j < th; ++j) {
+        const BYTE* in = source.GetRow(static_cast<int>((2 * j + 1) * sh / (2 * th)), p);
+        BYTE* out = target->GetRow(static_cast<int>(j), p);
+        for (std::int64_t i = 0; i < tw; ++i) out[i] = in[xs[static_cast<std::size_t>(i)]];
+      }
+    return 1;
   }
+  auto* const size = bits == 1 ? SizeImage1 : bits == 8 ? SizeImage8 : SizeImage16;
+  for (int p = 0; p < target->planes; ++p)
+    if (!size(source.GetPlane(p), source.width, source.height, 0, 0, source.width, source.height, target->GetPlane(p),
+              target->width, target->height, 0, 0, target->width, target->height))
+      return 0;
+  if (bits == 16) target->PixelsChanged();
   return 1;
 }
 
@@ -362,11 +378,17 @@ int InterpolateRect(CRasterImage* image, int x, int y, int length, int count) {
   const int x0 = std::max(x, 0),
             x1 = static_cast<int>(std::min<std::int64_t>(static_cast<std::int64_t>(x) + length, w));
   const int y0 = std::max(y, 0), y1 = static_cast<int>(std::min<std::int64_t>(static_cast<std::int64_t>(y) + count, h));
+  // Palette indices and class numbers name a colour or a class, not a
+  // level: their mean is some unrelated entry (indices 90 and 66 give 78,
+  // another colour altogether). Such a seam takes the value of the pixel
+  // above it (left of it), which the picture already had.
+  const bool labels = image->IsPaletteColor() || image->IsSeparated();
+  auto between = [labels](unsigned before, unsigned after) { return labels ? before : (before + after) / 2; };
   for (int p = 0; p < image->planes; ++p) {
     if (y >= 2 && y <= h - 2)
-      for (int c = x0; c < x1; ++c) put(c, y, p, (get(c, y - 1, p) + get(c, y + 1, p)) / 2);
+      for (int c = x0; c < x1; ++c) put(c, y, p, between(get(c, y - 1, p), get(c, y + 1, p)));
     if (x >= 2 && x <= w - 2)
-      for (int r = y0; r < y1; ++r) put(x, r, p, (get(x - 1, r, p) + get(x + 1, r, p)) / 2);
+      for (int r = y0; r < y1; ++r) put(x, r, p, between(get(x - 1, r, p), get(x + 1, r, p)));
   }
   image->PixelsChanged();
   return 1;
@@ -378,6 +400,8 @@ int InterpolateRect(CRasterImage* image, int x, int y, int length, int count) {
 namespace {
 
 constexpr double kNoScoreYet = 999999995904.0;
+constexpr double kNoLimit = std::numeric_limits<double>::infinity();
+constexpr double kPruned = -2;  // a score left unfinished: it could not win
 
 struct Search {
   const CRasterImage& img;
@@ -387,57 +411,62 @@ struct Search {
   int sl, st, sr, sb;    // search positions, inclusive
   std::int64_t minPairs;
 
-  // The score at full resolution, exactly as defined; -1 for none.
-  double Score(int x, int y) const {
-    const int W = img.width, H = img.height;
-    const int c0 = std::max(0, -x), c1 = static_cast<int>(std::min<std::int64_t>(tw, static_cast<std::int64_t>(W) - x));
+  // The score at full resolution, exactly as defined; -1 for none. Given a
+  // limit, the summing stops (kPruned) as soon as the pairs summed so far
+  // show that the score will be above it (at or above it with atLimit):
+  // the sum only grows, and it is divided by at most the pairs the
+  // position's place inside the image and clip allows.
+  double Score(int x, int y, double limit = kNoLimit, bool atLimit = false) const {
+    const std::int64_t W = img.width, H = img.height;
+    // More than half the template's rows above the image: no score.
+    const std::int64_t above = std::clamp<std::int64_t>(-static_cast<std::int64_t>(y), 0, th);
+    if (2 * above > th) return -1;
+    std::int64_t r0 = above, r1 = std::min<std::int64_t>(th, H - y);
+    std::int64_t c0 = std::max<std::int64_t>(0, -static_cast<std::int64_t>(x)), c1 = std::min<std::int64_t>(tw, W - x);
+    const int bits = img.bitsPerSample;
+    if (bits == 1) {  // the clip's rows and columns only
+      r0 = std::max<std::int64_t>(r0, static_cast<std::int64_t>(clip.top) - y);
+      r1 = std::min<std::int64_t>(r1, static_cast<std::int64_t>(clip.bottom) + 1 - y);
+      c0 = std::max<std::int64_t>(c0, static_cast<std::int64_t>(clip.left) - x);
+      c1 = std::min<std::int64_t>(c1, static_cast<std::int64_t>(clip.right) + 1 - x);
+    }
+    if (r1 <= r0 || c1 <= c0) return -1;
+    const std::int64_t most = (r1 - r0) * (c1 - c0);
+    if (most < minPairs) return -1;
+    const double mostPairs = static_cast<double>(most);
     std::int64_t n = 0;
     double s = 0;
-    int above = 0;
-    for (int r = 0; r < th; ++r) {
-      const std::int64_t iy = static_cast<std::int64_t>(y) + r;
-      if (iy < 0) {
-        if (2 * ++above > th) return -1;
-        continue;
-      }
-      if (iy >= H) break;
-      if (c0 >= c1) continue;
-      const int ty = ty0 + r;
-      if (img.bitsPerSample == 8) {
-        const BYTE* a = img.GetRow(static_cast<int>(iy)) + x;
-        const BYTE* b = tpl.GetRow(ty) + tx0;
-        std::int64_t rs = 0, rn = 0;
-        for (int c = c0; c < c1; ++c) {
-          const int v = a[c];
+    for (std::int64_t r = r0; r < r1; ++r) {
+      const BYTE* a = img.GetRow(static_cast<int>(y + r));
+      const BYTE* b = tpl.GetRow(static_cast<int>(ty0 + r));
+      std::int64_t rs = 0, rn = 0;
+      if (bits == 8) {
+        for (std::int64_t c = c0; c < c1; ++c) {
+          const int v = a[x + c];
           if (!v) continue;
-          const int d = v - b[c];
+          const int d = v - b[tx0 + c];
           rs += d * d;
           ++rn;
         }
-        s += static_cast<double>(rs);
-        n += rn;
-      } else if (img.bitsPerSample == 16) {
-        const BYTE* a = img.GetRow(static_cast<int>(iy));
-        const BYTE* b = tpl.GetRow(ty);
-        for (int c = c0; c < c1; ++c) {
+      } else if (bits == 16) {
+        for (std::int64_t c = c0; c < c1; ++c) {
           std::uint16_t v, t;
-          std::memcpy(&v, a + 2 * (static_cast<std::int64_t>(x) + c), 2);
+          std::memcpy(&v, a + 2 * (x + c), 2);
           if (!v) continue;
-          std::memcpy(&t, b + 2 * (static_cast<std::int64_t>(tx0) + c), 2);
-          const double d = static_cast<double>(v) - t;
-          s += d * d;
-          ++n;
+          std::memcpy(&t, b + 2 * (tx0 + c), 2);
+          const std::int64_t d = static_cast<std::int64_t>(v) - t;
+          rs += d * d;
+          ++rn;
         }
       } else {
-        if (iy < clip.top || iy > clip.bottom) continue;
-        const BYTE* a = img.GetRow(static_cast<int>(iy));
-        const BYTE* b = tpl.GetRow(ty);
-        const int cc0 = std::max<std::int64_t>(c0, static_cast<std::int64_t>(clip.left) - x);
-        const int cc1 = std::min<std::int64_t>(c1, static_cast<std::int64_t>(clip.right) + 1 - x);
-        for (int c = cc0; c < cc1; ++c) {
-          s += Bit(a, static_cast<std::int64_t>(x) + c) != Bit(b, static_cast<std::int64_t>(tx0) + c);
-          ++n;
-        }
+        for (std::int64_t c = c0; c < c1; ++c) rs += Bit(a, x + c) != Bit(b, tx0 + c);
+        rn = c1 - c0;
+      }
+      s += static_cast<double>(rs);
+      n += rn;
+      if (limit < kNoLimit) {
+        const double least = s / mostPairs;
+        if (least > limit || (atLimit && least >= limit)) return kPruned;
       }
     }
     if (n > 0 && n >= minPairs) return s / static_cast<double>(n);
@@ -506,6 +535,128 @@ double LevelScore(const Level& im, const Level& tp, int u, int v, double minWeig
   return n > 0 && n >= minWeight ? s / n : -1;
 }
 
+// Weighted variance of a level's values (0 when nothing weighs), in one
+// pass about the first value (which keeps the sums small).
+double Variance(const Level& l) {
+  double sw = 0, sd = 0, sdd = 0, origin = 0;
+  bool first = true;
+  for (std::size_t i = 0; i < l.val.size(); ++i) {
+    const double w = l.wt[i];
+    if (w <= 0) continue;
+    if (first) origin = l.val[i], first = false;
+    const double d = l.val[i] - origin;
+    sw += w, sd += w * d, sdd += w * d * d;
+  }
+  if (sw <= 0) return 0;
+  const double mean = sd / sw;
+  return std::max(0.0, sdd / sw - mean * mean);
+}
+
+// Whether a reduced level has averaged away what told places apart. Each
+// reduction of white noise keeps a quarter of its variance, of lines and
+// shapes more; a level that keeps less than an eighth held mostly a
+// texture finer than its 2 x 2 blocks: a flat tint's dither whose 2 x 2
+// means are all equal becomes one level grey, every position scores the
+// same there, and the coarse search would keep whichever it met first.
+bool LosesTexture(double parentVariance, double reducedVariance) { return 8 * reducedVariance < parentVariance; }
+
+// Sample x of a row of plane 0 at that depth.
+inline int SampleOf(const BYTE* row, std::int64_t x, int bits) {
+  if (bits == 1) return Bit(row, x);
+  if (bits == 8) return row[x];
+  std::uint16_t v;
+  std::memcpy(&v, row + 2 * x, 2);
+  return v;
+}
+
+// The n samples of row y from column x0 (plane 0) as floats.
+void RowSamples(const CRasterImage& im, int y, int x0, int n, float* out) {
+  const BYTE* row = im.GetRow(y);
+  for (int x = 0; x < n; ++x)
+    out[x] = static_cast<float>(SampleOf(row, static_cast<std::int64_t>(x0) + x, im.bitsPerSample));
+}
+
+// Scores every position of the search exactly and returns what the
+// exhaustive search returns (the best score, the first of equals in row
+// order), only faster: a few likely places are scored first, picked by the
+// squared differences over a fixed scatter of template pixels, and every
+// other position stops summing as soon as its partial sum shows it cannot
+// beat the best so far. A dither or noise that matches only at its own
+// place is then ruled out after a row or two everywhere else.
+bool ExactSearch(const Search& s, int* bxOut, int* byOut) {
+  double best = kNoScoreYet;
+  int bx = -1, by = -1;
+  auto earlier = [&](int x, int y) { return y < by || (y == by && x < bx); };
+  auto offer = [&](int x, int y, double sc) {
+    if (sc >= 0 && (sc < best || (sc == best && earlier(x, y)))) best = sc, bx = x, by = y;
+  };
+
+  const std::int64_t area = static_cast<std::int64_t>(s.tw) * s.th;
+  if (area > 4096) {
+    constexpr int kScatter = 256, kSeeds = 4;
+    std::vector<std::pair<int, int>> scatter(kScatter);  // (column, row) in the template
+    std::uint32_t state = 2463534242u;
+    auto next = [&state] {
+      state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+      return state;
+    };
+    std::vector<int> values(kScatter);  // the template's samples there
+    const int bits = s.img.bitsPerSample;
+    for (int k = 0; k < kScatter; ++k) {
+      auto& [c, r] = scatter[static_cast<std::size_t>(k)];
+      c = static_cast<int>(next() % static_cast<std::uint32_t>(s.tw));
+      r = static_cast<int>(next() % static_cast<std::uint32_t>(s.th));
+      values[static_cast<std::size_t>(k)] = SampleOf(s.tpl.GetRow(s.ty0 + r), static_cast<std::int64_t>(s.tx0) + c, bits);
+    }
+    struct Seed {
+      double score;
+      int x, y;
+    };
+    std::vector<Seed> seeds;
+    const std::int64_t W = s.img.width, H = s.img.height, rowBytes = s.img.GetRowBytes();
+    const BYTE* plane = s.img.GetPlane(0);
+    const bool bits1 = bits == 1;
+    for (int y = s.st; y <= s.sb; ++y)
+      for (int x = s.sl; x <= s.sr; ++x) {
+        double sum = 0;
+        int n = 0;
+        for (int k = 0; k < kScatter; ++k) {
+          const auto& [c, r] = scatter[static_cast<std::size_t>(k)];
+          const std::int64_t ix = static_cast<std::int64_t>(x) + c, iy = static_cast<std::int64_t>(y) + r;
+          if (ix < 0 || iy < 0 || ix >= W || iy >= H) continue;
+          if (bits1 && (ix < s.clip.left || ix > s.clip.right || iy < s.clip.top || iy > s.clip.bottom)) continue;
+          const int v = SampleOf(plane + rowBytes * iy, ix, bits);
+          if (!v && !bits1) continue;
+          const double d = v - values[static_cast<std::size_t>(k)];
+          sum += d * d;
+          ++n;
+        }
+        if (8 * n < kScatter) continue;
+        const Seed seed{sum / n, x, y};
+        if (static_cast<int>(seeds.size()) == kSeeds && !(seed.score < seeds.back().score)) continue;
+        if (static_cast<int>(seeds.size()) == kSeeds) seeds.pop_back();
+        seeds.insert(std::upper_bound(seeds.begin(), seeds.end(), seed,
+                                      [](const Seed& a, const Seed& b) { return a.score < b.score; }),
+                     seed);
+      }
+    for (const Seed& seed : seeds) offer(seed.x, seed.y, s.Score(seed.x, seed.y));
+  }
+
+  const int sx = bx, sy = by;  // already scored
+  for (int y = s.st; y <= s.sb; ++y)
+    for (int x = s.sl; x <= s.sr; ++x) {
+      if (x == sx && y == sy) continue;
+      // A later position must come strictly below the best, an earlier one
+      // may equal it.
+      const bool before = earlier(x, y);
+      offer(x, y, s.Score(x, y, best, !before));
+    }
+  if (bx < 0) return false;
+  *bxOut = bx;
+  *byOut = by;
+  return true;
+}
+
 std::optional<Search> Prepare(const CRasterImage& image, const RECT& search, const RECT& clip,
                               const CRasterImage& templ, const RECT& templRect) {
   if (!image.pixels || !templ.pixels || image.bitsPerSample != templ.bitsPerSample) return std::nullopt;
@@ -546,6 +697,21 @@ int MatchTemplateExhaustive(const CRasterImage& image, const RECT& search, const
   return 1;
 }
 
+namespace {
+
+// The exact search's answer in the interface's terms.
+int ExactResult(const Search& s, int* xOut, int* yOut) {
+  if (xOut) *xOut = -1;
+  if (yOut) *yOut = -1;
+  int bx = -1, by = -1;
+  if (!ExactSearch(s, &bx, &by)) return 0;
+  if (xOut) *xOut = bx;
+  if (yOut) *yOut = by;
+  return 1;
+}
+
+}  // namespace
+
 int MatchTemplate(const CRasterImage& image, const RECT& search, const RECT& clip, const CRasterImage& templ,
                   const RECT& templRect, int* xOut, int* yOut) {
   const std::optional<Search> s = Prepare(image, search, clip, templ, templRect);
@@ -554,7 +720,7 @@ int MatchTemplate(const CRasterImage& image, const RECT& search, const RECT& cli
                                  std::max<std::int64_t>(0, static_cast<std::int64_t>(s->sb) - s->st + 1);
   const std::int64_t work = positions * s->tw * s->th;
   if (work <= (std::int64_t{1} << 24) || s->tw < 32 || s->th < 32 || positions <= 25)
-    return MatchTemplateExhaustive(image, search, clip, templ, templRect, xOut, yOut);
+    return ExactResult(*s, xOut, yOut);
   if (xOut) *xOut = -1;
   if (yOut) *yOut = -1;
 
@@ -570,41 +736,44 @@ int MatchTemplate(const CRasterImage& image, const RECT& search, const RECT& cli
     im0.w = ax1 - ax0, im0.h = ay1 - ay0;
     im0.val.resize(static_cast<std::size_t>(im0.w) * im0.h);
     im0.wt.resize(im0.val.size());
-    for (int y = 0; y < im0.h; ++y)
+    for (int y = 0; y < im0.h; ++y) {
+      const int iy = ay0 + y;
+      float* v = &im0.val[static_cast<std::size_t>(y) * im0.w];
+      float* wt = &im0.wt[static_cast<std::size_t>(y) * im0.w];
+      RowSamples(image, iy, ax0, im0.w, v);
       for (int x = 0; x < im0.w; ++x) {
-        const int ix = ax0 + x, iy = ay0 + y;
-        float v, wt;
-        if (bits == 1) {
-          v = Bit(image.GetRow(iy), ix) ? 1.f : 0.f;
-          wt = ix >= clip.left && ix <= clip.right && iy >= clip.top && iy <= clip.bottom ? 1.f : 0.f;
-        } else {
-          v = static_cast<float>(TDGetPixel(&image, ix, iy, 0));
-          wt = v != 0 ? 1.f : 0.f;
-        }
-        im0.val[static_cast<std::size_t>(y) * im0.w + x] = v;
-        im0.wt[static_cast<std::size_t>(y) * im0.w + x] = wt;
+        const int ix = ax0 + x;
+        if (bits == 1)
+          wt[x] = ix >= clip.left && ix <= clip.right && iy >= clip.top && iy <= clip.bottom ? 1.f : 0.f;
+        else
+          wt[x] = v[x] != 0 ? 1.f : 0.f;
       }
+    }
     tp0.w = s->tw, tp0.h = s->th;
     tp0.val.resize(static_cast<std::size_t>(tp0.w) * tp0.h);
     tp0.wt.assign(tp0.val.size(), 1.f);
     for (int y = 0; y < tp0.h; ++y)
-      for (int x = 0; x < tp0.w; ++x)
-        tp0.val[static_cast<std::size_t>(y) * tp0.w + x] =
-            static_cast<float>(TDGetPixel(&templ, s->tx0 + x, s->ty0 + y, 0));
+      RowSamples(templ, s->ty0 + y, s->tx0, tp0.w, &tp0.val[static_cast<std::size_t>(y) * tp0.w]);
 
-    // Reduce while the template stays recognisable and there is still a
-    // search worth shortening.
+    // Reduce while the template stays recognisable, there is still a
+    // search worth shortening and neither image nor template loses the
+    // texture that tells places apart.
     std::vector<Level> ims{std::move(im0)}, tps{std::move(tp0)};
     auto levelPositions = [&](int L) {
       return (((static_cast<std::int64_t>(s->sr) - s->sl) >> L) + 1) *
              (((static_cast<std::int64_t>(s->sb) - s->st) >> L) + 1);
     };
+    double imVariance = Variance(ims.back()), tpVariance = Variance(tps.back());
     while (tps.back().w >= 64 && tps.back().h >= 64 && levelPositions(static_cast<int>(tps.size()) - 1) > 64) {
-      ims.push_back(Reduce(ims.back()));
-      tps.push_back(Reduce(tps.back()));
+      Level im = Reduce(ims.back()), tp = Reduce(tps.back());
+      const double imReduced = Variance(im), tpReduced = Variance(tp);
+      if (LosesTexture(imVariance, imReduced) || LosesTexture(tpVariance, tpReduced)) break;
+      imVariance = imReduced, tpVariance = tpReduced;
+      ims.push_back(std::move(im));
+      tps.push_back(std::move(tp));
     }
     const int top = static_cast<int>(tps.size()) - 1;
-    if (top == 0) return MatchTemplateExhaustive(image, search, clip, templ, templRect, xOut, yOut);
+    if (top == 0) return ExactResult(*s, xOut, yOut);
 
     // Level positions: full-resolution position p = a0 + u * 2^L.
     auto toLevel = [](int p, int a0, int L) {
@@ -645,7 +814,7 @@ int MatchTemplate(const CRasterImage& image, const RECT& search, const RECT& cli
           if (minimum) candidates.push_back({sc, u0 + i, v0 + j});
         }
     }
-    if (candidates.empty()) return MatchTemplateExhaustive(image, search, clip, templ, templRect, xOut, yOut);
+    if (candidates.empty()) return ExactResult(*s, xOut, yOut);
     constexpr std::size_t kCandidates = 4;
     auto byScore = [](const Candidate& a, const Candidate& b) { return a.score < b.score; };
     std::stable_sort(candidates.begin(), candidates.end(), byScore);
@@ -677,8 +846,7 @@ int MatchTemplate(const CRasterImage& image, const RECT& search, const RECT& cli
       const double sc = s->Score(x, y);
       if (sc < bestScore || (sc == bestScore && (y < by || (y == by && x < bx)))) bestScore = sc, bx = x, by = y;
     }
-    if (bx < 0 && by < 0 && bestScore == kNoScoreYet)
-      return MatchTemplateExhaustive(image, search, clip, templ, templRect, xOut, yOut);
+    if (bx < 0 && by < 0 && bestScore == kNoScoreYet) return ExactResult(*s, xOut, yOut);
     if (xOut) *xOut = bx;
     if (yOut) *yOut = by;
     return 1;

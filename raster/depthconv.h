@@ -37,12 +37,14 @@ int ExtendToRect(CRasterImage* image, const RECT& rect);
 
 // Copies the source (at most w x h of it) into the target with its top-left
 // corner at (x, y), clipped to the target on every side (a negative x or y
-// leaves out the source's first columns or rows). Both of one depth, 1 or 8
-// bits, the source with at least the target's planes; else 0.
+// leaves out the source's first columns or rows). Both of one depth, 1, 8 or
+// 16 bits, the source with at least the target's planes; else 0.
 int CopyIntoRect(CRasterImage* target, int x, int y, int w, int h, const CRasterImage& source);
 
 // Resamples the source into the target's size and block: nearest pixel at
-// 1 bit, bilinear per plane at 8 bits. Same depth and planes; else 0.
+// 1 bit and for palette and class images (their values are no levels),
+// bilinear per plane for grey, colour and 16-bit grey. Same depth and
+// planes; else 0.
 int ResampleInto(CRasterImage* target, const CRasterImage& source);
 
 // Both 1-bit: over the overlap with the source at (x, y), a target pixel
@@ -73,7 +75,9 @@ int PasteImage(CRasterImage* target, const CRasterImage& source, const RECT& rec
 // `length` pixels of row y from column x become the truncated mean of the
 // pixels above and below; then, when 2 <= x <= width - 2, the `count`
 // pixels of column x from row y the mean of their left and right
-// neighbours. Lengths are cut to the image.
+// neighbours. In a palette or class image a seam pixel takes the value of
+// the pixel above (left of) it instead: a mean of two indices is a third
+// colour. Lengths are cut to the image.
 int InterpolateRect(CRasterImage* image, int x, int y, int length, int count);
 
 // ---- template search ----
@@ -95,7 +99,12 @@ int InterpolateRect(CRasterImage* image, int x, int y, int length, int count);
 // 2 x 2 means (over the non-zero image pixels) until the template is small,
 // every position is scored at the coarsest level, the best is refined level
 // by level within two pixels, and the final full-resolution pass scores the
-// 5 x 5 positions around it exactly. Small searches score every position.
+// 5 x 5 positions around it exactly. A level that has averaged away the
+// texture of the image or template (less than an eighth of its parent's
+// variance: a flat tint's dither) is not used. Small searches, and large
+// ones no level can serve, score every position, with the exhaustive
+// search's result (likely places first, every other position given up as
+// soon as its partial sum cannot win).
 int MatchTemplate(const CRasterImage& image, const RECT& search, const RECT& clip, const CRasterImage& templ,
                   const RECT& templRect, int* xOut, int* yOut);
 

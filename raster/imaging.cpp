@@ -205,14 +205,23 @@ int SizeImage1(const BYTE* src, int sw, int sh, int sx, int sy, int sw2, int sh2
   return 1;
 }
 
+namespace {
+
 // Bilinear between pixel centres: target pixel i samples the source at
-// (i + 0.5) * sw / tw - 0.5, clamped to the source's edge pixels.
-int SizeImage8(const BYTE* src, int sw, int sh, int sx, int sy, int sw2, int sh2, BYTE* dst, int tw, int th, int tx,
-               int ty, int tw2, int th2) {
+// (i + 0.5) * sw / tw - 0.5, clamped to the source's edge pixels. Rows are
+// sw samples of T (bytes or 16-bit words, read and written through memcpy:
+// the block is bytes).
+template <typename T>
+int SizeSamples(const BYTE* src, int sw, int sh, int sx, int sy, int sw2, int sh2, BYTE* dst, int tw, int th, int tx,
+                int ty, int tw2, int th2) {
   if (!src || !dst || !RectInside(sw, sh, sx, sy, sw2, sh2) || !RectInside(tw, th, tx, ty, tw2, th2)) return 0;
+  // Weights in fixed point: 11 bits keep bytes within a tenth of a level;
+  // 16-bit samples need 16 bits to stay within one.
+  constexpr int kShift = sizeof(T) == 1 ? 11 : 16;
+  constexpr std::int64_t kOne = std::int64_t{1} << kShift;
   struct Tap {
     int i0, i1;
-    int w1;  // weight of i1 in 1/2048
+    std::int64_t w1;  // weight of i1 in 1/kOne
   };
   auto taps = [](int n, int sn, std::vector<Tap>& out) {
     out.resize(static_cast<std::size_t>(n));
@@ -223,7 +232,7 @@ int SizeImage8(const BYTE* src, int sw, int sh, int sx, int sy, int sw2, int sh2
       int i0 = static_cast<int>(p);
       if (i0 > sn - 1) i0 = sn - 1;
       const int i1 = std::min(i0 + 1, sn - 1);
-      int w1 = static_cast<int>(std::lround((p - i0) * 2048));
+      std::int64_t w1 = std::llround((p - i0) * static_cast<double>(kOne));
       if (i1 == i0) w1 = 0;
       out[static_cast<std::size_t>(i)] = Tap{i0, i1, w1};
     }
@@ -231,27 +240,46 @@ int SizeImage8(const BYTE* src, int sw, int sh, int sx, int sy, int sw2, int sh2
   std::vector<Tap> xt, yt;
   taps(tw2, sw2, xt);
   taps(th2, sh2, yt);
-  std::vector<int> top(static_cast<std::size_t>(tw2)), bot(static_cast<std::size_t>(tw2));
-  auto hrow = [&](const BYTE* in, std::vector<int>& out) {
+  std::vector<std::int64_t> top(static_cast<std::size_t>(tw2)), bot(static_cast<std::size_t>(tw2));
+  auto sample = [](const BYTE* row, std::int64_t i) -> std::int64_t {
+    T v;
+    std::memcpy(&v, row + i * static_cast<std::int64_t>(sizeof(T)), sizeof(T));
+    return v;
+  };
+  auto hrow = [&](const BYTE* in, std::vector<std::int64_t>& out) {
     for (int i = 0; i < tw2; ++i) {
       const Tap& t = xt[static_cast<std::size_t>(i)];
-      out[static_cast<std::size_t>(i)] = in[t.i0] * (2048 - t.w1) + in[t.i1] * t.w1;
+      out[static_cast<std::size_t>(i)] = sample(in, t.i0) * (kOne - t.w1) + sample(in, t.i1) * t.w1;
     }
   };
+  const std::int64_t size = sizeof(T);
   for (int j = 0; j < th2; ++j) {
     const Tap& t = yt[static_cast<std::size_t>(j)];
-    const BYTE* r0 = src + (sy + static_cast<std::int64_t>(t.i0)) * sw + sx;
-    const BYTE* r1 = src + (sy + static_cast<std::int64_t>(t.i1)) * sw + sx;
+    const BYTE* r0 = src + ((sy + static_cast<std::int64_t>(t.i0)) * sw + sx) * size;
+    const BYTE* r1 = src + ((sy + static_cast<std::int64_t>(t.i1)) * sw + sx) * size;
     hrow(r0, top);
     hrow(r1, bot);
-    BYTE* out = dst + (ty + static_cast<std::int64_t>(j)) * tw + tx;
+    BYTE* out = dst + ((ty + static_cast<std::int64_t>(j)) * tw + tx) * size;
     for (int i = 0; i < tw2; ++i) {
-      const std::int64_t v = static_cast<std::int64_t>(top[static_cast<std::size_t>(i)]) * (2048 - t.w1) +
-                             static_cast<std::int64_t>(bot[static_cast<std::size_t>(i)]) * t.w1;
-      out[i] = static_cast<BYTE>((v + (1 << 21)) >> 22);
+      const std::int64_t v =
+          top[static_cast<std::size_t>(i)] * (kOne - t.w1) + bot[static_cast<std::size_t>(i)] * t.w1;
+      const T sampleOut = static_cast<T>((v + (std::int64_t{1} << (2 * kShift - 1))) >> (2 * kShift));
+      std::memcpy(out + i * size, &sampleOut, sizeof(T));
     }
   }
   return 1;
+}
+
+}  // namespace
+
+int SizeImage8(const BYTE* src, int sw, int sh, int sx, int sy, int sw2, int sh2, BYTE* dst, int tw, int th, int tx,
+               int ty, int tw2, int th2) {
+  return SizeSamples<BYTE>(src, sw, sh, sx, sy, sw2, sh2, dst, tw, th, tx, ty, tw2, th2);
+}
+
+int SizeImage16(const BYTE* src, int sw, int sh, int sx, int sy, int sw2, int sh2, BYTE* dst, int tw, int th, int tx,
+                int ty, int tw2, int th2) {
+  return SizeSamples<std::uint16_t>(src, sw, sh, sx, sy, sw2, sh2, dst, tw, th, tx, ty, tw2, th2);
 }
 
 namespace {

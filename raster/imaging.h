@@ -44,12 +44,15 @@ int PrepareImageColor8LUT(const CRasterImage* image, int left, int top, int w, i
 // Resamples the source rectangle (sx, sy, sw2, sh2) of a plane of sw x sh
 // into the target rectangle (tx, ty, tw2, th2) of a plane of tw x th.
 // SizeImage1 works on packed 1-bit rows ((w + 7) / 8 bytes) by nearest pixel;
-// SizeImage8 on byte rows by bilinear interpolation between pixel centres.
+// SizeImage8 on byte rows by bilinear interpolation between pixel centres,
+// SizeImage16 the same on rows of 16-bit samples (2 x w bytes, host order).
 // Result 0 for bad sizes or rectangles.
 int SizeImage1(const BYTE* source, int sw, int sh, int sx, int sy, int sw2, int sh2, BYTE* target, int tw, int th,
                int tx, int ty, int tw2, int th2);
 int SizeImage8(const BYTE* source, int sw, int sh, int sx, int sy, int sw2, int sh2, BYTE* target, int tw, int th,
                int tx, int ty, int tw2, int th2);
+int SizeImage16(const BYTE* source, int sw, int sh, int sx, int sy, int sw2, int sh2, BYTE* target, int tw, int th,
+                int tx, int ty, int tw2, int th2);
 
 // RGB image: builds a 256-entry display palette (median cut over the 15-bit
 // colour histogram) and the 32768-entry colour cache (nearest palette entry

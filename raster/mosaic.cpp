@@ -12,6 +12,7 @@
 #include "model/ptlist.h"
 #include "platform/canvas.h"
 #include "platform/host.h"
+#include "platform/numfmt.h"
 #include "raster/depthconv.h"
 #include "raster/dib.h"
 #include "raster/imagefile.h"
@@ -35,6 +36,13 @@ int PasteAt(CRasterImage* out, const CRasterImage& tile, std::int64_t x, std::in
   return CopyIntoRect(out, static_cast<int>(x), static_cast<int>(y), tile.width, tile.height, tile);
 }
 
+// Smooths the top row and left column of a tile pasted at (x, y). Bits
+// have no mean: a bilevel mosaic keeps its seams as pasted.
+int SmoothSeams(CRasterImage* out, std::int64_t x, std::int64_t y, int w, int h) {
+  if (out->bitsPerSample == 1 || x <= INT32_MIN || y <= INT32_MIN || x >= INT32_MAX || y >= INT32_MAX) return 1;
+  return InterpolateRect(out, static_cast<int>(x), static_cast<int>(y), w, h);
+}
+
 // Grey brightness of a sample of an 8-bit grey image, whichever way it is stored.
 inline int Brightness(const CRasterImage& im, BYTE v) { return im.photometric == kPhotometricMinIsWhite ? 255 - v : v; }
 
@@ -54,11 +62,23 @@ inline int BandSample(const CRasterImage& band, std::int64_t x, std::int64_t y, 
 int MosaicImages(const std::vector<std::string>& files, int columns, int rows, CRasterImage* output, int mode,
                  double horizontalOverlap, double verticalOverlap, const CImageGeoreferencer& georeference) {
   if (files.empty() || !output || columns < 1 || rows < 1) return 0;
+  // The overlaps become pixel counts; what is no number has none.
+  if (mode == kMosaicMatched && !(std::isfinite(horizontalOverlap) && std::isfinite(verticalOverlap))) {
+    AfxMessageBox(res::text::kMosaicOverlapNotNumber, MB_OK | MB_ICONERROR);
+    return 0;
+  }
   CRasterImage first;
   if (!ReadImageFile(files[0], first) || !first.pixels) return 0;
   double invX[4] = {0, 0, 0, 0}, invY[4] = {0, 0, 0, 0};
   if (mode == kMosaicGeoreferenced && !(georeference && georeference(files[0], first, invX, invY, 1)))
     mode = kMosaicGrid;
+
+  // A step that cannot take a tile ends the mosaic, saying which tile and
+  // which step: an image with a tile missing must not pass for the mosaic.
+  auto failed = [](const char* format, const std::string& file, const CRasterImage& tile) {
+    AfxMessageBox(FormatText(format, file.c_str(), tile.bitsPerSample), MB_OK | MB_ICONERROR);
+    return 0;
+  };
 
   // The grid's cells: column c is as wide as the first row's tile c, row r
   // as high as the first column's tile r, so a sheet cut into tiles whose
@@ -93,8 +113,9 @@ int MosaicImages(const std::vector<std::string>& files, int columns, int rows, C
   built.height = static_cast<int>(oh);
   std::memset(block.get(), 0, static_cast<std::size_t>(ImageRowBytes(ow, first.bitsPerSample) * oh * first.planes));
   built.SetPixelBlock(std::move(block));
+  if (!CopyIntoRect(&built, 0, 0, first.width, first.height, first))
+    return failed(res::text::kMosaicPasteFailedFormat, files[0], first);
   output->MoveFrom(built);
-  CopyIntoRect(output, 0, 0, first.width, first.height, first);
 
   std::int64_t x = columns > 1 ? fw : 0, y = columns > 1 ? 0 : fh;  // running position of the matched mode
   for (std::size_t k = 1; k < count; ++k) {
@@ -111,15 +132,26 @@ int MosaicImages(const std::vector<std::string>& files, int columns, int rows, C
       const CRasterImage* src = &tile;
       CRasterImage sized;
       if (tw != cw || th != ch) {
-        if (!sized.CopyFrom(first, 0, 0)) continue;
+        const int copied = sized.CopyFrom(first, 0, 0);
         sized.width = static_cast<int>(cw);
         sized.height = static_cast<int>(ch);
-        if (!sized.AllocPixels() || !ResampleInto(&sized, tile)) continue;
+        if (!copied || !sized.AllocPixels()) {
+          AfxMessageBox(res::text::kOutOfMemory, MB_OK | MB_ICONERROR);
+          return 0;
+        }
+        if (!ResampleInto(&sized, tile)) {
+          AfxMessageBox(FormatText(res::text::kMosaicResampleFailedFormat, files[k].c_str(), sized.width, sized.height,
+                                   tile.bitsPerSample),
+                        MB_OK | MB_ICONERROR);
+          return 0;
+        }
         src = &sized;
       }
-      PasteAt(output, *src, cellX[col], cellY[row]);
+      if (!PasteAt(output, *src, cellX[col], cellY[row])) return failed(res::text::kMosaicPasteFailedFormat, files[k], tile);
     } else if (mode == kMosaicMatched) {
-      const int ovw = static_cast<int>(horizontalOverlap * tw), ovh = static_cast<int>(verticalOverlap * th);
+      // In doubles, and never more than the tile.
+      const int ovw = static_cast<int>(std::clamp(std::floor(horizontalOverlap * tw), 0.0, static_cast<double>(tw)));
+      const int ovh = static_cast<int>(std::clamp(std::floor(verticalOverlap * th), 0.0, static_cast<double>(th)));
       RECT templ{}, reference{}, window{};
       const int ix = static_cast<int>(x), iy = static_cast<int>(y);
       if (col != 0) {
@@ -134,12 +166,12 @@ int MosaicImages(const std::vector<std::string>& files, int columns, int rows, C
       int fx = -1, fy = -1;
       if ((ovw > 0 || col == 0) && (ovh > 0 || col != 0) &&
           MatchTemplate(*output, window, reference, tile, templ, &fx, &fy)) {
-        PasteAt(output, tile, fx, fy);
-        InterpolateRect(output, fx, fy, tw, th);
+        if (!PasteAt(output, tile, fx, fy)) return failed(res::text::kMosaicPasteFailedFormat, files[k], tile);
+        if (!SmoothSeams(output, fx, fy, tw, th)) return failed(res::text::kMosaicSeamFailedFormat, files[k], tile);
         x = fx + static_cast<std::int64_t>(tw);
         y = nextStartsRow ? fy + static_cast<std::int64_t>(th) : fy;
       } else {
-        PasteAt(output, tile, x, y);
+        if (!PasteAt(output, tile, x, y)) return failed(res::text::kMosaicPasteFailedFormat, files[k], tile);
         x += tw;
         if (nextStartsRow) y += th;
       }
@@ -160,9 +192,8 @@ int MosaicImages(const std::vector<std::string>& files, int columns, int rows, C
       // West or north of the first tile the tile is cut at the edge, not
       // pushed onto it.
       const std::int64_t tx = NearestPixel(left), ty = NearestPixel(top);
-      PasteAt(output, tile, tx, ty);
-      if (tx < INT32_MAX && ty < INT32_MAX && tx > INT32_MIN && ty > INT32_MIN)
-        InterpolateRect(output, static_cast<int>(tx), static_cast<int>(ty), tw, th);
+      if (!PasteAt(output, tile, tx, ty)) return failed(res::text::kMosaicPasteFailedFormat, files[k], tile);
+      if (!SmoothSeams(output, tx, ty, tw, th)) return failed(res::text::kMosaicSeamFailedFormat, files[k], tile);
     }
   }
   return 1;

@@ -41,7 +41,8 @@ enum : int {
 };
 
 // Lays up to columns x rows files into the output, the first at the top
-// left, with the first image's depth, planes, photometric code and palette.
+// left, with the first image's depth (1, 8 or 16 bits), planes, photometric
+// code and palette.
 // The output is as wide as the first row's files together and as high as
 // the first column's (the first's size stands in for a file the list does
 // not have): a sheet cut into tiles whose last column and row are narrower
@@ -51,9 +52,15 @@ enum : int {
 // format are skipped. In the georeferenced mode the output's pixel grid is the first
 // image's; tiles reaching west or north of it are cut at the edge (without a
 // georeference for the first file the grid mode is used; tiles without one
-// are skipped). Result 1, or 0 for an empty list, bad counts, an unreadable
-// first file, when memory runs out (kOutOfMemory) or when a later file cannot
-// be read (the output then keeps what was pasted).
+// are skipped). Tiles placed by matching or georeference have their top row
+// and left column smoothed (InterpolateRect: palette and class images take
+// a neighbour's value there, bilevel ones are left as pasted). Result 1, or
+// 0 for an empty list, bad counts, an unreadable first file, overlap
+// fractions that are no numbers in the matched mode (kMosaicOverlapNotNumber,
+// nothing read), when memory runs out (kOutOfMemory), when a tile cannot be
+// pasted, resampled or smoothed (the message names the file and its depth)
+// or when a later file cannot be read (the output then keeps what was
+// pasted).
 int MosaicImages(const std::vector<std::string>& files, int columns, int rows, CRasterImage* output, int mode,
                  double horizontalOverlap, double verticalOverlap, const CImageGeoreferencer& georeference);
 

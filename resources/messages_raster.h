@@ -1,5 +1,5 @@
 // Texts of the raster images: the image file readers and writers, depth
-// conversion, resampling, fills and the colour mosaic. See
+// conversion, resampling, fills, the mosaic and colour composition. See
 // messages_common.h for the conventions.
 #pragma once
 
@@ -118,5 +118,12 @@ inline constexpr const char* const kColourSourceReadErrors[] = {
 inline constexpr const char kImageTypeMismatch[] = "错误: 图像类型不匹配。";
 inline constexpr const char kNoImageSource[] = "错误, 没有图像源可用。";
 inline constexpr const char kMergeNoMemory[] = "合并: 内存不足。";
+
+// Mosaic: a step that could not take a tile, named with the tile's file
+// and its depth; overlap fractions that are no numbers.
+inline constexpr const char kMosaicPasteFailedFormat[] = "镶嵌: 不能把图像 %s 粘贴到镶嵌图中 (%d 位图像)。";
+inline constexpr const char kMosaicResampleFailedFormat[] = "镶嵌: 不能把图像 %s 重新取样为 %d x %d 像素 (%d 位图像)。";
+inline constexpr const char kMosaicSeamFailedFormat[] = "镶嵌: 不能平滑图像 %s 的接缝 (%d 位图像)。";
+inline constexpr const char kMosaicOverlapNotNumber[] = "镶嵌: 叠加的左、上百分比不是有效的数字。";
 
 }  // namespace qzn::res::text

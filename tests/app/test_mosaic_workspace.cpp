@@ -151,6 +151,44 @@ TEST(MosaicWorkspace, GeoTiffTilesCutByGdalMosaicBackIntoTheirImageAtItsGeotrans
   }
 }
 
+// gdalbuildvrt of the tiles in a directory of the test's own: the VRT's
+// pixels (8 bits, row by row) and what it prints of the VRT `v` (its size,
+// then the values of the Python expression `describe`).
+struct Vrt {
+  std::string printed;
+  std::vector<std::uint8_t> pixels;
+};
+Vrt BuildVrt(const TempDir& dir, const std::vector<std::string>& tiles, const std::string& describe) {
+  const std::string script = R"(import sys, subprocess
+from osgeo import gdal
+gdal.UseExceptions()
+out, tiles = sys.argv[1], sys.argv[2:]
+subprocess.run(['gdalbuildvrt', '-q', out + '.vrt'] + tiles, check=True)
+v = gdal.Open(out + '.vrt')
+v.ReadAsArray().astype('uint8').tofile(out + '.raw')
+print(v.RasterXSize, v.RasterYSize, *()" + describe + R"())
+)";
+  qzntest::WriteFileText(dir.file("vrt.py"), script);
+  std::string quoted;
+  for (const std::string& t : tiles) quoted += " '" + t + "'";
+  Vrt vrt;
+  EXPECT_EQ(qzntest::RunCommand(qzntest::Python() + " '" + dir.file("vrt.py") + "' '" + dir.file("tiles") + "'" +
+                                    quoted + " 2>&1",
+                                &vrt.printed),
+            0)
+      << vrt.printed;
+  vrt.pixels = qzntest::ReadFileBytes(dir.file("tiles.raw"));
+  return vrt;
+}
+
+// The mosaic of tiles cut from GDAL's 100 x 100 test image, three in a row:
+// as large as that image.
+void MosaicOfGdalsImage(const std::vector<std::string>& files, int rows, int mode, CRasterImage& mosaic) {
+  ASSERT_EQ(MosaicImages(files, 3, rows, &mosaic, mode, 0, 0), 1);
+  ASSERT_EQ(mosaic.width, 100);
+  ASSERT_EQ(mosaic.height, 100);
+}
+
 // GDAL's 100 x 100 GeoTIFF cut into 3 x 3 tiles of 40, 40 and 20 columns
 // and 33, 33 and 34 rows, the usual cut of a sheet whose size is no
 // multiple of the tile's: laid out as a grid or by georeference, the mosaic
@@ -160,47 +198,28 @@ TEST(MosaicWorkspace, GeoTiffTilesCutByGdalMosaicBackIntoTheirImageAtItsGeotrans
 TEST(MosaicWorkspace, UnevenTilesMosaicAsGdalbuildvrtLaysThemOut) {
   QZN_REQUIRE_PROGRAM("gdalbuildvrt");
   QZN_REQUIRE_PYTHON_MODULES("osgeo.gdal", "numpy");
-  constexpr const char* kVrt = R"(import sys, subprocess
-from osgeo import gdal
-gdal.UseExceptions()
-out, tiles = sys.argv[1], sys.argv[2:]
-subprocess.run(['gdalbuildvrt', '-q', out + '.vrt'] + tiles, check=True)
-v = gdal.Open(out + '.vrt')
-v.ReadAsArray().astype('uint8').tofile(out + '.raw')
-print(v.RasterXSize, v.RasterYSize, *['%.6f' % g for g in v.GetGeoTransform()])
-)";
   constexpr const char* kGeotransform = R"(import sys
 from osgeo import gdal
 d = gdal.Open(sys.argv[1])
 print(d.RasterXSize, d.RasterYSize, *['%.6f' % g for g in d.GetGeoTransform()])
 )";
   TempDir dir;
-  qzntest::WriteFileText(dir.file("vrt.py"), kVrt);
   qzntest::WriteFileText(dir.file("gt.py"), kGeotransform);
   std::vector<std::string> files;
-  std::string quoted;
   for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) {
+    for (int c = 0; c < 3; ++c)
       files.push_back(
           qzntest::SourcePath("tests/fixtures/mosaic-uneven/tile" + std::to_string(r) + std::to_string(c) + ".tif"));
-      quoted += " '" + files.back() + "'";
-    }
-  std::string vrt;
-  ASSERT_EQ(
-      qzntest::RunCommand(
-          qzntest::Python() + " '" + dir.file("vrt.py") + "' '" + dir.file("tiles") + "'" + quoted + " 2>&1", &vrt),
-      0)
-      << vrt;
+  const Vrt built = BuildVrt(dir, files, "['%.6f' % g for g in v.GetGeoTransform()]");
+  const std::string& vrt = built.printed;
   ASSERT_EQ(vrt.substr(0, 8), "100 100 ") << vrt;
-  const std::vector<std::uint8_t> want = qzntest::ReadFileBytes(dir.file("tiles.raw"));
+  const std::vector<std::uint8_t>& want = built.pixels;
   ASSERT_EQ(want.size(), 100u * 100u);
 
   for (int mode : {kMosaicGrid, kMosaicGeoreferenced}) {
     SCOPED_TRACE(mode);
     CRasterImage mosaic;
-    ASSERT_EQ(MosaicImages(files, 3, 3, &mosaic, mode, 0, 0), 1);
-    ASSERT_EQ(mosaic.width, 100);
-    ASSERT_EQ(mosaic.height, 100);
+    ASSERT_NO_FATAL_FAILURE(MosaicOfGdalsImage(files, 3, mode, mosaic));
     // The georeferenced mode smooths the top row and the left column of
     // every tile it places after the first.
     auto onSeam = [&](int x, int y) {
@@ -220,6 +239,52 @@ print(d.RasterXSize, d.RasterYSize, *['%.6f' % g for g in d.GetGeoTransform()])
               0)
         << saved;
     EXPECT_EQ(saved, vrt);
+  }
+}
+
+// GDAL's 100 x 100 GeoTIFF with a colour table (red i, green 3i mod 256,
+// blue 255 - i) cut into 3 x 2 tiles of 33, 1 and 66 columns and 71 and 29
+// rows. A palette index names a colour, it is no level: laid out by
+// georeference, the seams the mosaic smooths hold an index a neighbour
+// holds (the mean of two indices is a third colour, 90 and 66 give 78, a
+// green), and everywhere else the mosaic is what gdalbuildvrt makes of the
+// tiles; laid out as a grid it is that everywhere.
+TEST(MosaicWorkspace, PaletteSeamsHoldANeighboursIndex) {
+  QZN_REQUIRE_PROGRAM("gdalbuildvrt");
+  QZN_REQUIRE_PYTHON_MODULES("osgeo.gdal", "numpy");
+  TempDir dir;
+  std::vector<std::string> files;
+  for (const char* name : {"tile00", "tile01", "tile02", "tile10", "tile11", "tile12"})
+    files.push_back(qzntest::SourcePath(std::string("tests/fixtures/mosaic-palette-seams/") + name + ".tif"));
+  // The colours of indices 66, 78 and 90.
+  const Vrt built = BuildVrt(
+      dir, files, "[v.GetRasterBand(1).GetColorTable().GetColorEntry(i)[c] for i in (66, 78, 90) for c in range(3)]");
+  ASSERT_EQ(built.printed, "100 100 66 198 189 78 234 177 90 14 165\n");
+  const std::vector<std::uint8_t>& want = built.pixels;
+  ASSERT_EQ(want.size(), 100u * 100u);
+
+  for (int mode : {kMosaicGrid, kMosaicGeoreferenced}) {
+    SCOPED_TRACE(mode);
+    CRasterImage mosaic;
+    ASSERT_NO_FATAL_FAILURE(MosaicOfGdalsImage(files, 2, mode, mosaic));
+    ASSERT_TRUE(mosaic.IsPaletteColor());
+    EXPECT_EQ(mosaic.red[78], 78);
+    EXPECT_EQ(mosaic.green[78], 234);
+    int differ = 0, foreign = 0;
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 100; ++x) {
+        const BYTE v = mosaic.GetByte(x, y);
+        if (v == want[static_cast<std::size_t>(y) * 100 + x]) continue;
+        ++differ;
+        bool neighbours = false;
+        for (const auto& [dx, dy] : std::vector<std::array<int, 2>>{{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
+          const int nx = x + dx, ny = y + dy;
+          if (nx >= 0 && ny >= 0 && nx < 100 && ny < 100 && mosaic.GetByte(nx, ny) == v) neighbours = true;
+        }
+        foreign += !neighbours;
+      }
+    EXPECT_EQ(foreign, 0);
+    if (mode == kMosaicGrid) EXPECT_EQ(differ, 0);
   }
 }
 

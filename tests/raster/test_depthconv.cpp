@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -17,8 +18,11 @@ namespace {
 
 using imgtest::Bits;
 using imgtest::Bytes;
+using imgtest::FlatTint;
+using imgtest::Make16;
 using imgtest::Make8;
 using imgtest::MakeBits;
+using imgtest::Samples16;
 using imgtest::Texture;
 
 void GivePalette(CRasterImage& img, int seed) {
@@ -105,6 +109,93 @@ TEST(CopyIntoRect, ClipsOnEverySide) {
   CRasterImage bits;
   MakeBits(bits, {"#."});
   EXPECT_EQ(CopyIntoRect(&target, 0, 0, 2, 1, bits), 0);  // depths differ
+}
+
+// 16-bit samples are copied whole (not as two bytes of an 8-bit image, nor
+// left out), and the display's range follows what was copied in.
+TEST(CopyIntoRect, SixteenBitSamples) {
+  std::vector<std::uint16_t> src(15), dst(8 * 6, 500);
+  for (int i = 0; i < 15; ++i) src[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(40000 + 1000 * i);
+  CRasterImage target, source;
+  Make16(target, 8, 6, 1, dst);
+  Make16(source, 5, 3, 1, src);
+  std::uint16_t low = 0, high = 0;
+  ASSERT_TRUE(target.SampleRange(low, high));
+  EXPECT_EQ(high, 500);
+  ASSERT_EQ(CopyIntoRect(&target, -1, 4, 5, 3, source), 1);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 8; ++x) {
+      const bool in = x < 4 && y >= 4;
+      EXPECT_EQ(Samples16(target)[static_cast<std::size_t>(y * 8 + x)], in ? src[static_cast<std::size_t>((y - 4) * 5 + x + 1)] : 500)
+          << x << "," << y;
+    }
+  ASSERT_TRUE(target.SampleRange(low, high));
+  EXPECT_EQ(low, 500);
+  EXPECT_EQ(high, 40000 + 1000 * 9);
+}
+
+// A 16-bit image is resampled as OpenCV's bilinear resize does it, to the
+// sample; palette indices and class numbers are not blended at all: each
+// pixel takes the source pixel under its centre, as Pillow's nearest
+// resize does.
+TEST(ResampleInto, SixteenBitBilinearAndIndicesNearest) {
+  QZN_REQUIRE_PY("numpy", "PIL", "cv2");
+  std::mt19937 rng(5);
+  std::vector<std::uint16_t> samples(7 * 5);
+  for (auto& v : samples) v = static_cast<std::uint16_t>(rng() % 65536);
+  CRasterImage deep;
+  Make16(deep, 7, 5, 1, samples);
+  const std::vector<std::uint8_t> indices = imgtest::Random(7 * 5, 6);
+  std::vector<std::uint8_t> input(reinterpret_cast<const std::uint8_t*>(samples.data()),
+                                  reinterpret_cast<const std::uint8_t*>(samples.data()) + 2 * samples.size());
+  input.insert(input.end(), indices.begin(), indices.end());
+  struct Size {
+    int w, h;
+  };
+  const Size sizes[] = {{11, 9}, {4, 3}, {7, 12}};
+  // For each size the 16-bit samples, then the indices.
+  const auto expected = imgtest::RunPy(
+      "import cv2\nfrom PIL import Image\n"
+      "d = np.fromfile(IN, np.uint8)\n"
+      "deep = d[:70].view(np.uint16).reshape(5, 7)\n"
+      "idx = d[70:].reshape(5, 7)\n"
+      "out = b''\n"
+      "for size in [(11, 9), (4, 3), (7, 12)]:\n"
+      "    out += cv2.resize(deep, size, interpolation=cv2.INTER_LINEAR).astype(np.uint16).tobytes()\n"
+      "    out += np.asarray(Image.fromarray(idx, 'P').resize(size, Image.NEAREST)).astype(np.uint8).tobytes()\n"
+      "open(OUT, 'wb').write(out)",
+      input);
+  ASSERT_EQ(expected.size(), 3u * (99 + 12 + 84));
+  std::size_t at = 0;
+  for (const Size size : sizes) {
+    SCOPED_TRACE(std::to_string(size.w) + " x " + std::to_string(size.h));
+    const std::size_t n = static_cast<std::size_t>(size.w) * size.h;
+    CRasterImage sized;
+    Make16(sized, size.w, size.h, 1, std::vector<std::uint16_t>(n));
+    ASSERT_EQ(ResampleInto(&sized, deep), 1);
+    const auto got = Samples16(sized);
+    int off = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      std::uint16_t want;
+      std::memcpy(&want, &expected[at + 2 * i], 2);
+      off += std::abs(got[i] - want) > 1;
+    }
+    EXPECT_EQ(off, 0);
+    at += 2 * n;
+
+    const std::vector<std::uint8_t> nearest(expected.begin() + static_cast<std::ptrdiff_t>(at),
+                                            expected.begin() + static_cast<std::ptrdiff_t>(at + n));
+    at += n;
+    for (int photometric : {kPhotometricPalette, kPhotometricSeparated}) {
+      CRasterImage pal, out;
+      Make8(pal, 7, 5, 1, photometric, indices);
+      GivePalette(pal, 9);
+      Make8(out, size.w, size.h, 1, photometric);
+      GivePalette(out, 9);
+      ASSERT_EQ(ResampleInto(&out, pal), 1);
+      EXPECT_EQ(Bytes(out), nearest) << "photometric " << photometric;
+    }
+  }
 }
 
 TEST(PasteImage, BringsKindsTogether) {
@@ -203,21 +294,34 @@ TEST(PasteImage, BilevelPairsOverlayWithoutReplace) {
   EXPECT_EQ(Bits(target), (std::vector<std::string>{"###.", "...."}));
 }
 
+// Grey levels at a seam become the mean of their neighbours; palette
+// indices and class numbers are no levels and take the neighbour's value
+// above (left of) them.
 TEST(InterpolateRect, SmoothsTheSeamRowAndColumn) {
-  CRasterImage img;
-  std::vector<std::uint8_t> data(36);
-  for (int y = 0; y < 6; ++y)
-    for (int x = 0; x < 6; ++x) data[static_cast<std::size_t>(y * 6 + x)] = static_cast<std::uint8_t>(10 * y + x);
-  Make8(img, 6, 6, 1, 1, data);
-  img.SetByte(3, 2, 250);
-  img.SetByte(2, 4, 250);
-  ASSERT_EQ(InterpolateRect(&img, 2, 2, 100, 100), 1);
-  EXPECT_EQ(img.GetByte(3, 2), 23);  // mean of 13 and 33
-  EXPECT_EQ(img.GetByte(2, 4), 42);  // mean of 41 and 43
-  EXPECT_EQ(img.GetByte(5, 2), 25);
-  const auto before = Bytes(img);
-  ASSERT_EQ(InterpolateRect(&img, 1, 1, 3, 3), 1);  // too near the edge for either pass
-  EXPECT_EQ(Bytes(img), before);
+  struct Case {
+    int photometric;
+    int row, column, corner;  // at (3, 2), (2, 4) and (2, 2) afterwards
+  };
+  for (const Case& c : {Case{kPhotometricMinIsBlack, 23, 42, 22}, Case{kPhotometricPalette, 13, 41, 21},
+                        Case{kPhotometricSeparated, 13, 41, 21}}) {
+    SCOPED_TRACE(c.photometric);
+    CRasterImage img;
+    std::vector<std::uint8_t> data(36);
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < 6; ++x) data[static_cast<std::size_t>(y * 6 + x)] = static_cast<std::uint8_t>(10 * y + x);
+    Make8(img, 6, 6, 1, c.photometric, data);
+    if (c.photometric != kPhotometricMinIsBlack) GivePalette(img, 4);
+    img.SetByte(3, 2, 250);
+    img.SetByte(2, 4, 250);
+    ASSERT_EQ(InterpolateRect(&img, 2, 2, 100, 100), 1);
+    EXPECT_EQ(img.GetByte(3, 2), c.row);     // mean of 13 and 33, or 13
+    EXPECT_EQ(img.GetByte(2, 4), c.column);  // mean of 41 and 43, or 41
+    EXPECT_EQ(img.GetByte(2, 2), c.corner);
+    EXPECT_EQ(img.GetByte(5, 2), c.photometric == kPhotometricMinIsBlack ? 25 : 15);
+    const auto before = Bytes(img);
+    ASSERT_EQ(InterpolateRect(&img, 1, 1, 3, 3), 1);  // too near the edge for either pass
+    EXPECT_EQ(Bytes(img), before);
+  }
 }
 
 // ---- template search ----
@@ -300,6 +404,75 @@ TEST(MatchTemplate, CoarseToFineAgreesWithExhaustive) {
     EXPECT_EQ(fy, ey) << "seed " << seed;
     EXPECT_EQ(fx, c.tx) << "seed " << seed;
     EXPECT_EQ(fy, c.ty) << "seed " << seed;
+  }
+}
+
+// The w x h part of the picture at (x, y), grey levels moved by up to
+// `noise` either way (kept off 0, which the search leaves out).
+void CutOut(const CRasterImage& picture, int x, int y, int w, int h, int noise, CRasterImage& out) {
+  out.Init();
+  out.width = w, out.height = h, out.planes = 1, out.bitsPerSample = picture.bitsPerSample;
+  out.photometric = picture.photometric;
+  ASSERT_EQ(out.AllocPixels(), 1);
+  std::mt19937 rng(static_cast<std::uint32_t>(x * 31 + y));
+  for (int r = 0; r < h; ++r)
+    for (int c = 0; c < w; ++c) {
+      if (picture.bitsPerSample == 1) {
+        out.SetBit(c, r, picture.GetBit(x + c, y + r));
+      } else if (picture.bitsPerSample == 8) {
+        const int d = noise ? static_cast<int>(rng() % (2 * noise + 1)) - noise : 0;
+        out.SetByte(c, r, static_cast<BYTE>(std::clamp(picture.GetByte(x + c, y + r) + d, 1, 255)));
+      } else {
+        std::memcpy(out.GetRow(r) + 2 * c, picture.GetRow(y + r) + 2 * (x + c), 2);
+      }
+    }
+}
+
+// The coarse-to-fine search lands where scoring every position lands, on
+// pictures it can see coarsely and on flat tints it cannot: there the 2 x 2
+// means are all alike and only the full resolution tells one place from
+// the next, whichever way the tint's blocks fall on the template's and the
+// search's first pixel.
+TEST(MatchTemplate, AgreesWithExhaustiveOnTexturesAndFlatTints) {
+  struct Case {
+    const char* name;
+    int picture;  // 0 texture, 1 flat tint, 2 flat tint crossed by a dark line
+    int bits;
+    int tx, ty;  // where the template is cut
+    int noise;
+    RECT search;
+  };
+  const RECT even{120, 80, 180, 130}, odd{121, 81, 181, 131};
+  const std::vector<Case> cases = {
+      {"texture", 0, 8, 157, 105, 0, even},
+      {"noisy texture", 0, 8, 133, 97, 10, odd},
+      {"flat tint", 1, 8, 160, 110, 0, even},
+      {"flat tint cut at odd places", 1, 8, 161, 109, 0, even},
+      {"flat tint searched from odd places", 1, 8, 160, 110, 0, odd},
+      {"flat tint, odd cut and search", 1, 8, 165, 93, 0, odd},
+      {"noisy flat tint", 1, 8, 144, 126, 6, even},
+      {"flat tint crossed by a line", 2, 8, 150, 100, 0, even},
+      {"16-bit flat tint", 1, 16, 170, 84, 0, even},
+      {"bilevel flat tint", 1, 1, 138, 120, 0, even},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CRasterImage picture, templ;
+    if (c.picture == 0)
+      Texture(picture, 460, 340, 11);
+    else
+      FlatTint(picture, 460, 340, c.bits, 12);
+    if (c.picture == 2)
+      for (int x = 0; x < picture.width; ++x) picture.SetByte(x, 190, 20);
+    CutOut(picture, c.tx, c.ty, 200, 150, c.noise, templ);
+    const RECT whole{0, 0, 199, 149}, clip{0, 0, picture.width - 1, picture.height - 1};
+    int fx = -1, fy = -1, ex = -1, ey = -1;
+    ASSERT_EQ(MatchTemplateExhaustive(picture, c.search, clip, templ, whole, &ex, &ey), 1);
+    ASSERT_EQ(ex, c.tx);
+    ASSERT_EQ(ey, c.ty);
+    ASSERT_EQ(MatchTemplate(picture, c.search, clip, templ, whole, &fx, &fy), 1);
+    EXPECT_EQ(fx, ex);
+    EXPECT_EQ(fy, ey);
   }
 }
 

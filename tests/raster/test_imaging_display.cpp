@@ -13,6 +13,7 @@
 using namespace qzn;
 
 using imgtest::Bytes;
+using imgtest::Make16;
 using imgtest::Make8;
 using imgtest::MakeBits;
 
@@ -244,19 +245,6 @@ TEST(ImagingDisplay, PaletteIndicesOfRGBAndFailures) {
 }
 
 namespace {
-
-// A 16-bit grey image of the samples, row by row, in host order.
-void Make16(CRasterImage& img, int w, int h, int photometric, const std::vector<std::uint16_t>& samples) {
-  img.Init();
-  img.width = w;
-  img.height = h;
-  img.planes = 1;
-  img.bitsPerSample = 16;
-  img.photometric = photometric;
-  ASSERT_EQ(img.AllocPixels(), 1);
-  ASSERT_EQ(samples.size(), static_cast<std::size_t>(w) * h);
-  std::memcpy(img.pixels, samples.data(), 2 * samples.size());
-}
 
 // The display indices of a 16-bit image shown at full size, top row first.
 std::vector<int> ShownLevels(const CRasterImage& img, std::int32_t param = 0, BYTE* pal = nullptr) {

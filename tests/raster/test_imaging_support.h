@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -32,6 +33,26 @@ inline void Make8(CRasterImage& img, int w, int h, int planes, int photometric,
   } else if (img.pixels) {
     std::fill(img.pixels, img.pixels + img.GetImageBytes(), std::uint8_t{0});
   }
+}
+
+// A 16-bit grey image of the samples, row by row, in host order.
+inline void Make16(CRasterImage& img, int w, int h, int photometric, const std::vector<std::uint16_t>& samples) {
+  img.Init();
+  img.width = w;
+  img.height = h;
+  img.planes = 1;
+  img.bitsPerSample = 16;
+  img.photometric = photometric;
+  ASSERT_EQ(img.AllocPixels(), 1);
+  ASSERT_EQ(samples.size(), static_cast<std::size_t>(w) * h);
+  std::memcpy(img.pixels, samples.data(), 2 * samples.size());
+}
+
+// The samples of a 16-bit image, row by row.
+inline std::vector<std::uint16_t> Samples16(const CRasterImage& img) {
+  std::vector<std::uint16_t> s(static_cast<std::size_t>(img.width) * img.height);
+  std::memcpy(s.data(), img.pixels, 2 * s.size());
+  return s;
 }
 
 // A 1-bit image from rows of '#' (set) and '.' (clear).

@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/chainlist.h"
+#include "raster/depthconv.h"
 #include "platform/host.h"
 #include "raster/imagefile.h"
 #include "raster/tiffio.h"
@@ -142,6 +148,135 @@ TEST(MosaicImages, MatchedModeFindsEachTilesPlace) {
         if (!onSeam(x, y)) wrong += out.GetByte(x, y) != picture.GetByte(x, y);
     EXPECT_EQ(wrong, 0) << "tile " << k;
   }
+}
+
+// 16-bit grey tiles keep their samples in every mode: the two tiles GDAL
+// wrote lie side by side as numpy lays GDAL's reading of them, a tile of
+// another size is brought to its cell (not left out), and tiles matched
+// by their overlap hold their own samples where they were cut.
+TEST(MosaicImages, SixteenBitTilesKeepTheirSamples) {
+  QZN_REQUIRE_PY("numpy", "osgeo.gdal");
+  const std::string a = qzntest::SourcePath("tests/fixtures/damaged/mosaic-16bit-grey/tile00.tif");
+  const std::string b = qzntest::SourcePath("tests/fixtures/damaged/mosaic-16bit-grey/tile01.tif");
+  std::string err;
+  const auto laid = imgtest::RunPy(
+      "from osgeo import gdal\n"
+      "a = gdal.Open(r'" + a + "').ReadAsArray(); b = gdal.Open(r'" + b + "').ReadAsArray()\n"
+      "np.hstack([a, b]).astype(np.uint16).tofile(OUT)",
+      {}, &err);
+  ASSERT_EQ(laid.size(), 2u * 96 * 32) << err;
+  std::vector<std::uint16_t> want(96 * 32);
+  std::memcpy(want.data(), laid.data(), laid.size());
+  for (int mode : {kMosaicGrid, kMosaicGeoreferenced}) {  // the latter: no georeference, laid as a grid
+    CRasterImage out;
+    ASSERT_EQ(MosaicImages({a, b}, 2, 1, &out, mode, 0.1, 0.1, nullptr), 1);
+    EXPECT_EQ(out.bitsPerSample, 16);
+    ASSERT_EQ(out.width, 96);
+    ASSERT_EQ(out.height, 32);
+    EXPECT_EQ(imgtest::Samples16(out), want) << "mode " << mode;
+  }
+
+  // A 2 x 2 grid whose last tile is half the size of its cell.
+  qzntest::TempDir dir;
+  CRasterImage small;
+  imgtest::Make16(small, 24, 16, 1, std::vector<std::uint16_t>(24 * 16, 54321));
+  const std::string third = Save(dir, "small.tif", small);
+  CRasterImage grid;
+  ASSERT_EQ(MosaicImages({a, b, a, third}, 2, 2, &grid, kMosaicGrid, 0, 0, nullptr), 1);
+  ASSERT_EQ(grid.width, 96);
+  ASSERT_EQ(grid.height, 64);
+  const auto got = imgtest::Samples16(grid);
+  for (int y = 32; y < 64; ++y)
+    for (int x = 48; x < 96; ++x) ASSERT_EQ(got[static_cast<std::size_t>(y * 96 + x)], 54321) << x << "," << y;
+
+  // Four cuts of a 16-bit picture with overlaps, matched.
+  CRasterImage picture;
+  Texture(picture, 300, 220, 21);
+  std::vector<std::uint16_t> deep(300 * 220);
+  for (int y = 0; y < 220; ++y)
+    for (int x = 0; x < 300; ++x) deep[static_cast<std::size_t>(y * 300 + x)] = static_cast<std::uint16_t>(
+        200 * picture.GetByte(x, y) + (x * 7 + y * 3) % 200);
+  const int xs[4] = {0, 131, 2, 135}, ys[4] = {0, 4, 100, 97};
+  std::vector<std::string> files;
+  for (int k = 0; k < 4; ++k) {
+    std::vector<std::uint16_t> cut(160 * 120);
+    for (int y = 0; y < 120; ++y)
+      for (int x = 0; x < 160; ++x)
+        cut[static_cast<std::size_t>(y * 160 + x)] = deep[static_cast<std::size_t>((ys[k] + y) * 300 + xs[k] + x)];
+    CRasterImage tile;
+    imgtest::Make16(tile, 160, 120, 1, cut);
+    files.push_back(Save(dir, "deep" + std::to_string(k) + ".tif", tile));
+  }
+  CRasterImage matched;
+  ASSERT_EQ(MosaicImages(files, 2, 2, &matched, kMosaicMatched, 0.25, 0.25, nullptr), 1);
+  ASSERT_EQ(matched.bitsPerSample, 16);
+  const auto m = imgtest::Samples16(matched);
+  for (int k = 1; k < 4; ++k) {
+    int wrong = 0;
+    for (int y = ys[k] + 1; y < ys[k] + 120; ++y)
+      for (int x = xs[k] + 1; x < xs[k] + 160; ++x)
+        if (x != xs[2] && x != xs[3] && y != ys[2] && y != ys[3])  // away from every smoothed seam
+          wrong += m[static_cast<std::size_t>(y) * matched.width + x] != deep[static_cast<std::size_t>(y * 300 + x)];
+    EXPECT_EQ(wrong, 0) << "tile " << k;
+  }
+}
+
+// Overlaps that are no numbers have no pixel count: the matched mode says
+// so and makes nothing; the grid does not use them.
+TEST(MosaicImages, OverlapsThatAreNoNumbersAreRefused) {
+  qzntest::TempDir dir;
+  CRasterImage tile;
+  Make8(tile, 4, 3, 1, 1, std::vector<std::uint8_t>(12, 9));
+  const std::string file = Save(dir, "a.tif", tile);
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  for (const auto& [h, v] : std::vector<std::pair<double, double>>{{nan, 0.1}, {0.1, nan}, {inf, 0.1}, {0.1, -inf}}) {
+    CScriptedHost host;
+    CHostScope scope(&host);
+    CRasterImage out;
+    Make8(out, 2, 1, 1, 1, {7, 8});
+    EXPECT_EQ(MosaicImages({file, file}, 2, 1, &out, kMosaicMatched, h, v, nullptr), 0);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, "镶嵌: 叠加的左、上百分比不是有效的数字。");
+    EXPECT_EQ(Bytes(out), (std::vector<std::uint8_t>{7, 8}));
+  }
+  CRasterImage grid;
+  EXPECT_EQ(MosaicImages({file, file}, 2, 1, &grid, kMosaicGrid, nan, nan, nullptr), 1);
+  EXPECT_EQ(grid.width, 8);
+}
+
+// Two tiles of a flat tint whose 2 x 2 blocks each hold 60, 100, 140 and
+// 180 (every 2 x 2 mean 120), the second cut 420 pixels right of and 10
+// below the first: matched with an overlap of a fifth, the second goes
+// where the exhaustive search of the same overlap puts it, its place.
+TEST(MosaicImages, MatchedModePlacesAFlatTintWhereTheExhaustiveSearchDoes) {
+  CRasterImage tint;
+  imgtest::FlatTint(tint, 900, 300, 8, 77);
+  qzntest::TempDir dir;
+  CRasterImage left, right;
+  Cut(tint, 0, 0, 500, 290, left);
+  Cut(tint, 420, 10, 480, 290, right);
+  const std::vector<std::string> files = {Save(dir, "tint_left.tif", left), Save(dir, "tint_right.tif", right)};
+
+  // The search the mosaic makes: the right tile's left strip (97 columns)
+  // over the first tile's last 96 columns, 29 rows either way.
+  CRasterImage canvas;
+  Make8(canvas, 980, 290, 1, 1);
+  for (int y = 0; y < 290; ++y)
+    for (int x = 0; x < 500; ++x) canvas.SetByte(x, y, tint.GetByte(x, y));
+  int ex = -1, ey = -1;
+  ASSERT_EQ(MatchTemplateExhaustive(canvas, RECT{404, 0, 499, 29}, RECT{404, 0, 499, 289}, right, RECT{0, 0, 96, 289},
+                                    &ex, &ey),
+            1);
+  ASSERT_EQ(ex, 420);
+  ASSERT_EQ(ey, 10);
+
+  CRasterImage out;
+  ASSERT_EQ(MosaicImages(files, 2, 1, &out, kMosaicMatched, 0.2, 0.2, nullptr), 1);
+  ASSERT_EQ(out.width, 980);
+  int wrong = 0;
+  for (int y = 11; y < 290; ++y)
+    for (int x = 421; x < 900; ++x) wrong += out.GetByte(x, y) != tint.GetByte(x, y);
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST(PasteImageRegion, ColourResultGetsItsDisplayPalette) {
