@@ -559,10 +559,22 @@ bool NoteTextPlacement(const CNote& note, const qzn::MapTransform& map, DxfTextP
   JustifiedPoint(note.m_nAlignH, note.m_nAlignV, 0, along, up);
   const bool spans = note.m_nAlignH == 3 || note.m_nAlignH == 5;
   const double dx = sx * ex, dy = sx * ey, ux = -sy * ey, uy = sy * ex;
-  text.x = PX - along * length * dx - up * height * ux;
-  text.y = PY - along * length * dy - up * height * uy;
-  text.alignX = spans ? text.x + length * dx : PX;
-  text.alignY = spans ? text.y + length * dy : PY;
+  // The start of the letters' own baseline.
+  const double startX = PX - along * length * dx - up * height * ux;
+  const double startY = PY - along * length * dy - up * height * uy;
+  text.x = startX, text.y = startY;
+  text.alignX = PX, text.alignY = PY;
+  // An aligned or fitted text spans its insertion point to its alignment
+  // point; backward, its letters start at the alignment point and run back
+  // to the insertion point, as CAD programs and ezdxf draw it.
+  if (spans) {
+    const double endX = startX + length * dx, endY = startY + length * dy;
+    const bool backward = (mirror & 2) != 0;
+    text.x = backward ? endX : startX;
+    text.y = backward ? endY : startY;
+    text.alignX = backward ? startX : endX;
+    text.alignY = backward ? startY : endY;
+  }
   text.height = height;
   text.rotation = std::fmod(rotation, 360.0);
   if (text.rotation < 0.0) text.rotation += 360.0;
