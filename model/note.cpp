@@ -16,6 +16,7 @@
 #include "model/dxftext.h"
 #include "model/helpers.h"
 #include "model/layer.h"
+#include "model/lostcharacters.h"
 #include "model/ownedlist.h"
 #include "model/sidefile.h"
 #include "model/viewtransform.h"
@@ -450,6 +451,11 @@ int CNoteList::SaveFile(const std::string& path) {
     out.Write("END");
     if (out.Close()) {
       m_strFileName = path;
+      // The file is in code page 936 and has no way to say another: the
+      // characters it lacks went out as '?', which the user is told.
+      CLostCharacters lost;
+      for (const CNote* n : *this) lost.Check(n->m_strText);
+      lost.Report(res::text::kNoteFileLosesCharacters);
       return 1;
     }
   }
@@ -516,7 +522,7 @@ void WriteDxfHead(CTextFileWriter& file, const CNote& n, const CLayerList& layer
   std::string layer;
   layers.GetLayerName(layer, n.m_nID);
   file.Write("0\nTEXT\n8\n");
-  file.Write(layer);
+  file.Write(DxfLayerName(layer));
   file.Write("\n");
 }
 
@@ -592,7 +598,7 @@ int CNoteList::WriteDxf(CTextFileWriter& file, const qzn::MapTransform& map, con
     if (!NoteTextPlacement(*n, map, t)) return 0;
     WriteDxfHead(file, *n, layers);
     file.Printf("10\n%f\n20\n%f\n1\n", t.x, t.y);
-    file.Write(EncodeDxfTextCodes(OneLineText(n->m_strText)));
+    file.Write(DxfTextString(n->m_strText));
     // Pixel and page-unit files have always put the angle before the
     // height, the georeferenced ones after it.
     if (map.IsGeoreferenced())
