@@ -3,6 +3,7 @@
 #include "app/qzndoc.h"
 #include "formats/exportcommon.h"
 #include "formats/exportoptions.h"
+#include "model/dxftext.h"
 #include "model/helpers.h"
 #include "platform/host.h"
 #include "resources/messages_formats.h"
@@ -67,7 +68,7 @@ void WriteLayerTable(CTextFileWriter& file, const CLayerList& layers) {
   file.Printf("0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n70\n%lld\n", static_cast<long long>(layers.GetCount()));
   for (const CLayer& layer : layers.m_layers) {
     file.Write("0\nLAYER\n2\n");
-    file.Write(OneLineText(layer.m_strName));
+    file.Write(DxfLayerName(layer.m_strName));
     file.Printf("\n70\n64\n62\n%d\n6\nCONTINUOUS\n", DxfLayerColor(layer.m_color));
   }
   file.Write("0\nENDTAB\n0\nENDSEC\n");

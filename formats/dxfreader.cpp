@@ -830,8 +830,10 @@ bool CDxfReader::Impl::Build() {
       // font). A vertical justification counts only with left, centre or
       // right, and values outside DXF's ranges are the default, as ezdxf
       // reads them (OGR too keeps such a text at its insertion point). An
-      // aligned or fitted text runs from its insertion point to its
-      // alignment point, an aligned one as much higher as it is stretched.
+      // aligned or fitted text fills the span from its insertion point to
+      // its alignment point, an aligned one as much higher as it is
+      // stretched: its letters start at the insertion point, or, backward,
+      // at the alignment point and run back to the insertion point.
       const bool haveInsert = (inserted & 3) == 3, haveAlign = pairs >= 1;
       if (!haveInsert && !haveAlign) return true;
       long long alignH = justifyH, alignV = justifyV;
@@ -840,13 +842,14 @@ bool CDxfReader::Impl::Build() {
       const bool spans = alignH == 3 || alignH == 5;
       if (spans && !(haveInsert && (xs[0] != insert[0] || ys[0] != insert[1]))) alignH = 0;
       const bool justified = alignH != 0 || alignV != 0;
+      const bool startsAtAlignment = justified && (!spans || (generation & 2) != 0);
       double x = insert[0], y = insert[1], z = insert[2];
-      if (!haveInsert || (justified && !spans)) x = xs[0], y = ys[0], z = zs.empty() ? insert[2] : zs[0];
+      if (!haveInsert || startsAtAlignment) x = xs[0], y = ys[0], z = zs.empty() ? insert[2] : zs[0];
       const std::string utf8 = texts.ToUtf8(text, true);
       double height = f40 > 0.0 ? f40 : 0.0, width = TextWidth(utf8, height), turnDegrees = f50;
-      if (alignH == 3 || alignH == 5) {
-        const double length = std::hypot(xs[0] - x, ys[0] - y);
-        turnDegrees = std::atan2(ys[0] - y, xs[0] - x) * 180.0 / kPi;
+      if (spans) {
+        const double length = std::hypot(xs[0] - insert[0], ys[0] - insert[1]);
+        turnDegrees = std::atan2(ys[0] - insert[1], xs[0] - insert[0]) * 180.0 / kPi;
         if (alignH == 3 && width > 0.0) height *= length / width;
         width = length;
       }

@@ -12,6 +12,7 @@
 #include "formats/exportcommon.h"
 #include "formats/exportoptions.h"
 #include "model/helpers.h"
+#include "model/lostcharacters.h"
 #include "platform/numfmt.h"
 #include "platform/atomicfile.h"
 #include "platform/host.h"
@@ -277,7 +278,13 @@ int ExportIges(CQznDoc& doc, const std::string& path) {
     map = MapTransform::FlippedOver(doc.m_extent);
 
   CWaitCapture wait;
-  return WriteIgesFile(path, doc.m_lines, map, std::time(nullptr)) == WriteResult::ok ? 1 : 0;
+  if (WriteIgesFile(path, doc.m_lines, map, std::time(nullptr)) != WriteResult::ok) return 0;
+  // The Global section holds the file's name in code page 936; IGES has no
+  // way to carry a character it lacks.
+  CLostCharacters lost;
+  lost.Check(FileNameOf(path));
+  lost.Report(res::text::kIgesLosesCharacters);
+  return 1;
 }
 
 }  // namespace qzn

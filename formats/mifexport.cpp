@@ -43,11 +43,19 @@ LineObject ObjectOf(const CChain& c, bool regions) {
 }
 
 // What the first pass learns: the box of the coordinates, whether an ID
-// needs more than a Smallint, whether a text needs the Chinese charset.
+// needs more than a Smallint, whether a text needs the Chinese charset, or
+// UTF-8 for a character code page 936 does not hold (ñ, Ł, ⌀, an emoji),
+// which MapInfo Pro (from 15.2), OGR and our reader read.
 struct Survey {
   CBounds box;
   bool wideIds = false;
   bool chinese = false;
+  bool utf8 = false;
+  void Text(const std::string& text) {
+    if (!HasNonAscii(text)) return;
+    chinese = true;
+    if (!utf8 && !CharactersOutsideGbk(text).empty()) utf8 = true;
+  }
 };
 
 // The ID row of an object: "%f" with decimal IDs, else the integer.
@@ -85,7 +93,7 @@ WriteResult WriteMifFile(const std::string& path, const CQznDoc& doc, const MapT
   // ID fits.
   Survey s;
   if (!s.box.AddCorners(map, doc.m_extent)) return WriteResult::cannotMap;
-  s.chinese = HasNonAscii(what.clause);
+  s.Text(what.clause);
   if (what.lines)
     for (const CChain* c : doc.m_lines) {
       if (!c) continue;
@@ -110,7 +118,7 @@ WriteResult WriteMifFile(const std::string& path, const CQznDoc& doc, const MapT
   if (what.notes)
     for (const CNote* n : doc.m_notes) {
       if (!s.box.AddCorners(map, n->m_rect)) return WriteResult::cannotMap;
-      if (HasNonAscii(n->m_strText)) s.chinese = true;
+      s.Text(n->m_strText);
     }
 
   CTextFileWriter file, midFile;
@@ -122,7 +130,10 @@ WriteResult WriteMifFile(const std::string& path, const CQznDoc& doc, const MapT
   }
 
   file.Write("Version 300\n");
-  file.Write(s.chinese ? "Charset \"WindowsSimpChinese\"\n" : "Charset \"WindowsLatin1\"\n");
+  file.Write(s.utf8      ? "Charset \"UTF-8\"\n"
+             : s.chinese ? "Charset \"WindowsSimpChinese\"\n"
+                         : "Charset \"WindowsLatin1\"\n");
+  file.WriteUtf8(s.utf8);
   file.Write("Delimiter \",\"\n");
   if (what.clause.empty()) {
     file.Write("Coordsys Nonearth Units \"m\" ");

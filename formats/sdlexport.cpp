@@ -5,6 +5,7 @@
 #include "formats/exportcommon.h"
 #include "formats/exportoptions.h"
 #include "model/helpers.h"
+#include "model/lostcharacters.h"
 #include "platform/host.h"
 #include "resources/messages_formats.h"
 #include "platform/textfile.h"
@@ -48,6 +49,13 @@ int ExportSdl(CQznDoc& doc, const std::string& path) {
   what.notes = options.text != 0;
   const WriteResult result = WriteSdlFile(path, doc, georef.Map(), &attributes, what);
   if (result == WriteResult::cannotCreate) AfxMessageBox(res::text::kCannotOpenFile, MB_OK | MB_ICONSTOP);
+  // The file has no way to say another code page: the notes' characters
+  // code page 936 lacks went out as '?', which the user is told.
+  if (result == WriteResult::ok && what.notes) {
+    CLostCharacters lost;
+    for (const CNote* n : doc.m_notes) lost.Check(n->m_strText);
+    lost.Report(res::text::kSdlLosesCharacters);
+  }
   return result == WriteResult::ok ? 1 : 0;
 }
 

@@ -192,10 +192,17 @@ bool IdField(double id, bool decimal, char* field) {
 // file of the program. Readers learn it from the ".cpg" file beside the
 // table ("936", what GDAL and QGIS look for first) and from the table's
 // language driver byte (0x7A: PRC GBK, code page 936), so they show the
-// texts right without being told.
+// texts right without being told. A note with a character that code page
+// does not hold (ñ, Ł, ⌀, an emoji) makes the table UTF-8, which only the
+// ".cpg" can say ("UTF-8"; the language byte 0, none): GDAL, QGIS and
+// ArcGIS read every character then. Its text field is then as wide as
+// needed for the characters the code page's 50 bytes held (a Chinese
+// character takes three bytes in UTF-8, two in code page 936).
 constexpr long kLanguageByteAt = 29;
 constexpr int kLanguageGbk = 0x7A;
 constexpr char kCodePageFileText[] = "936";
+constexpr char kUtf8CodePageFileText[] = "UTF-8";
+constexpr int kAttrWidthUtf8 = kAttrWidth * 3 / 2;
 
 // The table beside the shapefile, written under a temporary name and put in
 // place only when complete.
@@ -203,8 +210,9 @@ class CShapeTable {
  public:
   ~CShapeTable() { Discard(); }
 
-  bool Create(const std::string& target, bool notes, bool decimal) {
+  bool Create(const std::string& target, bool notes, bool decimal, bool utf8) {
     m_target = target;
+    m_utf8 = utf8;
     static std::atomic<unsigned> counter{0};
     m_temp = target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
     DbfField fields[2] = {};
@@ -214,7 +222,7 @@ class CShapeTable {
     fields[0].decimals = decimal && !notes ? 3 : 0;
     std::strcpy(fields[1].name, "ATTR");
     fields[1].type = 'C';
-    fields[1].width = kAttrWidth;
+    fields[1].width = static_cast<unsigned char>(AttrWidth());
     m_table = DbfCreate(m_temp, notes ? 2 : 1, fields, 0);
     if (m_table < 0) return false;
     // Rows go out in batches rather than one write each.
@@ -229,20 +237,29 @@ class CShapeTable {
     if (!record || width < 1 + kIdWidth) return false;
     std::memset(record, ' ', static_cast<std::size_t>(width));
     std::memcpy(record + 1, id, kIdWidth);
-    if (withAttr) std::memcpy(record + 1 + kIdWidth, attr.data(), std::min<std::size_t>(attr.size(), kAttrWidth));
+    if (withAttr) {
+      const std::string stored = m_utf8 ? CutToUtf8Bytes(attr, kAttrWidthUtf8)
+                                        : Utf8ToGbk(CutToStoredBytes(attr, kAttrWidth));
+      std::memcpy(record + 1 + kIdWidth, stored.data(), std::min<std::size_t>(stored.size(), AttrWidth()));
+    }
     return DbfWriteRecord(0) >= 0;
   }
 
+  // The ".cpg" file's text.
+  const char* CodePage() const { return m_utf8 ? kUtf8CodePageFileText : kCodePageFileText; }
+
   // Closes the table under its temporary name and marks it as held in code
-  // page 936 (the table engine writes no language byte of its own).
+  // page 936 (the table engine writes no language byte of its own), or,
+  // in UTF-8, as held in none.
   bool Close() {
     if (m_table < 0) return false;
     DbfSelect(m_table);
     m_table = -1;
     if (DbfClose() < 0) return false;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(m_temp.c_str(), "r+b"), &std::fclose);
+    const int language = m_utf8 ? 0 : kLanguageGbk;
     return f && std::fseek(f.get(), kLanguageByteAt, SEEK_SET) == 0 &&
-           std::fputc(kLanguageGbk, f.get()) == kLanguageGbk && std::fflush(f.get()) == 0;
+           std::fputc(language, f.get()) == language && std::fflush(f.get()) == 0;
   }
 
   bool PutInPlace() {
@@ -267,7 +284,10 @@ class CShapeTable {
   }
 
  private:
+  std::size_t AttrWidth() const { return m_utf8 ? kAttrWidthUtf8 : kAttrWidth; }
+
   int m_table = -1;
+  bool m_utf8 = false;
   std::string m_target;
   std::string m_temp;
 };
@@ -314,8 +334,9 @@ WriteResult CShapeFile::Write(const std::string& path, bool decimalIds) {
   if (!box.AddCorners(m_map, m_extent)) return WriteResult::cannotMap;
   std::int64_t words = 50, records = 0;
   double badId = 0.0;
-  bool idsFit = true;
-  const bool mapped = walk([&](const Shape& s, double id, const std::string*) {
+  bool idsFit = true, utf8 = false;
+  const bool mapped = walk([&](const Shape& s, double id, const std::string* text) {
+    if (text && !utf8 && !CharactersOutsideGbk(*text).empty()) utf8 = true;
     char field[kIdWidth];
     if (!notes && !IdField(id, decimalIds, field)) {
       idsFit = false;
@@ -338,7 +359,7 @@ WriteResult CShapeFile::Write(const std::string& path, bool decimalIds) {
   CShapeTable table;
   if (!shp.Open(path) || !shx.Open(CompanionPath(path, "shx")) || !cpg.Open(CompanionPath(path, "cpg")))
     return WriteResult::cannotCreate;
-  if (!table.Create(CompanionPath(path, "dbf"), notes, decimalIds)) return WriteResult::reported;
+  if (!table.Create(CompanionPath(path, "dbf"), notes, decimalIds, utf8)) return WriteResult::reported;
 
   CBytes bytes;
   WriteHeader(bytes, words, m_shapeType, box);
@@ -362,7 +383,7 @@ WriteResult CShapeFile::Write(const std::string& path, bool decimalIds) {
       std::memset(field, ' ', kIdWidth);
       const int n = std::snprintf(field, kIdWidth, "%d", number);
       field[n] = ' ';
-      rows = table.Append(field, Utf8ToGbk(CutToStoredBytes(OneLineText(*text), kAttrWidth)), true);
+      rows = table.Append(field, OneLineText(*text), true);
     } else {
       IdField(id, decimalIds, field);
       rows = table.Append(field, std::string(), false);
@@ -372,7 +393,7 @@ WriteResult CShapeFile::Write(const std::string& path, bool decimalIds) {
   if (!rows) return WriteResult::reported;
   // Every file complete on disk before any replaces an old one; then the
   // companions, the main file last.
-  if (!cpg.Write(kCodePageFileText, std::strlen(kCodePageFileText))) return WriteResult::failed;
+  if (!cpg.Write(table.CodePage(), std::strlen(table.CodePage()))) return WriteResult::failed;
   if (!shp.Finish() || !shx.Finish() || !cpg.Finish() || !table.Close()) return WriteResult::failed;
   if (!shx.Commit() || !cpg.Commit() || !table.PutInPlace()) return WriteResult::failed;
   return shp.Commit() ? WriteResult::ok : WriteResult::failed;

@@ -13,6 +13,7 @@
 #include "model/chain_internal.h"
 #include "model/chainlist.h"
 #include "model/chainlist_internal.h"
+#include "model/dxftext.h"
 #include "model/layer.h"
 #include "model/maptransform.h"
 #include "model/writerlinks.h"
@@ -74,15 +75,21 @@ int WriteGenerateFile(const CChainList& list, const std::string& path, BOOL inte
 int WriteDxfEntities(const CChainList& list, CTextFileWriter& file, const MapTransform& map, BOOL is3D,
                      const CLayerList* layers) {
   CListProgress progress(list.GetCount());
-  std::string layer, text;
+  std::string name, layer = DxfLayerName(res::text::kDefaultLayerName), text;
+  int layerOf = 0;
+  bool named = false;
   double X = 0.0, Y = 0.0;
   for (const CChain* c : list) {
     progress.Item();
     if (!c) continue;
-    if (layers)
-      layers->GetLayerName(layer, c->m_nLayer);
-    else
-      layer = res::text::kDefaultLayerName;
+    // Lines come in runs of one layer: its name is looked up and escaped
+    // once a run.
+    if (layers && (!named || layerOf != c->m_nLayer)) {
+      layers->GetLayerName(name, c->m_nLayer);
+      layer = DxfLayerName(name);
+      layerOf = c->m_nLayer;
+      named = true;
+    }
     const double z = c->m_fID;
     AppendFormat(text, "0\nPOLYLINE\n8\n%s\n", layer.c_str());
     text += "6\nCONTINUOUS\n66\n1\n";

@@ -1,5 +1,11 @@
 #include "model/dxftext.h"
 
+#include <cstdio>
+
+#include "model/helpers.h"
+#include "platform/textfile.h"
+#include "platform/utf8.h"
+
 namespace qzn {
 
 namespace {
@@ -18,6 +24,19 @@ const Sign* SignAt(std::string_view text, std::size_t at) {
   for (const Sign& s : kSigns)
     if (text.substr(at, 2) == s.utf8) return &s;
   return nullptr;
+}
+
+void AppendUnitEscape(std::string& out, std::uint32_t unit) {
+  char escape[16];
+  std::snprintf(escape, sizeof escape, "\\U+%04X", static_cast<unsigned>(unit));
+  out += escape;
+}
+
+// Whether the backslash at text[at] would be read as the start of an escape.
+bool StartsEscape(std::string_view text, std::size_t at) {
+  if (at + 2 >= text.size() || text[at + 2] != '+') return false;
+  const char c = LowerAscii(text[at + 1]);
+  return c == 'u' || c == 'm';
 }
 
 }  // namespace
@@ -64,5 +83,33 @@ std::string EncodeDxfTextCodes(std::string_view text) {
   }
   return out;
 }
+
+std::string EscapeDxfLetters(std::string_view utf8) {
+  if (utf8.find('\\') == std::string_view::npos && GbkHolds(utf8)) return std::string(utf8);
+  std::string out;
+  out.reserve(utf8.size() + 16);
+  for (std::size_t i = 0; i < utf8.size();) {
+    const std::size_t start = i;
+    const std::uint32_t c = NextCodePoint(utf8, i);
+    const std::string_view character = utf8.substr(start, i - start);
+    if (c == '\\' && StartsEscape(utf8, start)) {
+      AppendUnitEscape(out, c);
+    } else if (c < 0x80 || GbkHolds(character)) {
+      out += character;
+    } else if (c > 0xFFFF) {
+      AppendUnitEscape(out, 0xD800 + ((c - 0x10000) >> 10));
+      AppendUnitEscape(out, 0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      AppendUnitEscape(out, c);
+    }
+  }
+  return out;
+}
+
+std::string DxfTextString(std::string_view text) {
+  return EscapeDxfLetters(EncodeDxfTextCodes(OneLineText(std::string(text))));
+}
+
+std::string DxfLayerName(std::string_view name) { return EscapeDxfLetters(OneLineText(std::string(name))); }
 
 }  // namespace qzn

@@ -23,4 +23,20 @@ std::string DecodeDxfTextCodes(std::string_view stored);
 // "%%%". DecodeDxfTextCodes of the result is the text again.
 std::string EncodeDxfTextCodes(std::string_view text);
 
+// A name or text as a DXF file of code page 936 keeps it whole: every
+// character that code page does not hold as CAD's "\U+XXXX" (a UTF-16 unit
+// in capital hex; a character beyond U+FFFF as the escapes of its two
+// surrogates, as CAD programs write it), and a backslash that would start
+// an escape ("\U+", "\M+") as "\U+005C". CAD programs and our reader
+// decode them; ezdxf's recovering reader does too (a surrogate pair into
+// the pair of UTF-16 units).
+std::string EscapeDxfLetters(std::string_view utf8);
+
+// A note's text as its TEXT's string: on one line, the control codes
+// (EncodeDxfTextCodes), then the escapes.
+std::string DxfTextString(std::string_view text);
+// A layer name as the LAYER table and the entities' group 8 write it: on
+// one line, escaped.
+std::string DxfLayerName(std::string_view name);
+
 }  // namespace qzn

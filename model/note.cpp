@@ -16,6 +16,7 @@
 #include "model/dxftext.h"
 #include "model/helpers.h"
 #include "model/layer.h"
+#include "model/lostcharacters.h"
 #include "model/ownedlist.h"
 #include "model/sidefile.h"
 #include "model/viewtransform.h"
@@ -450,6 +451,11 @@ int CNoteList::SaveFile(const std::string& path) {
     out.Write("END");
     if (out.Close()) {
       m_strFileName = path;
+      // The file is in code page 936 and has no way to say another: the
+      // characters it lacks went out as '?', which the user is told.
+      CLostCharacters lost;
+      for (const CNote* n : *this) lost.Check(n->m_strText);
+      lost.Report(res::text::kNoteFileLosesCharacters);
       return 1;
     }
   }
@@ -516,7 +522,7 @@ void WriteDxfHead(CTextFileWriter& file, const CNote& n, const CLayerList& layer
   std::string layer;
   layers.GetLayerName(layer, n.m_nID);
   file.Write("0\nTEXT\n8\n");
-  file.Write(layer);
+  file.Write(DxfLayerName(layer));
   file.Write("\n");
 }
 
@@ -559,10 +565,22 @@ bool NoteTextPlacement(const CNote& note, const qzn::MapTransform& map, DxfTextP
   JustifiedPoint(note.m_nAlignH, note.m_nAlignV, 0, along, up);
   const bool spans = note.m_nAlignH == 3 || note.m_nAlignH == 5;
   const double dx = sx * ex, dy = sx * ey, ux = -sy * ey, uy = sy * ex;
-  text.x = PX - along * length * dx - up * height * ux;
-  text.y = PY - along * length * dy - up * height * uy;
-  text.alignX = spans ? text.x + length * dx : PX;
-  text.alignY = spans ? text.y + length * dy : PY;
+  // The start of the letters' own baseline.
+  const double startX = PX - along * length * dx - up * height * ux;
+  const double startY = PY - along * length * dy - up * height * uy;
+  text.x = startX, text.y = startY;
+  text.alignX = PX, text.alignY = PY;
+  // An aligned or fitted text spans its insertion point to its alignment
+  // point; backward, its letters start at the alignment point and run back
+  // to the insertion point, as CAD programs and ezdxf draw it.
+  if (spans) {
+    const double endX = startX + length * dx, endY = startY + length * dy;
+    const bool backward = (mirror & 2) != 0;
+    text.x = backward ? endX : startX;
+    text.y = backward ? endY : startY;
+    text.alignX = backward ? startX : endX;
+    text.alignY = backward ? startY : endY;
+  }
   text.height = height;
   text.rotation = std::fmod(rotation, 360.0);
   if (text.rotation < 0.0) text.rotation += 360.0;
@@ -580,7 +598,7 @@ int CNoteList::WriteDxf(CTextFileWriter& file, const qzn::MapTransform& map, con
     if (!NoteTextPlacement(*n, map, t)) return 0;
     WriteDxfHead(file, *n, layers);
     file.Printf("10\n%f\n20\n%f\n1\n", t.x, t.y);
-    file.Write(EncodeDxfTextCodes(OneLineText(n->m_strText)));
+    file.Write(DxfTextString(n->m_strText));
     // Pixel and page-unit files have always put the angle before the
     // height, the georeferenced ones after it.
     if (map.IsGeoreferenced())

@@ -123,7 +123,8 @@ bool LeadingInt(const std::string& text, int& value);
 // A DXF TEXT entity for a note, in the export's coordinates: its insertion
 // point (the start of the text's own baseline), the alignment point of a
 // justified text (the point its justification names; the baseline's end
-// for an aligned or fitted one), height, rotation (degrees,
+// for an aligned or fitted one, whose two points swap when it is backward:
+// its letters run from the alignment point back), height, rotation (degrees,
 // counter-clockwise in the file's coordinates, in [0, 360)) and the groups
 // 71, 72 and 73 the note keeps.
 struct DxfTextPlacement {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "model/chain_internal.h"
+#include "model/dxftext.h"
 #include "model/layer.h"
 #include "model/maptransform.h"
 #include "model/ptlist.h"
@@ -69,7 +70,7 @@ int CPtList::WriteDxf(CTextFileWriter& file, const MapTransform& map, int z, con
     if (!map.Map(r->x, r->y, X, Y)) return 0;
     layers.GetLayerName(layer, r->layer);
     file.Write("0\nPOINT\n8\n");
-    file.Write(layer);
+    file.Write(DxfLayerName(layer));
     file.Write("\n");
     if (z)
       file.Printf("10\n%f\n20\n%f\n30\n%f\n", X, Y, static_cast<double>(r->value));

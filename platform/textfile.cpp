@@ -2,6 +2,7 @@
 
 #include "platform/atomicfile.h"
 #include "platform/numfmt.h"
+#include "platform/utf8.h"
 
 #include <cerrno>
 #include <charconv>
@@ -140,6 +141,25 @@ std::string Convert(iconv_t cd, std::string_view in, Source from, bool* ok) {
 std::string Utf8ToGbk(std::string_view utf8, bool* ok) { return Convert(Utf8ToGbkHandle(), utf8, Source::utf8, ok); }
 std::string GbkToUtf8(std::string_view gbk, bool* ok) {
   return Convert(GbkToUtf8Handle(), gbk, Source::doubleByte, ok);
+}
+
+bool GbkHolds(std::string_view utf8) {
+  bool there = true, back = true;
+  const std::string gbk = Utf8ToGbk(utf8, &there);
+  return there && GbkToUtf8(gbk, &back) == utf8 && back;
+}
+
+std::string CharactersOutsideGbk(std::string_view utf8) {
+  std::string lost;
+  // Most texts come back whole: then there is no character to look for.
+  if (AllAscii(utf8) || GbkHolds(utf8)) return lost;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const std::size_t start = i;
+    if (NextCodePoint(utf8, i) < 0x80) continue;
+    const std::string_view c = utf8.substr(start, i - start);
+    if (lost.find(c) == std::string::npos && !GbkHolds(c)) lost.append(c);
+  }
+  return lost;
 }
 
 CTextDecoder::CTextDecoder(const std::string& charset) {
@@ -313,6 +333,7 @@ struct CTextFileWriter::Impl {
   std::string formatted;  // Printf's text, reused
   bool lastWasCR = false;
   bool error = false;
+  bool utf8 = false;     // the text goes out as it is
   std::string scratch;  // the bytes of one Write, kept for its capacity
 };
 
@@ -338,16 +359,17 @@ namespace {
 // already preceded by '\r' is not doubled; lastWasCR tells whether the text
 // before ended in '\r'). A character that GBK lacks goes out as '?'; that is
 // a loss, not an error.
-void EncodeText(std::string_view utf8, bool lastWasCR, std::string& out) {
+void EncodeText(std::string_view utf8, bool lastWasCR, std::string& out, bool keepUtf8 = false) {
   // Most of what the writers send is ASCII numbers: that goes straight to
   // the line-end expansion.
   std::string converted;
   std::string_view gbk = utf8;
-  if (!AllAscii(utf8)) {
+  if (!keepUtf8 && !AllAscii(utf8)) {
     converted = Utf8ToGbk(utf8);
     gbk = converted;
   }
-  // GBK trail bytes are 0x40..0xFE, so a 0x0A byte is always a line end.
+  // GBK trail bytes are 0x40..0xFE (UTF-8's 0x80..0xBF), so a 0x0A byte is
+  // always a line end.
   std::size_t start = 0;
   for (;;) {
     const std::size_t nl = gbk.find('\n', start);
@@ -374,13 +396,15 @@ void CTextFileWriter::Write(std::string_view utf8) {
   }
   std::string& out = m->scratch;
   out.clear();
-  EncodeText(utf8, m->lastWasCR, out);
+  EncodeText(utf8, m->lastWasCR, out, m->utf8);
   // The last byte out is '\r' exactly when the text's last character is.
   if (!utf8.empty()) m->lastWasCR = utf8.back() == '\r';
   if (!m->file.Write(out.data(), out.size())) m->error = true;
   // A very long text should not keep its copy after it is written.
   if (out.capacity() > (std::size_t{1} << 22)) std::string().swap(out);
 }
+
+void CTextFileWriter::WriteUtf8(bool on) { m->utf8 = on; }
 
 void CTextFileWriter::WriteEncoded(std::string_view bytes) {
   if (!m->file.IsOpen()) {

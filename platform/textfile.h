@@ -20,6 +20,13 @@ namespace qzn {
 std::string Utf8ToGbk(std::string_view utf8, bool* ok = nullptr);
 std::string GbkToUtf8(std::string_view gbk, bool* ok = nullptr);
 
+// Whether code page 936 holds every character of a UTF-8 text (a few
+// characters it takes come back as another one; those it does not hold).
+bool GbkHolds(std::string_view utf8);
+// The characters of a UTF-8 text that code page 936 does not hold, each
+// once, in the order they first come: what a file of that code page loses.
+std::string CharactersOutsideGbk(std::string_view utf8);
+
 // Texts of another code page, named as iconv names it ("CP1252", "UTF-8"),
 // converted to UTF-8 as GbkToUtf8 converts code page 936: what cannot be
 // converted becomes '?' and *ok tells. One converter serves every text of a
@@ -94,6 +101,9 @@ class CTextFileWriter {
   // by '\r' is not doubled). Characters that GBK lacks are written as '?',
   // which is not an error. Pass whole UTF-8 characters to each call.
   void Write(std::string_view utf8);
+  // From here on the text goes out in UTF-8 as it is, for a file that says
+  // so (no character is lost); the line ends as before.
+  void WriteUtf8(bool on);
   void WriteLine(std::string_view utf8);  // text then CRLF
   // The bytes Write writes for utf8 when what was written before it does
   // not end in '\r' (nothing, or a line end), appended to out: text can be

@@ -25,6 +25,9 @@ inline constexpr const char kInvalidFileFormat[] = "无效的文件格式。";
 // "%g": the ID.
 inline constexpr const char kIdOutOfRangeFormat[] = "ID %g 超出了字段的范围。数据没有保存。";
 inline constexpr const char kIgesTooManyRecords[] = "IGES 文件的一个段超过 9999999 个记录。文件没有保存。";
+// Headings of the characters a file cannot hold (kLostCharactersLineFormat).
+inline constexpr const char kSdlLosesCharacters[] = "SDL 文件不能保存下列注释中的这些字符, 文件中写成了 \"?\":";
+inline constexpr const char kIgesLosesCharacters[] = "IGES 文件不能保存文件名中的这些字符, 文件中写成了 \"?\":";
 
 // ---- questions and empty sources ------------------------------------------------------
 inline constexpr const char kAskLineIdAsZ[] = "保存矢量 ID 为 Z 值?";

@@ -28,6 +28,13 @@ inline constexpr const char kCannotOpenFileStop[] = "不能打开文件。";
 inline constexpr const char kNoteFileSaveError[] = "保存注释文件出错。";
 inline constexpr const char kNoteFileReadError[] = "读取注释文件出错。";
 inline constexpr const char kNoteFileInvalid[] = "无效的注释文件";
+inline constexpr const char kNoteFileLosesCharacters[] = "注释文件不能保存下列注释中的这些字符, 文件中写成了 \"?\":";
+
+// Characters a file of code page 936 cannot hold: under the writer's
+// heading, a line a text ("%s": the text, then its lost characters), and
+// how many more texts lose some ("%lld").
+inline constexpr const char kLostCharactersLineFormat[] = "“%s”: %s";
+inline constexpr const char kLostCharactersMoreFormat[] = "另有 %lld 个也是这样。";
 
 // Text blocks
 inline constexpr const char kDetectTextNoMemory[] = "DetectText: 内存不足, 不能继续。";

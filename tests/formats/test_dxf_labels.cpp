@@ -29,10 +29,11 @@ using importtest::ImportTest;
 // What ezdxf makes of every TEXT of a file: its alignment, whether its text
 // is ASCII (matplotlib's DejaVu Sans, which ezdxf measures with, has no
 // Chinese characters), the point it is placed by (its insertion point when
-// left-aligned, aligned or fitted, else its alignment point) and the box its
-// letters fill as the drawing add-on lays them out (the start of the
-// baseline, its end, the top of the end, the top of the start), in the
-// world.
+// left-aligned; for an aligned or fitted one the point its letters start
+// from, the insertion point, or, backward, the alignment point; else its
+// alignment point) and the box its letters fill as the drawing add-on lays
+// them out (the start of the baseline, its end, the top of the end, the top
+// of the start), in the world.
 const char* kEzdxfDrawnTexts = R"PY(
 import sys, logging
 logging.disable(logging.WARNING)
@@ -46,7 +47,9 @@ from ezdxf.math import Vec3
 out = MatplotlibBackend(plt.figure().add_axes([0, 0, 1, 1]))
 for t in ezdxf.readfile(sys.argv[1]).modelspace().query("TEXT"):
     a = t.get_placement()[0]
-    p = t.ocs().to_wcs(t.dxf.insert if a.name in ("LEFT", "ALIGNED", "FIT") else t.dxf.align_point)
+    spans = a.name in ("ALIGNED", "FIT")
+    backward = t.dxf.text_generation_flag & 2
+    p = t.ocs().to_wcs(t.dxf.insert if a.name == "LEFT" or (spans and not backward) else t.dxf.align_point)
     for line, m, cap in simplified_text_chunks(t, out):
         w = out.get_text_line_width(line, cap)
         box = m.transform_vertices([Vec3(0, 0), Vec3(w, 0), Vec3(w, cap), Vec3(0, cap)])
@@ -161,14 +164,19 @@ ds = None
 };
 
 const char* const kGeoreferencedFiles[] = {"dxf-text-justified/just.dxf", "dxf-text-justified/utm.dxf",
-                                           "dxf-text-backward/backward.dxf"};
+                                           "dxf-text-backward/backward.dxf",
+                                           "dxf-aligned-backward/aligned_backward.dxf",
+                                           "dxf-aligned-backward/aligned_planes.dxf"};
 
 // just.dxf (left, middle centre, right, top left, a middle centre turned 90
 // degrees whose insertion point lies elsewhere, aligned between two points,
 // middle turned 30 degrees, bottom right), utm.dxf (TEXT 25 high in UTM
 // metres at 0 to 270 degrees, left, centre, right, top, Chinese text) and
 // backward.dxf (normal, backward, upside down, in a plane seen from below),
-// read through their georeference: the point each note's justification
+// aligned_backward.dxf (ezdxf's aligned and fitted TEXTs, forward and
+// backward) and aligned_planes.dxf (aligned and fitted TEXTs of every
+// generation flag, level and turned 30 degrees, in the world's plane and
+// in one seen from below), read through their georeference: the point each note's justification
 // names lies on the point ezdxf places the TEXT by, and the note's box is the
 // box ezdxf's drawing fills with its letters, corner for corner (the same
 // font measures both; Chinese characters ezdxf's font lacks are not
@@ -195,7 +203,10 @@ TEST_F(DxfLabels, EachNoteIsTheBoxEzdxfDrawsItsLettersIn) {
       std::array<XY, 4> box;
       for (int k = 0; k < 4; ++k) box[k] = world.ToPixel(t.box[k]);
       const double height = Distance(box[0], box[3]), width = Distance(box[0], box[1]);
-      EXPECT_NEAR(n->m_rect.bottom - n->m_rect.top, height, 0.5 + 1e-6);
+      // An aligned text is as high as its span over its text's length: the
+      // two measures of the one typeface differ by a few thousandths.
+      const double measured = t.alignment == "ALIGNED" ? 0.005 * height : 0.0;
+      EXPECT_NEAR(n->m_rect.bottom - n->m_rect.top, height, 0.5 + 1e-6 + measured);
       if (t.ascii) ExpectSameBox(NoteBox(*n), box, 1.5 + 0.02 * width);
     }
   }
@@ -205,7 +216,8 @@ TEST_F(DxfLabels, EachNoteIsTheBoxEzdxfDrawsItsLettersIn) {
 // note's justification names lies on the point ezdxf places its TEXT by.
 TEST_F(DxfLabels, InPixelsEachNoteStandsOnItsPoint) {
   QZN_REQUIRE_PYTHON_MODULES("ezdxf", "matplotlib");
-  for (const char* file : {"dxf-text-justified/just.dxf", "dxf-text-backward/backward.dxf"}) {
+  for (const char* file : {"dxf-text-justified/just.dxf", "dxf-text-backward/backward.dxf",
+                           "dxf-aligned-backward/aligned_planes.dxf"}) {
     SCOPED_TRACE(file);
     const std::string dxf = qzntest::SourcePath(std::string("tests/fixtures/") + file);
     const std::vector<DrawnText> drawn = ParseDrawnTexts(importtest::RunOracle(dir, kEzdxfDrawnTexts, {dxf}));
@@ -220,7 +232,9 @@ TEST_F(DxfLabels, InPixelsEachNoteStandsOnItsPoint) {
       const XY named = NamedPoint(*n);
       EXPECT_NEAR(named.x, t.at.x, 1.0);
       EXPECT_NEAR(named.y, t.at.y, 1.0);
-      EXPECT_NEAR(n->m_rect.bottom - n->m_rect.top, Distance(t.box[0], t.box[3]), 0.5 + 1e-6);
+      const double height = Distance(t.box[0], t.box[3]);
+      const double measured = t.alignment == "ALIGNED" ? 0.005 * height : 0.0;
+      EXPECT_NEAR(n->m_rect.bottom - n->m_rect.top, height, 0.5 + 1e-6 + measured);
     }
   }
 }
@@ -370,6 +384,44 @@ TEST_F(DxfLabels, WrittenBackEachTextIsDrawnWhereItWas) {
         EXPECT_NEAR(after[i].box[k].x, before[i].box[k].x, 1.5 * pixel + 0.01 * width);
         EXPECT_NEAR(after[i].box[k].y, before[i].box[k].y, 1.5 * pixel + 0.01 * width);
       }
+    }
+  }
+}
+
+// Read, written back through the georeference and read again, every label
+// is the same note: its box within a pixel, its angle, justification and
+// mirrors as they were. An aligned or fitted label of a plane seen from
+// below goes out as a backward TEXT of the world's plane; read back, it
+// once stood a whole text length beyond its insertion point.
+TEST_F(DxfLabels, WrittenBackAndReadAgainEachLabelIsTheSameNote) {
+  QZN_REQUIRE_PYTHON_MODULES("osgeo", "numpy");
+  for (const char* file : kGeoreferencedFiles) {
+    SCOPED_TRACE(file);
+    const std::string dxf = qzntest::SourcePath(std::string("tests/fixtures/") + file);
+    CQznDoc first;
+    ASSERT_NO_FATAL_FAILURE(Open(first, file));
+    ASSERT_EQ(first.ImportGeoVectors(dxf, "", GeorefKind::worldFile), 1) << ::testing::PrintToString(host.Texts());
+    DxfContent what;
+    what.notes = true;
+    const std::string back = dir.file("back.dxf");
+    ASSERT_EQ(WriteDxfFile(back, first, WorldFile(first.m_tfw).Map(), what), WriteResult::ok);
+    CQznDoc again;
+    ASSERT_NO_FATAL_FAILURE(Open(again, file));
+    ASSERT_EQ(again.ImportGeoVectors(back, "", GeorefKind::worldFile), 1) << ::testing::PrintToString(host.Texts());
+    ASSERT_EQ(again.m_notes.GetCount(), first.m_notes.GetCount());
+    for (POSITION a = first.m_notes.GetHeadPosition(), b = again.m_notes.GetHeadPosition(); a && b;) {
+      const CNote* was = first.m_notes.GetNext(a);
+      const CNote* is = again.m_notes.GetNext(b);
+      SCOPED_TRACE(was->m_strText);
+      EXPECT_EQ(is->m_strText, was->m_strText);
+      EXPECT_EQ(is->m_nAngle, was->m_nAngle);
+      EXPECT_EQ(is->m_nAlignH, was->m_nAlignH);
+      EXPECT_EQ(is->m_nAlignV, was->m_nAlignV);
+      EXPECT_EQ(is->m_nMirror, was->m_nMirror);
+      EXPECT_NEAR(is->m_rect.left, was->m_rect.left, 1);
+      EXPECT_NEAR(is->m_rect.top, was->m_rect.top, 1);
+      EXPECT_NEAR(is->m_rect.right, was->m_rect.right, 1);
+      EXPECT_NEAR(is->m_rect.bottom, was->m_rect.bottom, 1);
     }
   }
 }

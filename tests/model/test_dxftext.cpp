@@ -29,4 +29,27 @@ TEST(DxfTextCodes, EveryTextWrittenReadsBackAsItself) {
   }
 }
 
+// Names and texts in a file of code page 936: what the code page holds as
+// it is; every other character as CAD's escape of its UTF-16 units in
+// capital hex (an emoji as its surrogate pair); a backslash only where it
+// would start an escape; a TEXT's string with its control codes first.
+TEST(DxfTextCodes, LettersTheCodePageLacksGoOutAsEscapes) {
+  const struct {
+    const char* text;
+    const char* layer;   // DxfLayerName
+    const char* string;  // DxfTextString
+  } cases[] = {
+      {"地图 A1 100°C ±0.5", "地图 A1 100°C ±0.5", "地图 A1 100%%dC %%p0.5"},
+      {"España Ø20 ⌀5", "Espa\\U+00F1a \\U+00D820 \\U+23005", "Espa\\U+00F1a %%c20 \\U+23005"},
+      {"Łódź 😀", "\\U+0141ód\\U+017A \\U+D83D\\U+DE00", "\\U+0141ód\\U+017A \\U+D83D\\U+DE00"},
+      {"C:\\U+0041 \\m+5 a\\b \\", "C:\\U+005CU+0041 \\U+005Cm+5 a\\b \\", "C:\\U+005CU+0041 \\U+005Cm+5 a\\b \\"},
+      {"two\nlines", "two lines", "two lines"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(DxfLayerName(c.text), c.layer);
+    EXPECT_EQ(DxfTextString(c.text), c.string);
+  }
+}
+
 }  // namespace
