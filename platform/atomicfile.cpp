@@ -54,6 +54,13 @@ void CAtomicFile::Fail(const std::string& what, int err) {
   }
 }
 
+bool CAtomicFile::CanOpen(const std::string& target) {
+  CAtomicFile probe;
+  if (!probe.Open(target)) return false;
+  probe.Abort();
+  return true;
+}
+
 bool CAtomicFile::Open(const std::string& target) {
   Abort();
   m_failed = false;

@@ -27,6 +27,10 @@ class CAtomicFile {
   // exists but is not a regular file (a folder, a device, a pipe).
   bool Open(const std::string& target);
   bool IsOpen() const { return m_fd >= 0; }
+  // Whether Open would succeed for the target now: the temporary file is
+  // made and removed again, the target left alone. For a dialog to refuse
+  // a path before the work that writes it.
+  static bool CanOpen(const std::string& target);
 
   // Buffered; false (and Failed() from then on) on a write error. The disk
   // write of what has been written is started every few megabytes, without

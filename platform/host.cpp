@@ -153,7 +153,9 @@ std::string SaveDialogPath(const std::string& path, const FileDialogRequest& req
   const std::size_t dot = ExtensionDot(path);
   const std::string ext = dot == std::string::npos ? std::string() : path.substr(dot + 1);
   if (ext.empty()) return append.empty() ? path : WithExtension(path, dot, append);
-  if (ExtensionOfFilter(ext, types) || chosen.empty() || (desktopKnows && desktopKnows(ext))) return path;
+  if (request.keepTypedExtension || ExtensionOfFilter(ext, types) || chosen.empty() ||
+      (desktopKnows && desktopKnows(ext)))
+    return path;
   return path + "." + append;
 }
 

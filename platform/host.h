@@ -62,6 +62,10 @@ struct FileDialogRequest {
   // Pairs of description and patterns, each ended by '|', the whole ended by
   // a second '|': kTiffFileFilter. SplitFileFilter parses it.
   std::string filter;
+  // A save dialog whose file may carry any extension the user types (a
+  // world file: .tfw, .pgw, .jgw, .wld): a typed extension is kept whatever
+  // it is; only a name without one takes the chosen type's.
+  bool keepTypedExtension = false;
 };
 
 // The answer of a file dialog.
@@ -97,10 +101,11 @@ std::string NameForChosenType(const std::string& name, const std::string& filter
 // type chosen. A name with the extension of one of the dialog's types keeps
 // it, whichever type is chosen; so does any typed extension while a type of
 // any file is chosen, and one the desktop knows a file type for
-// (desktopKnows, the extension without the dot). A name without an
-// extension, or with one the desktop does not know ("a.b"), takes the chosen
-// type's first extension, or the request's default extension when the
-// chosen type is of any file.
+// (desktopKnows, the extension without the dot), and any typed extension
+// when the request keeps typed extensions. A name without an extension, or
+// with one the desktop does not know ("a.b"), takes the chosen type's first
+// extension, or the request's default extension when the chosen type is of
+// any file.
 std::string SaveDialogPath(const std::string& path, const FileDialogRequest& request, int type,
                            const std::function<bool(const std::string&)>& desktopKnows);
 

@@ -46,6 +46,10 @@ inline constexpr const char kLinesWithoutHeightFormat[] =
 inline constexpr const char kColumnsFormat[] = "列=%d";
 inline constexpr const char kRowsFormat[] = "行=%d";
 inline constexpr const char kDegreesFormat[] = "%d 度";
+// The DEM settings' ground unit code, written as the file's ground and
+// elevation unit code alike.
+inline constexpr const char kDemGroundUnitsRange[] =
+    "单位代码 (地面平面坐标) 只能是 1 (英尺) 或 2 (米): 它同时作为高程单位代码写入 DEM 文件。";
 
 inline constexpr const char kGridMeshTitle[] = "栅格孔眼大小";
 inline constexpr const char kDemSettingsTitle[] = "DEM 设置";

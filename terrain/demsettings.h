@@ -9,8 +9,8 @@ namespace qzn {
 struct CGridPlane;
 
 struct CDemSettings {
-  // Both carry the dialog's ground unit code. The file's reference system is
-  // left at 0 and its units unknown, so the writer keeps its own codes (see
+  // Both carry the dialog's ground unit code (1 feet, 2 metres), and the
+  // writer puts them in the file's ground and elevation unit fields (see
   // docs/terrain.md).
   int groundUnits = 2;
   int elevationUnits = 2;

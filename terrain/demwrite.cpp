@@ -157,11 +157,13 @@ int CDemBuilder::WriteUsgsDemFile() {
   f.Field(6, "%6d", 0);                                      // planimetric reference system
   f.Field(6, "%6d", 0);                                      // zone
   for (int i = 0; i < 15; ++i) f.Field(24, "%24.14E", 0.0);  // projection parameters
-  // Ground and elevation units: the reference system is left at 0 and its
-  // units unknown to the file, so the dialog's codes are not passed on
-  // (docs/terrain.md).
-  f.Field(6, "%6d", 1);
-  f.Field(6, "%6d", 1);
+  // Ground and elevation units, the settings' codes (the dialog's ground
+  // code in both, 2 = metres without it): readers take the heights for feet
+  // under code 1 (GDAL's unit type "ft") and for metres otherwise. Under
+  // reference system 0 GDAL places the nodes by the corners alone, whatever
+  // the ground code (docs/terrain.md).
+  f.Field(6, "%6d", s.groundUnits);
+  f.Field(6, "%6d", s.elevationUnits);
   f.Field(6, "%6d", 4);  // sides of the coverage polygon
   // The settings' corners are those of the box the grid covers (the dialog
   // proposes them so: the extent's in pixels, its map box's in map

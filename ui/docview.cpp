@@ -101,6 +101,7 @@ bool CWxView::OnCreate(wxDocument* doc, long) {
   auto* frame = new CTabFrame<CKeysWindow<wxDocMDIChildFrame>>(doc, this, parent, wxID_ANY, doc->GetUserReadableName());
   SetFrame(frame);
   m_window = new CImageWindow(frame, &static_cast<CWxDocument*>(doc)->Doc());
+  ShowDocumentTitle();
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(m_window, 1, wxEXPAND);
   frame->SetSizer(sizer);
@@ -136,8 +137,20 @@ void CWxView::OnActivateView(bool activate, wxView*, wxView*) {
   m_window->CallAfter([w = m_window] { w->SetFocus(); });
 }
 
+void CWxView::OnChangeFilename() {
+  wxView::OnChangeFilename();
+  ShowDocumentTitle();
+}
+
+void CWxView::ShowDocumentTitle() {
+  if (m_window && GetDocument()) m_window->SetDocumentTitle(FromWx(GetDocument()->GetUserReadableName()));
+}
+
 void CWxView::OnUpdate(wxView*, wxObject*) {
   if (!m_window) return;
+  // A workspace made for a new image is named once it has it; a renamed
+  // one (图像另存为) is updated after its new name.
+  ShowDocumentTitle();
   if (!m_initialised) {
     m_initialised = true;
     m_window->View().OnInitialUpdate();

@@ -71,9 +71,14 @@ class CWxView : public wxView {
   // document was given its first image since, make the view's display and
   // overview for it.
   void OnUpdate(wxView* sender, wxObject* hint) override;
+  // The tab's title follows the document's (a new name after 图像另存为);
+  // so does the overview's.
+  void OnChangeFilename() override;
   CImageWindow* Window() const { return m_window; }
 
  private:
+  // Hands the document's title, as the tab shows it, to the overview.
+  void ShowDocumentTitle();
   // The tab's own windows (the overview) shown with it.
   void ShowTabWindows();
   CImageWindow* m_window = nullptr;

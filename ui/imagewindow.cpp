@@ -446,14 +446,24 @@ void CImageWindow::ShowOverview(bool show) {
   SetOverviewShown(show);
 }
 
+std::string CImageWindow::OverviewTitle() const {
+  const CQznDoc* doc = m_view->Document();
+  const std::string title = !m_documentTitle.empty() ? m_documentTitle : doc ? DocumentTitle(*doc) : std::string();
+  return res::text::kOverviewTitle + title;
+}
+
+void CImageWindow::SetDocumentTitle(const std::string& title) {
+  m_documentTitle = title;
+  if (m_overviewFrame && FromWx(m_overviewFrame->GetTitle()) != OverviewTitle())
+    m_overviewFrame->SetTitle(U8(OverviewTitle()));
+}
+
 void CImageWindow::SetOverviewShown(bool shown) {
   COverview* ov = m_view->Overview();
   if (!ov) return;
   if (shown && !m_overviewFrame) {
     CMainFrame* frame = MainFrame();
-    CQznDoc* doc = m_view->Document();
-    const std::string title = std::string(res::text::kOverviewTitle) + (doc ? DocumentTitle(*doc) : std::string());
-    m_overviewFrame = new COverviewFrame(frame ? static_cast<wxWindow*>(frame) : this, *this, U8(title));
+    m_overviewFrame = new COverviewFrame(frame ? static_cast<wxWindow*>(frame) : this, *this, U8(OverviewTitle()));
     PlaceOverview();
   }
   if (!m_overviewFrame) return;

@@ -44,6 +44,9 @@ class CImageWindow : public CKeysWindow<wxWindow>, public IViewWindow, public IC
   // Shows or hides the overview as View > 鸟瞰窗 does (made at its first
   // showing); the tab keeps that choice while other tabs are shown.
   void ShowOverview(bool show);
+  // The workspace's title as its tab shows it (its file's name, or the name
+  // of a new workspace): the overview's title follows it.
+  void SetDocumentTitle(const std::string& title);
   // The tab is shown (true) or another one is: the tab's own floating
   // windows, its overview (unless the user hid it) and the modeless dialogs
   // of its tools, are on screen only while it is shown.
@@ -124,6 +127,8 @@ class CImageWindow : public CKeysWindow<wxWindow>, public IViewWindow, public IC
   int m_hThumb = 1, m_vThumb = 1;
   COverviewFrame* m_overviewFrame = nullptr;
   bool m_overviewWanted = true;  // View > 鸟瞰窗 is on for this tab
+  std::string m_documentTitle;   // empty: DocumentTitle of the workspace
+  std::string OverviewTitle() const;
   struct TabWindow {
     wxWeakRef<wxTopLevelWindow> window;
     bool hiddenWithTab = false;  // shown when the tab was left

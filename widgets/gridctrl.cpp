@@ -116,7 +116,9 @@ void CGridCtrl::Init() { m_timer.SetOwner(this); }
 CGridCtrl::~CGridCtrl() {
   m_timer.Stop();
   // An open edit reports to the table while the table is still whole; the
-  // child windows go before the cells.
+  // child windows go before the cells. A table going away refuses no text:
+  // nothing is asked while its windows close.
+  SetEditCheck(nullptr);
   EndEditing();
   HideTitleTip();
   DestroyChildren();
@@ -219,6 +221,18 @@ void CGridCtrl::PostCommandToParent() {
 void CGridCtrl::PostScroll(int bar, int code) {
   // After the wheel event, as posted scroll messages would run.
   CallAfter([this, bar, code] { bar == SB_HORZ ? OnHScroll(code) : OnVScroll(code); });
+}
+
+void CGridCtrl::PostTask(std::function<void()> task) {
+  // Queued on the control: a control destroyed first takes it along.
+  CallAfter(std::move(task));
+}
+
+void CGridCtrl::SetEditBoxText(IGridEditWindow& box, const std::string& text) {
+  auto* edit = dynamic_cast<CGridCellEdit*>(&box);
+  if (!edit) return CGridModel::SetEditBoxText(box, text);
+  edit->ChangeValue(U8(text));
+  edit->SelectAll();
 }
 
 void CGridCtrl::SetAutoScrollTimer(bool on) {

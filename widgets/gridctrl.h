@@ -92,6 +92,8 @@ class CGridCtrl : private detail::CGridDesktopUser, public CKeysWindow<wxWindow>
   long SendMessageToParent(int row, int col, int code) override;
   void PostCommandToParent() override;
   void PostScroll(int bar, int code) override;
+  void PostTask(std::function<void()> task) override;
+  void SetEditBoxText(IGridEditWindow& box, const std::string& text) override;
   void SetAutoScrollTimer(bool on) override;
   void GrabMouse() override;
   void FreeMouse() override;

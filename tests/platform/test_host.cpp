@@ -196,6 +196,10 @@ TEST(Host, AnAcceptedNameTakesTheChosenTypesExtensionUnlessItSaysItsOwn) {
   FileDialogRequest bitmaps = vectors;
   bitmaps.defaultExtension = "*.bmp";  // as the picture commands give it
   bitmaps.filter = "Windows 位图文件 (*.bmp) |*.bmp||";
+  FileDialogRequest worldFiles = vectors;  // 保存世界文件: a world file's extension is the image type's
+  worldFiles.defaultExtension = "TFW";
+  worldFiles.filter = "图像 World 文件 (*.TFW) |*.TFW|图像标签文件 (*.TAB) |*.TAB||";
+  worldFiles.keepTypedExtension = true;
   struct Case {
     const char* path;
     const FileDialogRequest& request;
@@ -221,6 +225,11 @@ TEST(Host, AnAcceptedNameTakesTheChosenTypesExtensionUnlessItSaysItsOwn) {
       {"/w/hill.xyz", grids, 0, "/w/hill.xyz.grd"},
       {"/w/picture", bitmaps, 0, "/w/picture.bmp"},
       {"/w/picture.png", bitmaps, 0, "/w/picture.png"},
+      {"/w/sheet.pgw", worldFiles, 0, "/w/sheet.pgw"},  // any typed extension stays
+      {"/w/sheet.jgw", worldFiles, 1, "/w/sheet.jgw"},
+      {"/w/sheet.wld", worldFiles, 0, "/w/sheet.wld"},
+      {"/w/sheet", worldFiles, 0, "/w/sheet.TFW"},  // none typed: the chosen type's
+      {"/w/sheet", worldFiles, 1, "/w/sheet.TAB"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(SaveDialogPath(c.path, c.request, c.type, desktop), c.saved) << c.path << " type " << c.type;

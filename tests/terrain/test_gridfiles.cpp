@@ -270,7 +270,7 @@ TEST(UsgsDemWrite, TypeARecordFields) {
   EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 0);
   EXPECT_EQ(Slice(bytes, 0, 144), "BOSTON-E" + std::string(136, ' '));
   EXPECT_EQ(Slice(bytes, 144, 24), "     3     1     0     0");
-  EXPECT_EQ(Slice(bytes, 528, 18), "     1     1     4");
+  EXPECT_EQ(Slice(bytes, 528, 18), "     2     2     4");  // the settings' units: metres
   // Corners 0, 1, 3, 2 of the settings.
   EXPECT_EQ(Slice(bytes, 546, 48), "    1.00000000000000E+02    2.00000000000000E+02");
   EXPECT_EQ(Slice(bytes, 642, 48), "    1.03000000000000E+02    2.03000000000000E+02");
@@ -285,6 +285,67 @@ TEST(UsgsDemWrite, TypeARecordFields) {
   EXPECT_EQ(Slice(bytes, 1024, 24), "     1     1     3     1");
   EXPECT_EQ(Slice(bytes, 1024 + 144, 18), "    -2    -1     0");
   EXPECT_EQ(Slice(bytes, 1024 + 162, 1024 - 162), std::string(1024 - 162, ' '));
+}
+
+// The ground and elevation unit codes are the settings' (the DEM settings
+// dialog's ground code in both, metres without the dialog): record A's
+// bytes 529-540, and GDAL calls the heights feet under 1 and metres under 2.
+// The codes move no node: GDAL reads the same grid at the same place, and
+// our reader the same grid, whichever code the file holds.
+TEST(UsgsDemWrite, TheUnitCodesAreTheSettingsAndMoveNoNode) {
+  QZN_REQUIRE_PROGRAM("gdalinfo");
+  QZN_REQUIRE_PYTHON_MODULES("numpy", "osgeo.gdal");
+  CScriptedHost quiet;
+  CHostScope scope(&quiet);
+  CQznDoc doc;
+  SampleEveryCell(doc, 5, 4, [](int c, int r) { return static_cast<float>(100 + c * 7 - r * 3); });
+  struct Case {
+    int code;  // -1: no settings record
+    const char* field;
+    const char* unitType;
+  } cases[] = {{-1, "     2     2", "m"},
+               {2, "     2     2", "m"},
+               {1, "     1     1", "ft"},
+               // Codes the dialog refuses (the elevation field has no
+               // radians or arc-seconds), placed alike all the same.
+               {0, "     0     0", "m"},
+               {3, "     3     3", "m"}};
+  std::string firstInfo;
+  GdalRaster firstRead;
+  CElevationGrid firstGrid;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.code);
+    qzntest::TempDir dir;
+    const std::string path = dir.file("units.dem");
+    qzn::CDemSettings s;
+    DefaultDemCorners(qzn::PixelGridPlane(doc.m_extent), s);
+    s.resolution = 10;
+    s.groundUnits = s.elevationUnits = k.code;
+    CDemBuilder b(&doc.m_lines, &doc, 10, path, k.code >= 0 ? &s : nullptr);
+    ASSERT_EQ(b.WriteDem(), 1) << b.GetErrorText();
+    EXPECT_EQ(Slice(qzntest::ReadFileBytes(path), 528, 12), k.field);
+    std::string info;
+    EXPECT_EQ(qzntest::RunCommand("gdalinfo '" + path + "' 2>&1", &info), 0) << info;
+    EXPECT_NE(info.find(std::string("Unit Type: ") + k.unitType + "\n"), std::string::npos) << info;
+    // Where GDAL puts the grid: the lines from its size to its corners.
+    const std::string place = info.substr(info.find("Size is"), info.find("Band 1") - info.find("Size is"));
+    const GdalRaster read = GdalRead(path);
+    CElevationGrid grid;
+    qzn::CGridReadStatus status;
+    ASSERT_TRUE(qzn::ReadUsgsDemFile(path, grid, status));
+    if (firstInfo.empty()) {
+      firstInfo = place, firstRead = read, firstGrid = grid;
+      continue;
+    }
+    EXPECT_EQ(place, firstInfo);
+    EXPECT_EQ(read.values, firstRead.values);
+    EXPECT_EQ(grid.heights, firstGrid.heights);
+    EXPECT_EQ(grid.columns, firstGrid.columns);
+    EXPECT_EQ(grid.rows, firstGrid.rows);
+    EXPECT_EQ(grid.originX, firstGrid.originX);
+    EXPECT_EQ(grid.originY, firstGrid.originY);
+    EXPECT_EQ(grid.spacing, firstGrid.spacing);
+  }
 }
 
 TEST(UsgsDemWrite, ProfileRecordsByElevationCount) {

@@ -418,6 +418,39 @@ TEST_F(SaveTypes, SaveImageAsWritesTheTypeChosenInTheDialog) {
   }
 }
 
+// 文件 > 保存世界文件: a typed extension is the one written, whatever it is
+// (a PNG's .pgw, which GDAL reads beside it); a name without one takes the
+// type chosen.
+TEST_F(SaveTypes, SaveWorldFileWritesTheExtensionTyped) {
+  QZN_REQUIRE_PROGRAM("gdal_translate");
+  Doc().m_tfw.m_A = 2.0, Doc().m_tfw.m_E = -2.0, Doc().m_tfw.m_C = 1000.0, Doc().m_tfw.m_F = 5000.0;
+  Doc().m_tfw.m_nTerms = 3;
+  struct Case {
+    const char* typed;
+    int type;
+    const char* file;
+  } cases[] = {{"sheet.pgw", 0, "sheet.pgw"}, {"sheet.wld", 1, "sheet.wld"}, {"plain", 0, "plain.TFW"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const std::set<std::string> added = Run(cmd::kFileSaveWorldFile, [&](const SaveDialog& d) {
+      d.Choose(c.type);
+      d.Type(c.typed);
+      d.Save();
+    });
+    EXPECT_EQ(added, std::set<std::string>{c.file});
+  }
+  // GDAL reads the .pgw beside the scan made a PNG of that name (a new
+  // file: replacing one, GDAL would delete its world file with it).
+  std::string out;
+  ASSERT_EQ(qzntest::RunCommand("gdal_translate -q -of PNG '" + folder + "/contours.tif' '" + folder +
+                                    "/sheet.png' 2>&1 && gdalinfo '" + folder + "/sheet.png' 2>&1",
+                                &out),
+            0)
+      << out;
+  EXPECT_NE(out.find("sheet.pgw"), std::string::npos) << out;
+  EXPECT_NE(out.find("Origin = (999.000000000000000,5001.000000000000000)"), std::string::npos) << out;
+}
+
 TEST_F(SaveTypes, ThreeDModelExportWritesTheTypeChosenInTheDialog) {
   QZN_REQUIRE_PROGRAM("admesh");
   host->scripted = true;

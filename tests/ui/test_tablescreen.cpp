@@ -167,8 +167,9 @@ void WindowComesAndGoesOver(wxWindow& owner, CGridCtrl& grid) {
 // The steps both tables share: a click on a cell, the arrow keys, text
 // typed into the cell the keys reached (shown while it is typed, every key
 // through the box's input method), Enter, and a window over the table gone
-// again: after each the display shows the table as it is.
-void ClickKeysAndTyping(wxWindow& dialog, CGridCtrl& grid, const std::string& name) {
+// again: after each the display shows the table as it is. `typed` is two
+// characters then a third, what the table's cell takes.
+void ClickKeysAndTyping(wxWindow& dialog, CGridCtrl& grid, const std::string& name, const std::string& typed) {
   EXPECT_EQ(grid.m_imContext, nullptr) << "the table has an input context of the toolkit's";
   EXPECT_TRUE(ScreenShowsTable(grid)) << "as it opened";
   ClickCell(grid, 2, 2);
@@ -184,18 +185,18 @@ void ClickKeysAndTyping(wxWindow& dialog, CGridCtrl& grid, const std::string& na
   // where they left the caret.
   const Commits commits;
   CGridCellEdit* box = nullptr;
-  ASSERT_TRUE(guitest::Xdotool("type ab"));
-  ASSERT_TRUE(PumpUntil([&] { return (box = EditBox(grid)) && box->GetValue() == "ab"; }))
+  ASSERT_TRUE(guitest::Xdotool("type " + typed.substr(0, 2)));
+  ASSERT_TRUE(PumpUntil([&] { return (box = EditBox(grid)) && FromWx(box->GetValue()) == typed.substr(0, 2); }))
       << "typed: " << (box ? FromWx(box->GetValue()) : "no edit box");
   EXPECT_TRUE(ScreenShowsBox(*box)) << "while typing";
   guitest::Screenshot(dialog, name + "-typing");
-  ASSERT_TRUE(guitest::Xdotool("type 7"));
+  ASSERT_TRUE(guitest::Xdotool("type " + typed.substr(2)));
   ASSERT_TRUE(PumpUntil([&] { return (box = EditBox(grid)) && box->GetValue().size() == 3; }));
-  EXPECT_EQ(FromWx(box->GetValue()), "ab7");
-  EXPECT_EQ(commits.Text(), "ab7") << "typed past the input method";
+  EXPECT_EQ(FromWx(box->GetValue()), typed);
+  EXPECT_EQ(commits.Text(), typed) << "typed past the input method";
   EXPECT_TRUE(ScreenShowsBox(*box)) << "while typing";
   ASSERT_TRUE(guitest::Xdotool("key Return"));
-  ASSERT_TRUE(PumpUntil([&] { return grid.GetItemText(3, 3) == "ab7" && !EditBox(grid); }));
+  ASSERT_TRUE(PumpUntil([&] { return grid.GetItemText(3, 3) == typed && !EditBox(grid); }));
   EXPECT_TRUE(ScreenShowsTable(grid)) << "after Enter";
 
   WindowComesAndGoesOver(dialog, grid);
@@ -215,16 +216,23 @@ void ClickKeysAndTyping(wxWindow& dialog, CGridCtrl& grid, const std::string& na
 
 class TablesOnScreen : public guitest::UnderXInputMethod<guitest::DesktopTest> {};
 
-TEST_F(TablesOnScreen, TheColourTableShowsEveryClickKeyTypedTextAndDeletionAtOnce) {
-  CImageWindow* w = OpenFromDialog(WriteScan("colours.tif", 120, 80, viewtest::Kind::kRgb));
-  ASSERT_NE(w, nullptr);
-  OpenColorFeatureTable(w->View());
+// 图像 > 颜色属性 of the image's tab, once on the screen; null when it does not come.
+wxWindow* OpenColourTable(CImageWindow& image) {
+  OpenColorFeatureTable(image.View());
   wxWindow* table = nullptr;
-  ASSERT_TRUE(PumpUntil([&] {
+  const bool shown = PumpUntil([&] {
     for (wxWindow* t : wxTopLevelWindows)
       if (t->IsShown() && FromWx(t->GetLabel()) == res::text::kColorFeatureTitle) table = t;
     return table && table->IsShownOnScreen();
-  }));
+  });
+  return shown ? table : nullptr;
+}
+
+TEST_F(TablesOnScreen, TheColourTableShowsEveryClickKeyTypedTextAndDeletionAtOnce) {
+  CImageWindow* w = OpenFromDialog(WriteScan("colours.tif", 120, 80, viewtest::Kind::kRgb));
+  ASSERT_NE(w, nullptr);
+  wxWindow* table = OpenColourTable(*w);
+  ASSERT_NE(table, nullptr) << "the colour table is not on the screen";
   // Three sample areas of the scan, three rows.
   for (int i = 0; i < 3; ++i) {
     w->View().SetRubberBand(RECT{10 + 20 * i, 10, 40 + 20 * i, 30 + 10 * i});
@@ -233,7 +241,7 @@ TEST_F(TablesOnScreen, TheColourTableShowsEveryClickKeyTypedTextAndDeletionAtOnc
   auto* grid = dynamic_cast<CGridCtrl*>(table->FindWindow(CColorFeatureDlg::kGrid));
   ASSERT_NE(grid, nullptr);
   ASSERT_EQ(grid->GetItemText(3, 0), "2");
-  ClickKeysAndTyping(*table, *grid, "colour-table");
+  ClickKeysAndTyping(*table, *grid, "colour-table", "127");
   guitest::Screenshot(*table, "colour-table-resized");
 
   // 删除 pressed with the first feature's row chosen: the row goes from the
@@ -249,6 +257,61 @@ TEST_F(TablesOnScreen, TheColourTableShowsEveryClickKeyTypedTextAndDeletionAtOnc
   EXPECT_TRUE(host->messages.empty()) << host->messages.front();
 }
 
+// A word typed into a number cell of the colour table, as a user types it
+// (the X input method, the keys at a person's pace): Enter says
+// "请输入一个数字。", the cell keeps its number and the edit box is open on
+// it again with what was typed; corrected, Enter takes the number. Tab
+// after a word does not leave the cell either.
+TEST_F(TablesOnScreen, TheColourTableRefusesAWordInANumberCellAndKeepsTheEditBoxOnIt) {
+  CImageWindow* w = OpenFromDialog(WriteScan("words.tif", 120, 80, viewtest::Kind::kRgb));
+  ASSERT_NE(w, nullptr);
+  wxWindow* table = OpenColourTable(*w);
+  ASSERT_NE(table, nullptr) << "the colour table is not on the screen";
+  w->View().SetRubberBand(RECT{10, 10, 40, 30});
+  guitest::Click(*table, CColorFeatureDlg::kAdd);
+  auto* grid = dynamic_cast<CGridCtrl*>(table->FindWindow(CColorFeatureDlg::kGrid));
+  ASSERT_NE(grid, nullptr);
+  const std::string green = grid->GetItemText(1, 2);
+  ASSERT_FALSE(green.empty());
+  host->messages.clear();
+  CGridCellEdit* box = nullptr;
+  const auto boxHolds = [&](const std::string& text) {
+    return PumpUntil([&] {
+      box = EditBox(*grid);
+      return box && box->IsShown() && FromWx(box->GetValue()) == text && grid->GetCell(1, 2)->IsEditing();
+    });
+  };
+  for (const char* key : {"Return", "Tab"}) {
+    SCOPED_TRACE(key);
+    ClickCell(*grid, 1, 3);
+    ClickCell(*grid, 1, 2);
+    ASSERT_TRUE(guitest::Xdotool("type --delay 120 1x"));
+    ASSERT_TRUE(boxHolds("1x"));
+    ASSERT_TRUE(guitest::Xdotool(std::string("key ") + key));
+    ASSERT_TRUE(PumpUntil([&] { return host->messages.size() == 1; })) << "no word about the text";
+    EXPECT_EQ(host->messages[0], "请输入一个数字。");
+    ASSERT_TRUE(boxHolds("1x")) << "the edit box did not stay on the cell: "
+                                << (EditBox(*grid) ? FromWx(EditBox(*grid)->GetValue()) : std::string("no box"));
+    EXPECT_EQ(grid->GetItemText(1, 2), green);
+    EXPECT_EQ(grid->GetFocusCell(), CGridCellId(1, 2));
+    guitest::Screenshot(*table, std::string("colour-table-refused-") + key);
+    // Corrected in the box (what was typed is selected: the caret taken to
+    // its end and the letter rubbed out, or a number typed over it), the
+    // number goes in.
+    const std::string number = key == std::string("Return") ? "1" : "25";
+    if (number == "1")
+      ASSERT_TRUE(guitest::Xdotool("key End BackSpace"));
+    else
+      ASSERT_TRUE(guitest::Xdotool("type --delay 120 " + number));
+    ASSERT_TRUE(boxHolds(number));
+    ASSERT_TRUE(guitest::Xdotool("key Return"));
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetItemText(1, 2) == number && !EditBox(*grid); }));
+    EXPECT_EQ(host->messages.size(), 1u);
+    host->messages.clear();
+    grid->SetItemText(1, 2, green);
+  }
+}
+
 TEST_F(TablesOnScreen, TheVectorReportShowsEveryClickKeyAndTypedTextAtOnce) {
   CImageWindow* w = OpenFromDialog(WriteScan("lines.tif", 200, 160, viewtest::Kind::kGrey));
   ASSERT_NE(w, nullptr);
@@ -261,7 +324,7 @@ TEST_F(TablesOnScreen, TheVectorReportShowsEveryClickKeyAndTypedTextAtOnce) {
     auto* grid = dynamic_cast<CGridCtrl*>(d.FindWindow(CVectorReportDlg::kGrid));
     if (grid && PumpUntil([&] { return d.IsShownOnScreen(); })) {
       Pump(10);
-      ClickKeysAndTyping(d, *grid, "vector-report");
+      ClickKeysAndTyping(d, *grid, "vector-report", "ab7");
       guitest::Screenshot(d, "vector-report-resized");
     } else {
       ADD_FAILURE() << "no table on the screen";

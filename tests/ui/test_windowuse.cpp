@@ -934,6 +934,51 @@ TEST_F(WindowUse, AMosaicsTabShowsItsImageAndItsOverview) {
   }
 }
 
+// The overview's title is the workspace's, as its tab shows it: the file
+// opened, the new name after 图像另存为, the name a new image's workspace
+// gets (never "无标题" beside a tab that names it).
+TEST_F(WindowUse, TheOverviewsTitleFollowsTheWorkspacesNameAsTheTabDoes) {
+  const auto overviewTitle = [](CImageWindow* w) {
+    return w && w->OverviewFrame() ? FromWx(w->OverviewFrame()->GetTitle()) : std::string("(no overview)");
+  };
+  const auto tabTitle = [](CImageWindow* w) {
+    std::string t = FromWx(ChildOf(w)->GetTitle());
+    if (!t.empty() && t.back() == '*') t.pop_back();
+    return t;
+  };
+  CImageWindow* w = OpenFromDialog(WriteScan("rot1b.tif", 160, 120, Kind::kGrey));
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return w->OverviewFrame() && w->OverviewFrame()->IsShown(); }));
+  EXPECT_EQ(overviewTitle(w), "鸟瞰图: rot1b.tif");
+  host->fileAnswers.push_back({dir->file("rot1b_l90.png")});
+  ASSERT_TRUE(Run(cmd::kFileSaveImageAs));
+  Pump(5);
+  EXPECT_EQ(tabTitle(w), "rot1b_l90.png");
+  EXPECT_EQ(overviewTitle(w), "鸟瞰图: rot1b_l90.png");
+
+  // A new image: the mosaic of the two files, named as its tab.
+  guitest::WhenShown<CModelDialog>([&](CModelDialog& d) {
+    host->fileAnswers.push_back({dir->file("rot1b.tif"), dir->file("rot1b_l90.png")});
+    guitest::Click(d, CMosaicDlg::kAdd);
+    d.Controls().SetText(CMosaicDlg::kRows, "1");
+    guitest::Click(d, wxID_OK);
+  });
+  ASSERT_TRUE(Run(cmd::kImageMosaic));
+  Pump(5);
+  CImageWindow* mosaic = MainFrame()->ActiveImageWindow();
+  ASSERT_NE(mosaic, nullptr);
+  ASSERT_NE(mosaic, w);
+  ASSERT_TRUE(PumpUntil([&] { return mosaic->OverviewFrame() && mosaic->OverviewFrame()->IsShown(); }));
+  EXPECT_EQ(tabTitle(mosaic), res::text::kMosaicTitle);
+  EXPECT_EQ(overviewTitle(mosaic), std::string("鸟瞰图: ") + res::text::kMosaicTitle);
+  host->fileAnswers.push_back({dir->file("sheet.tif")});
+  ASSERT_TRUE(Run(cmd::kFileSaveImageAs));
+  Pump(5);
+  EXPECT_EQ(overviewTitle(mosaic), "鸟瞰图: sheet.tif");
+  EXPECT_EQ(overviewTitle(w), "鸟瞰图: rot1b_l90.png");
+  EXPECT_TRUE(host->messages.empty()) << host->messages.front();
+}
+
 TEST_F(WindowUse, AShapefilesProjectionTextOpenedAsAProjectGivesOneMessage) {
   const std::string prj = dir->file("rivers.prj");
   qzntest::WriteFileText(prj,

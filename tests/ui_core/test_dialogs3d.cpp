@@ -96,12 +96,66 @@ TEST(GridDialogs, OutputPathDefaultsBrowseAndAnyLength) {
   d.OnClicked(CGridMeshSizeDlg::kBrowse, c);
   EXPECT_EQ(c.text[CGridMeshSizeDlg::kOutput], "/elsewhere/hill.grd");
   // A path longer than 256 characters is taken whole.
-  const std::string deep = "/" + std::string(300, 'd') + "/高程.grd";
+  const qzntest::TempDir dir;
+  const std::string folder = dir.file(std::string(120, 'd') + "/" + std::string(120, 'e'));
+  std::filesystem::create_directories(folder);
+  const std::string deep = folder + "/高程.grd";
+  ASSERT_GT(deep.size(), 256u);
   c.text[CGridMeshSizeDlg::kOutput] = deep;
   c.SetScrollPos(CGridMeshSizeDlg::kSlider, 7);
   ASSERT_TRUE(d.OnOK(c));
   EXPECT_EQ(d.outputPath, deep);
   EXPECT_EQ(d.cellSize, 7);
+  EXPECT_FALSE(std::filesystem::exists(deep));  // nothing written before the build
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 0);
+}
+
+// OK with a path no file can be written at: "不能创建文件 …。", and the dialog
+// stays open with every value as the user set it, the path field focused;
+// corrected, OK goes on. An empty path says there is none.
+TEST(GridDialogs, APathThatCannotBeWrittenKeepsTheDialogOpenWithItsValues) {
+  CScriptedHost host;
+  CHostScope scope(&host);
+  const qzntest::TempDir dir;
+  std::filesystem::create_directories(dir.file("a folder.dem"));
+  const std::string bad[] = {dir.file("no such folder/hill.dem"), dir.file("a folder.dem")};
+  for (const std::string& path : bad) {
+    SCOPED_TRACE(path);
+    host.messages.clear();
+    CDemSettingsDlg d(RECT{0, 0, 200, 100}, nullptr);
+    FakeControls c;
+    d.InitDialog(c);
+    c.text[CDemSettingsDlg::kName] = "山谷";
+    c.text[CDemSettingsDlg::kGroundUnits] = "1";
+    c.text[CDemSettingsDlg::kCorner1X] = "250.5";
+    c.SetScrollPos(CDemSettingsDlg::kSlider, 9);
+    c.text[CDemSettingsDlg::kOutput] = path;
+    EXPECT_FALSE(d.OnOK(c));
+    EXPECT_EQ(host.Texts(), std::vector<std::string>{"不能创建文件 " + path + "。"});
+    EXPECT_EQ(c.focus, CDemSettingsDlg::kOutput);
+    // The controls keep what the user set; OK again with a good path takes it all.
+    EXPECT_EQ(c.text[CDemSettingsDlg::kName], "山谷");
+    EXPECT_EQ(c.scrollPos[CDemSettingsDlg::kSlider], 9);
+    c.text[CDemSettingsDlg::kOutput] = dir.file("hill.dem");
+    ASSERT_TRUE(d.OnOK(c));
+    EXPECT_EQ(d.outputPath, dir.file("hill.dem"));
+    EXPECT_EQ(d.name, "山谷");
+    EXPECT_EQ(d.groundUnits, 1);
+    EXPECT_EQ(d.cornerX[1], 250.5);
+    EXPECT_EQ(d.cellSize, 9);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // the folder alone
+  }
+  host.messages.clear();
+  CGridMeshSizeDlg g(RECT{0, 0, 200, 100}, nullptr);
+  FakeControls c;
+  g.InitDialog(c);
+  c.text[CGridMeshSizeDlg::kOutput] = dir.file("no such folder/hill.grd");
+  EXPECT_FALSE(g.OnOK(c));
+  c.text[CGridMeshSizeDlg::kOutput] = "";
+  EXPECT_FALSE(g.OnOK(c));
+  EXPECT_EQ(host.Texts(), (std::vector<std::string>{"不能创建文件 " + dir.file("no such folder/hill.grd") + "。",
+                                                    "没有输出文件名。"}));
+  EXPECT_EQ(c.focus, CGridMeshSizeDlg::kOutput);
 }
 
 TEST(GridDialogs, DemSettingsDefaultsAndWhatTheWriterGets) {
@@ -128,6 +182,8 @@ TEST(GridDialogs, DemSettingsDefaultsAndWhatTheWriterGets) {
   c.text[CDemSettingsDlg::kElevationUnits] = "2";
   c.text[CDemSettingsDlg::kCorner3X] = "111.5";
   c.SetScrollPos(CDemSettingsDlg::kSlider, 8);
+  const qzntest::TempDir dir;
+  c.text[CDemSettingsDlg::kOutput] = dir.file("NewDEM.dem");
   ASSERT_TRUE(d.OnOK(c));
   CDemSettings s;
   d.FillSettings(s);
@@ -137,10 +193,27 @@ TEST(GridDialogs, DemSettingsDefaultsAndWhatTheWriterGets) {
   EXPECT_EQ(s.cornerX[3], 111.5f);
   EXPECT_EQ(s.cornerY[0], 70.0f);
   EXPECT_EQ(s.resolution, 8.0f);
-  // A unit code that is no number keeps the dialog open.
+  // A unit code that is no number keeps the dialog open; so does a ground
+  // code that is not feet or metres, which the file's elevation unit field
+  // could not hold.
   c.text[CDemSettingsDlg::kGroundUnits] = "米";
   EXPECT_FALSE(d.OnOK(c));
   EXPECT_EQ(c.focus, CDemSettingsDlg::kGroundUnits);
+  for (const char* code : {"0", "3", "4", "-1", "999999"}) {
+    host.messages.clear();
+    c.focus = 0;
+    c.text[CDemSettingsDlg::kGroundUnits] = code;
+    EXPECT_FALSE(d.OnOK(c)) << code;
+    EXPECT_EQ(host.Texts(), std::vector<std::string>{res::text::kDemGroundUnitsRange}) << code;
+    EXPECT_EQ(c.focus, CDemSettingsDlg::kGroundUnits);
+  }
+  // The elevation field's code is not written: any whole number goes.
+  c.text[CDemSettingsDlg::kGroundUnits] = "2";
+  c.text[CDemSettingsDlg::kElevationUnits] = "3";
+  ASSERT_TRUE(d.OnOK(c));
+  d.FillSettings(s);
+  EXPECT_EQ(s.groundUnits, 2);
+  EXPECT_EQ(s.elevationUnits, 2);
 }
 
 TEST(Settings3DDialog, StartsFromTheViewAndActsOnIt) {

@@ -7,6 +7,7 @@
 #include "app/qzndoc.h"
 #include "platform/textfile.h"
 #include "resources/messages_tabledialogs.h"
+#include "resources/messages_window.h"
 #include "tests/support/testutil.h"
 #include "tests/ui_core/dialog_test_util.h"
 #include "ui/core/colorfeaturedlg.h"
@@ -153,6 +154,45 @@ TEST_F(ColorTable, AddMeasuresTheRectangleOfAnRgbImageOnly) {
   dlg->OnClicked(CColorFeatureDlg::kVectorize, c);
   EXPECT_TRUE(autoRan);
   EXPECT_EQ(doc->m_colorClasses.GetSize(), 2);
+}
+
+// A number column refuses a typed text that is no number, with a message:
+// the cell keeps its number, and neither the features, nor a .clf saved
+// after a 删除 hold the word as 0. A row without a feature may be left
+// empty.
+TEST_F(ColorTable, NumberCellsRefuseTypedTextThatIsNoNumber) {
+  Open(2);
+  grid.SetItemText(3, 2, "5");  // typed into the first empty row
+  struct Case {
+    int row, col;
+    const char* typed;
+    const char* kept;  // the cell's text afterwards
+  } cases[] = {
+      {1, 1, "红线", "1.00"}, {1, 2, "1x", "0.00"},   {2, 6, "", "0.00"},     {1, 3, "1e39", "0.00"},
+      {2, 4, "nan", "0.00"},  {2, 1, "0x10", "2.00"}, {3, 2, "abc", "5"},     {1, 1, "12.5", "12.5"},
+      {2, 6, " -3 ", " -3 "}, {1, 2, "+7e1", "+7e1"}, {3, 2, "", ""},
+  };
+  std::size_t refused = 0;
+  for (const Case& k : cases) {
+    grid.OnEndInPlaceEdit(k.row, k.col, k.typed, VK_RETURN);
+    EXPECT_EQ(grid.GetItemText(k.row, k.col), k.kept) << k.typed;
+    refused += std::string(k.typed) != k.kept;
+  }
+  EXPECT_EQ(host.Texts(), std::vector<std::string>(refused, res::text::kDxNotNumber));
+
+  // 删除 of the empty row, then 保存: the typed numbers and the features'
+  // own values, no 0 for a word.
+  const qzntest::TempDir dir;
+  grid.SetSelectedRange(4, 1, 4, 1);
+  dlg->OnClicked(CColorFeatureDlg::kDelete, c);
+  EXPECT_EQ(grid.GetItemText(1, 1), "12.50");
+  host.fileAnswers = {{dir.file("words.clf")}};
+  ASSERT_TRUE(dlg->OnSave());
+  CColorFeatureArray saved;
+  ASSERT_TRUE(saved.ReadFile(dir.file("words.clf")));
+  EXPECT_EQ(Reds(saved), (std::vector<float>{12.5f, 2}));
+  EXPECT_EQ(saved.GetAt(0).meanGreen, 70.0f);
+  EXPECT_EQ(saved.GetAt(1).sdBlue, -3.0f);
 }
 
 namespace {

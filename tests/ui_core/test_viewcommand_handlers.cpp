@@ -13,6 +13,7 @@
 
 #include "app/vectorimports.h"
 #include "formats/vectorimport.h"
+#include "raster/jpegpng.h"
 #include "raster/tiffio.h"
 #include "resources/commands.h"
 #include "resources/toolcommands.h"
@@ -408,6 +409,47 @@ TEST_F(CommandRun, WorldFileAndTableReadByGdal) {
   EXPECT_NEAR(oy, 5001.0, 1e-9);
   EXPECT_NEAR(px, 2.0, 1e-12);
   EXPECT_NEAR(py, -2.0, 1e-12);
+  EXPECT_TRUE(host.messages.empty());
+}
+
+// A world-file name typed with its own extension is written under that
+// name: beside a PNG, GDAL reads ".pgw" and ".wld" (not a ".TFW", nor a
+// ".pgw.TFW"). Only a name typed without an extension takes TFW.
+TEST_F(CommandRun, ATypedWorldFileExtensionIsTheOneWritten) {
+  QZN_REQUIRE_PROGRAM("gdalinfo");
+  qzntest::TempDir dir;
+  const std::string image = dir.file("sheet.png");
+  ASSERT_EQ(WritePngFile(image, doc->m_image), 1);
+  doc->m_paths[CQznDoc::kPathImage] = image;
+  doc->m_tfw.m_A = 2.0, doc->m_tfw.m_E = -2.0, doc->m_tfw.m_C = 1000.0, doc->m_tfw.m_F = 5000.0;
+  doc->m_tfw.m_nTerms = 3;
+  struct Case {
+    const char* typed;
+    const char* written;
+    bool gdalReads;
+  } cases[] = {{"sheet.pgw", "sheet.pgw", true}, {"sheet.wld", "sheet.wld", true}, {"sheet", "sheet.TFW", false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.typed);
+    // The name the desktop's save dialog gives back for the typed one, with
+    // the dialog's first type (TFW) chosen and no desktop type known.
+    host.fileAnswers.push_back({});  // cancelled: only the request is seen
+    host.fileDialogs.clear();
+    ASSERT_TRUE(RunViewCommand(*view, cmd::kFileSaveWorldFile));
+    ASSERT_EQ(host.fileDialogs.size(), 1u);
+    const std::string path = SaveDialogPath(dir.file(k.typed), host.fileDialogs[0], 0, nullptr);
+    EXPECT_EQ(path, dir.file(k.written));
+    host.fileAnswers.push_back({path});
+    ASSERT_TRUE(RunViewCommand(*view, cmd::kFileSaveWorldFile));
+    ASSERT_TRUE(std::filesystem::exists(dir.file(k.written)));
+    std::string out;
+    EXPECT_EQ(qzntest::RunCommand("gdalinfo '" + image + "'", &out), 0) << out;
+    if (k.gdalReads) {
+      // A world file names the first pixel's centre; GDAL gives its corner.
+      EXPECT_NE(out.find("Origin = (999.000000000000000,5001.000000000000000)"), std::string::npos) << out;
+      EXPECT_NE(out.find(k.written), std::string::npos) << out;
+    }
+    std::filesystem::remove(dir.file(k.written));
+  }
   EXPECT_TRUE(host.messages.empty());
 }
 

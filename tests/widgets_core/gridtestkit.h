@@ -3,6 +3,7 @@
 // with a fixed pitch of 7 x 14 pixels a character.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -98,6 +99,13 @@ class CTestGrid : public CGridModel {
   std::vector<std::unique_ptr<CFakeEdit>> edits;
   bool timer = false;
   bool measure = true;
+  std::vector<std::function<void()>> posted;  // what the window would run after the event
+
+  void RunPosted() {
+    std::vector<std::function<void()>> tasks;
+    tasks.swap(posted);
+    for (auto& t : tasks) t();
+  }
 
   CFakeEdit* LastEdit() { return edits.empty() ? nullptr : edits.back().get(); }
   bool Noticed(int code) const {
@@ -127,6 +135,7 @@ class CTestGrid : public CGridModel {
   }
   void PostCommandToParent() override { ++commands; }
   void SetAutoScrollTimer(bool on) override { timer = on; }
+  void PostTask(std::function<void()> task) override { posted.push_back(std::move(task)); }
   IGridEditWindow* CreateInPlaceEdit(const RECT&, CGridEditAlign, int, int row, int col, const std::string& text,
                                      int ch) override {
     edits.push_back(std::make_unique<CFakeEdit>(this, row, col, text, ch));

@@ -245,6 +245,71 @@ TEST_F(Table, TypingEditsAndTheOwnerDecides) {
   EXPECT_EQ(grid.edits.size(), edits);
 }
 
+// The owner's check refuses a typed text: the cell keeps its old text and,
+// once the event that ended the edit is done, the edit box opens over the
+// same cell again holding what was typed (the old text still what Esc gives
+// back), however the edit ended: Enter, Tab and an arrow do not move on, a
+// click on another cell comes back. A text the check takes goes in; a
+// refused paste only keeps the old text.
+TEST_F(Table, ARefusedTextComesBackInTheEditBoxOnItsCell) {
+  grid.SetEditCheck([](int, int col, const std::string& text) {
+    return col != 2 || text.find_first_not_of("0123456789") == std::string::npos;
+  });
+  struct Case {
+    const char* how;
+    int exitKey;
+    bool clickElsewhere;
+  } cases[] = {{"Enter", VK_RETURN, false}, {"Tab", VK_TAB, false}, {"Down", VK_DOWN, false},
+               {"a click on another cell", 0, true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.how);
+    Click(5, 5);
+    Click(3, 2);
+    grid.OnChar('1', 0);
+    grid.LastEdit()->text = "1红x";
+    grid.LastEdit()->exitKey = k.exitKey;
+    const std::size_t edits = grid.edits.size();
+    if (k.clickElsewhere)
+      Click(6, 4);
+    else
+      grid.LastEdit()->EndEdit();
+    EXPECT_EQ(grid.GetItemText(3, 2), "r3c2");
+    ASSERT_EQ(grid.edits.size(), edits) << "opened before the event was done";
+    grid.RunPosted();
+    ASSERT_EQ(grid.edits.size(), edits + 1);
+    CFakeEdit* again = grid.LastEdit();
+    EXPECT_EQ(CGridCellId(again->row, again->col), CGridCellId(3, 2));
+    EXPECT_EQ(grid.GetFocusCell(), CGridCellId(3, 2));
+    EXPECT_EQ(Selected(), Block(3, 2, 3, 2));
+    EXPECT_EQ(again->text, "r3c2");            // what Esc gives back
+    EXPECT_EQ(again->firstChar, VK_LBUTTON);   // as by F2: the arrows move in the text
+    EXPECT_EQ(again->chars, (std::vector<int>{'1', 0x7EA2, 'x'}));  // then it shows what was typed
+    EXPECT_TRUE(grid.GetCell(3, 2)->IsEditing());
+    // Corrected, the text goes in.
+    again->text = "12";
+    again->exitKey = VK_RETURN;
+    again->EndEdit();
+    EXPECT_EQ(grid.GetItemText(3, 2), "12");
+    EXPECT_TRUE(grid.posted.empty());
+    grid.SetItemText(3, 2, "r3c2");
+  }
+  // Other columns take any text.
+  Click(3, 3);
+  grid.OnChar('a', 0);
+  grid.LastEdit()->text = "a1";
+  grid.LastEdit()->EndEdit();
+  EXPECT_EQ(grid.GetItemText(3, 3), "a1");
+  // A paste the check refuses keeps the old text and opens nothing.
+  const std::size_t edits = grid.edits.size();
+  Click(3, 2);
+  grid.clipboard = "x9";
+  grid.clipboardHasText = true;
+  grid.OnEditPaste();
+  EXPECT_EQ(grid.GetItemText(3, 2), "r3c2");
+  EXPECT_TRUE(grid.posted.empty());
+  EXPECT_EQ(grid.edits.size(), edits);
+}
+
 // Keys of the selected-cell set hold the whole row: rows 65,536 apart are
 // different cells.
 TEST(GridSelection, FarApartRowsStayApart) {

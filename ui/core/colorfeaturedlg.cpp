@@ -9,6 +9,7 @@
 #include "raster/imaging.h"
 #include "ui/core/imagecmds.h"
 #include "resources/messages_tabledialogs.h"
+#include "resources/messages_window.h"
 #include "ui/core/qznview.h"
 #include "ui/core/rectops.h"
 #include "widgets/core/gridmodel.h"
@@ -48,6 +49,7 @@ void CColorFeatureDlg::OnInitDialog(IDialogControls&) {
   if (!m_grid) return;
   m_grid->EnableTitleTips(false);
   m_grid->SetEditable(true);
+  m_grid->SetEditCheck([this](int row, int col, const std::string& text) { return TakesTypedText(row, col, text); });
   m_grid->SetRowCount(std::max<int>(static_cast<int>(features.GetSize()) + 1, kMinRows));
   m_grid->SetColumnCount(kColumns);
   m_grid->SetFixedRowCount(1);
@@ -83,6 +85,15 @@ void CColorFeatureDlg::ReadBack() {
     for (int col = 1; col < kColumns; ++col) *ColumnValue(f, col) = CellNumber(*m_grid, row, col);
     features.Add(f);
   }
+}
+
+bool CColorFeatureDlg::TakesTypedText(int row, int col, const std::string& text) const {
+  if (row < 1 || col < 1 || col >= kColumns) return true;
+  float value = 0.0f;
+  if (ParseNumber(text, value)) return true;
+  if (Trim(text).empty() && (!m_grid || m_grid->GetItemText(row, 0).empty())) return true;
+  AfxMessageBox(res::text::kDxNotNumber, MB_OK | MB_ICONEXCLAMATION);
+  return false;
 }
 
 void CColorFeatureDlg::TakeTypedValues() {

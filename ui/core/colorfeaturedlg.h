@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "raster/colorfeature.h"
 #include "ui/core/dataexchange.h"
@@ -33,7 +34,8 @@ class CColorFeatureDlg : public CDialogModel {
   // Runs the view's automatic vectorisation (the window sets it).
   std::function<void()> autoVectorize;
 
-  // The table the dialog shows; set before the dialog is initialised.
+  // The table the dialog shows; set before the dialog is initialised, which
+  // gives it the check of typed text (TakesTypedText).
   void SetGrid(CGridModel* grid) { m_grid = grid; }
   CGridModel* Grid() const { return m_grid; }
 
@@ -54,6 +56,11 @@ class CColorFeatureDlg : public CDialogModel {
   // False when the user cancelled the file dialog or the file was not written.
   bool OnSave();
   void OnVectorize();
+  // Whether a cell takes the text typed into it: the number columns take a
+  // number a float holds, and an empty text in a row without a feature;
+  // anything else is refused with kDxNotNumber, and the table keeps the
+  // edit open on it, so a word never goes into the features as 0.
+  bool TakesTypedText(int row, int col, const std::string& text) const;
 
  private:
   CQznDoc* Document() const;

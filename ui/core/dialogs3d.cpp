@@ -7,11 +7,13 @@
 
 #include "app/qzndoc.h"
 #include "model/helpers.h"
+#include "platform/atomicfile.h"
 #include "platform/host.h"
 #include "platform/numfmt.h"
 #include "platform/textfile.h"
 #include "resources/messages_view3d.h"
 #include "terrain/demsettings.h"
+#include "terrain/filetexts.h"
 #include "ui/core/openglview.h"
 #include "ui/core/smalldialogs.h"
 
@@ -115,6 +117,19 @@ void CGridSizeDialogBase::OnClicked(int id, IDialogControls& c) {
   c.SetText(m_output, outputPath);
 }
 
+bool CGridSizeDialogBase::OnOK(IDialogControls& c) {
+  if (!UpdateData(c, true)) return false;
+  if (outputPath.empty()) {
+    AfxMessageBox(res::text::kNoOutputName, MB_OK | MB_ICONEXCLAMATION);
+  } else if (!CAtomicFile::CanOpen(outputPath)) {
+    AfxMessageBox(CannotCreateText(outputPath), MB_OK | MB_ICONEXCLAMATION);
+  } else {
+    return true;
+  }
+  c.SetFocus(m_output);
+  return false;
+}
+
 CGridMeshSizeDlg::CGridMeshSizeDlg(const RECT& extent, const CQznDoc* doc)
     : CGridSizeDialogBase(extent, doc, kSlider, kColumns, kRows, kBrowse, kOutput, ".grd", res::text::kGridFilter) {
   outputPath = DefaultGridPath(doc, res::text::kNewGridName, ".grd");
@@ -139,6 +154,9 @@ void CDemSettingsDlg::DoDataExchange(CDataExchange& dx) {
     DDX_Text(dx, kY[i], cornerY[i]);
   }
   DDX_Text(dx, kGroundUnits, groundUnits);
+  // The code goes into the file as its ground and its elevation unit alike
+  // (FillSettings): of the format's codes only feet and metres are both.
+  if (dx.save && !dx.failed && groundUnits != 1 && groundUnits != 2) dx.Fail(res::text::kDemGroundUnitsRange);
   DDX_Text(dx, kElevationUnits, elevationUnits);
   ExchangeGrid(dx);
 }

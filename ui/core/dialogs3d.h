@@ -63,6 +63,11 @@ class CGridSizeDialogBase : public CDialogModel {
   void OnInitDialog(IDialogControls& c) override;
   void OnScroll(int id, int code, int position, IDialogControls& c) override;
   void OnClicked(int id, IDialogControls& c) override;
+  // The values read, and an output path a file can be written at: a path
+  // that cannot be (no such folder, no right to write there, a folder's
+  // name) is refused with "不能创建文件 …。" before anything is built, and
+  // the dialog stays open with its values, the path field focused.
+  bool OnOK(IDialogControls& c) override;
 
  protected:
   void ExchangeGrid(CDataExchange& dx);

@@ -148,8 +148,12 @@ int WriteWorldFileAsTable(const CQznDoc& d, const std::string& path, const std::
 
 void SaveWorldFile(CQznView& v) {
   CQznDoc& d = Doc(v);
-  const std::string path = AskFilePath(FileRequest(
-      FileDialogKind::save, "TFW", HasImage(v) ? ImageStem(d) : std::string(), kSaveFlags, text::kWorldFileFilter));
+  FileDialogRequest request = FileRequest(FileDialogKind::save, "TFW", HasImage(v) ? ImageStem(d) : std::string(),
+                                          kSaveFlags, text::kWorldFileFilter);
+  // Each image type has its own world-file extension (.pgw beside a PNG,
+  // .jgw beside a JPEG, .wld for any): the one typed is the one written.
+  request.keepTypedExtension = true;
+  const std::string path = AskFilePath(request);
   if (path.empty()) return;
   const bool table = UpperExtension(path) == "TAB";
   const std::string imageName = CFilePath(d.m_paths[CQznDoc::kPathImage]).GetFileName(true);

@@ -13,7 +13,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -200,7 +202,16 @@ class CGridModel : public IReportGrid {
   // the modifiers held then (Shift+Tab goes back a cell).
   void OnEndInPlaceEdit(int row, int col, const std::string& text, int exitKey, unsigned flags = 0);
   virtual void EndEditing();
+  // The cell's check, then the owner's (SetEditCheck).
   virtual bool ValidateEdit(int row, int col, const std::string& text);
+  // The owner's check of a text typed into a cell, before the cell takes
+  // it: false refuses the text, after the owner told the user why. The cell
+  // keeps its old text, and an edit box that ended with a refused text (by
+  // any key, or by losing the focus) opens again over the same cell holding
+  // what was typed, for the user to correct; Esc there gives back the old
+  // text. Text pasted into cells is only refused.
+  using CEditCheck = std::function<bool(int row, int col, const std::string& text)>;
+  void SetEditCheck(CEditCheck check) { m_editCheck = std::move(check); }
 
   // ---- Clipboard -------------------------------------------------------
   // The selected cells as text: tab between cells, "\n" between rows; false
@@ -251,6 +262,13 @@ class CGridModel : public IReportGrid {
   virtual void PostCommandToParent() {}
   // Scroll requests queued by the wheel; the default runs them at once.
   virtual void PostScroll(int bar, int code) { bar == SB_HORZ ? OnHScroll(code) : OnVScroll(code); }
+  // Runs after the event being handled (the window queues it); the default
+  // runs it at once.
+  virtual void PostTask(std::function<void()> task) { task(); }
+  // An open edit box shows text, the whole of it selected, in place of what
+  // it opened with (which Esc still gives back). Headless the text is fed to
+  // the box as typed.
+  virtual void SetEditBoxText(IGridEditWindow& box, const std::string& text);
   virtual void SetAutoScrollTimer(bool on) {}
   // The thickness of a scroll bar (a vertical bar's width, a horizontal
   // bar's height).
@@ -289,6 +307,8 @@ class CGridModel : public IReportGrid {
   };
 
   void MakeRowCells(int row);
+  // Opens the edit box over the cell again, holding text.
+  void EditAgain(int row, int col, const std::string& text);
   // Keeps the selected-cell set (and its cached bounds) in step with a
   // cell's selected bit.
   void NoteSelected(int row, int col, bool selected);
@@ -363,6 +383,13 @@ class CGridModel : public IReportGrid {
   CCellKeySet m_SelectedCellMap, m_PrevSelectedCellMap;
   mutable CGridCellRange m_selRange;  // bounds of the selected cells, when valid
   mutable bool m_bSelRangeValid = false;
+
+  CEditCheck m_editCheck;
+  struct CRefusedEdit {
+    int row, col;
+    std::string text;
+  };
+  std::optional<CRefusedEdit> m_refusedEdit;  // set by OnEndEditCell when the check refused
 
   // Printing.
   CPrintLayout m_print;

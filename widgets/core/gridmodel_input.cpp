@@ -4,6 +4,8 @@
 
 #include "widgets/core/gridmodel.h"
 
+#include "platform/utf8.h"
+
 namespace qzn {
 
 namespace {
@@ -673,20 +675,32 @@ void CGridModel::OnEndEditCell(int row, int col, const std::string& text) {
   const std::string old = cell->GetText();
   if (text != old) {
     cell->SetText(text);
-    const bool valid = ValidateEdit(row, col, text) && SendMessageToParent(row, col, LVN_ENDLABELEDIT) >= 0;
+    const bool checked = ValidateEdit(row, col, text);
+    const bool valid = checked && SendMessageToParent(row, col, LVN_ENDLABELEDIT) >= 0;
     if (!(cell = GetCell(row, col))) return;
     if (valid) {
       SetModified(true, row, col);
       RedrawCell(row, col);
     } else {
       cell->SetText(old);
+      if (!checked) m_refusedEdit = CRefusedEdit{row, col, text};
     }
   }
   cell->OnEndEdit();
 }
 
 void CGridModel::OnEndInPlaceEdit(int row, int col, const std::string& text, int exitKey, unsigned flags) {
+  m_refusedEdit.reset();
   OnEndEditCell(row, col, text);
+  if (m_refusedEdit) {
+    // A refused text stays on its cell whatever ended the edit: the box
+    // opens there again once this edit's box is gone and the event that
+    // ended it (a click elsewhere, a key) is done.
+    CRefusedEdit refused = std::move(*m_refusedEdit);
+    m_refusedEdit.reset();
+    PostTask([this, refused] { EditAgain(refused.row, refused.col, refused.text); });
+    return;
+  }
   if (exitKey == VK_TAB || (exitKey >= VK_PRIOR && exitKey <= VK_DOWN)) {
     OnKeyDown(exitKey, flags);
     OnEditCell(m_idCurrentCell.row, m_idCurrentCell.col, POINT{-1, -1}, exitKey);
@@ -700,7 +714,26 @@ void CGridModel::EndEditing() {
 
 bool CGridModel::ValidateEdit(int row, int col, const std::string& text) {
   CGridCellBase* cell = GetCell(row, col);
-  return cell ? cell->ValidateEdit(text) : true;
+  if (cell && !cell->ValidateEdit(text)) return false;
+  return !m_editCheck || m_editCheck(row, col, text);
+}
+
+void CGridModel::EditAgain(int row, int col, const std::string& text) {
+  if (!IsValid(row, col) || !IsCellEditable(row, col)) return;
+  if (!(m_idCurrentCell == CGridCellId(row, col))) {
+    SetSelectedRange(row, col, row, col);
+    SetFocusCell(row, col);
+  }
+  // Opened as by F2, so the arrows move in the text, with the old text for
+  // Esc; then it shows what was typed.
+  OnEditCell(row, col, POINT{-1, -1}, VK_LBUTTON);
+  CGridCellBase* cell = GetCell(row, col);
+  IGridEditWindow* box = cell && cell->IsEditing() ? cell->GetEditWnd() : nullptr;
+  if (box) SetEditBoxText(*box, text);
+}
+
+void CGridModel::SetEditBoxText(IGridEditWindow& box, const std::string& text) {
+  for (std::size_t i = 0; i < text.size();) box.SendChar(static_cast<int>(NextCodePoint(text, i)));
 }
 
 }  // namespace qzn
