@@ -971,9 +971,19 @@ TEST_F(WindowUse, TheOverviewsTitleFollowsTheWorkspacesNameAsTheTabDoes) {
   ASSERT_TRUE(PumpUntil([&] { return mosaic->OverviewFrame() && mosaic->OverviewFrame()->IsShown(); }));
   EXPECT_EQ(tabTitle(mosaic), res::text::kMosaicTitle);
   EXPECT_EQ(overviewTitle(mosaic), std::string("鸟瞰图: ") + res::text::kMosaicTitle);
+  // A georeferenced mosaic is asked about GeoTIFF tags first; the answer
+  // changes nothing of its new name.
+  CQznDoc& made = *mosaic->View().Document();
+  made.m_tfw.m_nTerms = 3;
+  made.m_tfw.m_A = 2, made.m_tfw.m_E = -2, made.m_tfw.m_C = 500000, made.m_tfw.m_F = 4000000;
+  host->answers.push_back(IDYES);
   host->fileAnswers.push_back({dir->file("sheet.tif")});
   ASSERT_TRUE(Run(cmd::kFileSaveImageAs));
   Pump(5);
+  ASSERT_EQ(host->messages.size(), 1u);
+  EXPECT_EQ(host->messages[0], res::text::kAskSaveGeoTiff);
+  host->messages.clear();
+  EXPECT_EQ(FromWx(ChildOf(mosaic)->GetTitle()), "sheet.tif");
   EXPECT_EQ(overviewTitle(mosaic), "鸟瞰图: sheet.tif");
   EXPECT_EQ(overviewTitle(w), "鸟瞰图: rot1b_l90.png");
   EXPECT_TRUE(host->messages.empty()) << host->messages.front();
