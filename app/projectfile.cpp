@@ -20,6 +20,7 @@
 #include "model/layer.h"
 #include "platform/atomicfile.h"
 #include "platform/host.h"
+#include "platform/textfile.h"
 #include "resources/messages_app.h"
 #include "resources/messages_common.h"
 
@@ -27,12 +28,12 @@ namespace qzn {
 
 namespace fs = std::filesystem;
 
-namespace {
-
 bool IsRegularFile(const std::string& path) {
   std::error_code ec;
   return !path.empty() && fs::is_regular_file(fs::path(path), ec);
 }
+
+namespace {
 
 void WriteRect(CArchive& ar, const RECT& r) { ar << r.left << r.top << r.right << r.bottom; }
 void ReadRect(CArchive& ar, RECT& r) { ar >> r.left >> r.top >> r.right >> r.bottom; }
@@ -49,6 +50,23 @@ void CheckExtent(const RECT& r) {
   const std::int64_t h = static_cast<std::int64_t>(r.bottom) - r.top + 1;
   if (w < 1 || h < 1 || w > INT32_MAX || h > INT32_MAX) throw CBadExtent();
 }
+
+// A version word this program does not know: the layout after it is
+// unknown, so nothing of the file can be trusted (a version 1000 was read
+// as 9, a version 0 as an empty workspace).
+struct CUnknownVersion : CArchiveException {
+  explicit CUnknownVersion(std::int32_t v) : CArchiveException(badSchema, "project version"), version(v) {}
+  std::int32_t version;
+};
+
+// Bytes after the last item the version has: the version word does not
+// belong to the file (a version-9 file labelled 8 lost its notes'
+// placements) or the file is damaged.
+struct CBytesLeft : CArchiveException {
+  CBytesLeft(std::int32_t v, std::uint64_t n) : CArchiveException(badCount, "bytes left"), version(v), bytes(n) {}
+  std::int32_t version;
+  std::uint64_t bytes;
+};
 
 // A stored number no workspace can hold: a coordinate that is not finite
 // or lies beyond the pixels (a line's bounds and every drawing are whole
@@ -246,10 +264,12 @@ void CQznDoc::Serialize(CArchive& ar) {
     m_hiddenNotes.SerializePlacements(ar);
   } else {
     ReadRect(ar, m_extent);
-    CheckExtent(m_extent);
     ReadRect(ar, m_workRect);
     std::int32_t version = 0, threshold = 0;
-    ar >> version >> m_fFactor >> threshold;
+    ar >> version;
+    if (version < kOldestProjectVersion || version > kProjectVersion) throw CUnknownVersion(version);
+    CheckExtent(m_extent);
+    ar >> m_fFactor >> threshold;
     m_nThreshHigh = static_cast<int>(static_cast<std::uint32_t>(threshold) & 0xFFFF);
     m_nThreshLow = static_cast<int>(static_cast<std::uint32_t>(threshold) >> 16);
     for (std::string& p : m_paths) p = ar.ReadString();
@@ -296,6 +316,10 @@ void CQznDoc::Serialize(CArchive& ar) {
       m_notes.SerializePlacements(ar);
       m_hiddenNotes.SerializePlacements(ar);
     }
+    // Files before version 3 may hold members in a layout older than any
+    // read here: the old-version message has said that some data is not
+    // loaded.
+    if (version >= 3 && ar.BytesLeft() != 0) throw CBytesLeft(version, ar.BytesLeft());
     CheckNumbers(*this);
   }
   m_nVersion = 3;
@@ -361,7 +385,8 @@ int CQznDoc::SaveProject(const std::string& path) {
   int* const flags[] = {
       &m_lines.m_nModified,      &m_points.m_nModified,      &m_controlPts.m_nModified,   &m_textBlocks.m_nModified,
       &m_crossMarks.m_nModified, &m_chars.m_nModified,       &m_notes.m_nModified,        &m_nTfwModified,
-      &m_layers.m_nModified,     &m_hiddenLines.m_nModified, &m_hiddenPoints.m_nModified, &m_hiddenNotes.m_nModified};
+      &m_layers.m_nModified,     &m_hiddenLines.m_nModified, &m_hiddenPoints.m_nModified, &m_hiddenNotes.m_nModified,
+      &m_nSettingsModified};
   int kept[std::size(flags)];
   for (std::size_t i = 0; i < std::size(flags); ++i) kept[i] = *flags[i];
   auto fail = [&](const char* text) {
@@ -432,6 +457,16 @@ int CQznDoc::ReadProject(const std::string& path) {
     return 0;
   } catch (const CBadExtent&) {
     AfxMessageBox(res::text::kInvalidProjectExtent, MB_OK | MB_ICONSTOP);
+    return 0;
+  } catch (const CUnknownVersion& e) {
+    AfxMessageBox(FormatC(res::text::kUnknownProjectVersionFormat, static_cast<int>(e.version), kOldestProjectVersion,
+                          kProjectVersion),
+                  MB_OK | MB_ICONSTOP);
+    return 0;
+  } catch (const CBytesLeft& e) {
+    AfxMessageBox(FormatC(res::text::kProjectBytesLeftFormat, static_cast<int>(e.version),
+                          static_cast<unsigned long long>(e.bytes)),
+                  MB_OK | MB_ICONSTOP);
     return 0;
   } catch (const CArchiveException&) {
     AfxMessageBox(res::text::kInvalidProjectFile, MB_OK | MB_ICONSTOP);

@@ -53,8 +53,6 @@ void CQznDoc::SetSettingsModified() {
   SetModifiedFlag(true);
 }
 
-int CQznDoc::SaveModified() { return SaveDataIfModified() && SaveImageIfModified(); }
-
 int CQznDoc::ResetExtent() {
   if (!m_image.HasPixels()) return 0;
   m_extent = RECT{0, 0, m_image.width - 1, m_image.height - 1};

@@ -130,13 +130,27 @@ class CQznDoc {
   int OnOpenDocument(const std::string& path);
   // Saves the image (only) by the path's extension: JPEG, PNG, else TIFF.
   int OnSaveDocument(const std::string& path);
-  // Both questions below; true to go on closing.
+  // Both questions below; true to go on closing. The image is not asked
+  // about twice: a project saved here has asked about it already. An
+  // image saved under a name the project written before does not hold
+  // asks about the project again.
   int SaveModified();
   // "保存修改后的数据吗?" and "图像已经修改，保存吗?", each 是/否/取消: 否
   // goes on without saving, 是 saves (a save dialog when there is no path
   // yet), 取消 or a cancelled save dialog keeps everything as it was (0).
+  // The project is saved through SaveProjectWithImage.
   int SaveDataIfModified();
   int SaveImageIfModified();
+  // Before the window writes a project (at projectPath): an image without a
+  // file, or whose file is gone, asks kAskSaveImageForProject, one with
+  // unsaved changes kAskSaveImage, each 是/否/取消; 是 saves it through a
+  // save dialog (the image's path, else the project's with ".tif"), so the
+  // project names the file it is saved in. 1 to go on writing the project
+  // (saved, or 否: the project names what it named); 0 after 取消, a
+  // cancelled dialog or a failed save (said).
+  int SaveImageForProject(const std::string& projectPath);
+  // SaveImageForProject, then SaveProject. 1 when the project was written.
+  int SaveProjectWithImage(const std::string& path);
   // Any set but the image modified, or the settings above.
   bool IsDataModified() const;
   // Marks the settings modified (and the framework document).
@@ -404,12 +418,19 @@ class CQznDoc {
   // Keeps a copy of the existing project file as ".pbk". 1 also when there
   // is none.
   int BackupProjectFile(const std::string& path);
-  // The project layout: version 8 written, older versions read.
+  // The project layout: version 9 written, versions 2 to 8 read; any other
+  // version, and bytes after the last item of a file of version 3 or more,
+  // refuse the file.
   void Serialize(CArchive& ar);
 
  private:
   // Computes the threshold pair from the area's histogram and stores it.
   int AutoThreshold(int left, int top, int width, int height);
+  // The TIFF save dialog, proposing that name, and the image written where
+  // it says. 1, or 0 when cancelled or failed (said).
+  int SaveImageToChosenFile(const std::string& proposed);
+  // SaveModified's: the project saved in it asked about the image.
+  int m_nImageAskedWithProject = 0;
   // Turns the image read from a TIFF to the picture its Orientation tag
   // describes (2 to 8; 1 is as stored).
   void TurnToOrientation(int orientation);

@@ -210,7 +210,12 @@ int CQznDoc::OnOpenDocument(const std::string& path) {
       // A project moved together with its image, or written on Windows,
       // finds it beside itself.
       const std::string found = FindProjectImage(path, image);
+      const std::string stored = image;
       image = !found.empty() ? found : AskFilePath(OpenImageDialog(FileNameOf(image)));
+      // No image chosen: the lines open on their own, and the user is told
+      // which file the project names.
+      if (image.empty())
+        AfxMessageBox(FormatC(res::text::kProjectImageMissingFormat, stored.c_str()), MB_OK | MB_ICONEXCLAMATION);
     }
     if (!image.empty() && !LoadImageFile(image)) AfxMessageBox(res::text::kImageReadError, MB_OK | MB_ICONSTOP);
   }
@@ -392,12 +397,12 @@ int CQznDoc::SaveDataIfModified() {
   const int answer = AfxMessageBox(res::text::kAskSaveData, MB_YESNOCANCEL | MB_ICONQUESTION);
   if (answer == IDNO) return 1;
   if (answer != IDYES) return 0;
-  if (!m_paths[kPathProject].empty()) return SaveProject(m_paths[kPathProject]);
+  if (!m_paths[kPathProject].empty()) return SaveProjectWithImage(m_paths[kPathProject]);
   const std::string start =
       m_image.HasPixels() && !m_paths[kPathImage].empty() ? WithExtension(m_paths[kPathImage], ".prj") : "*.prj";
   const std::string chosen = AskFilePath(SaveDialog("prj", start, res::text::kProjectFileFilter));
   if (chosen.empty()) return 0;
-  return SaveProject(chosen);
+  return SaveProjectWithImage(chosen);
 }
 
 int CQznDoc::SaveImageIfModified() {
@@ -407,14 +412,52 @@ int CQznDoc::SaveImageIfModified() {
   const int answer = AfxMessageBox(res::text::kAskSaveImage, MB_YESNOCANCEL | MB_ICONQUESTION);
   if (answer == IDNO) return 1;
   if (answer != IDYES) return 0;
-  const std::string chosen = AskFilePath(
-      SaveDialog("tif", m_paths[kPathImage].empty() ? "*.tif" : m_paths[kPathImage], res::text::kTiffFileFilter));
+  return SaveImageToChosenFile(m_paths[kPathImage].empty() ? "*.tif" : m_paths[kPathImage]);
+}
+
+int CQznDoc::SaveModified() {
+  m_nImageAskedWithProject = 0;
+  if (!SaveDataIfModified()) return 0;
+  // The project just saved asked about the image before it named it.
+  if (m_nImageAskedWithProject) return 1;
+  const bool projectCurrent = !IsDataModified();
+  if (!SaveImageIfModified()) return 0;
+  // The image saved under a name its project, written before, does not
+  // name: the project is asked about again, so that it names the image.
+  if (projectCurrent && IsDataModified()) return SaveDataIfModified();
+  return 1;
+}
+
+int CQznDoc::SaveImageToChosenFile(const std::string& proposed) {
+  const std::string chosen = AskFilePath(SaveDialog("tif", proposed, res::text::kTiffFileFilter));
   if (chosen.empty()) return 0;
   if (!OnSaveDocument(chosen)) {
     AfxMessageBox(res::text::kSaveImageError, MB_OK | MB_ICONEXCLAMATION);
     return 0;
   }
   return 1;
+}
+
+int CQznDoc::SaveImageForProject(const std::string& projectPath) {
+  if (!m_image.HasPixels()) return 1;
+  // A project keeps the image's path, not its pixels: an image with no file
+  // (a mosaic, a composite, a scan) or one whose file is gone would be
+  // named by nothing, or by a path where nothing is, and one with unsaved
+  // changes by a file that lacks them.
+  const bool hasFile = IsRegularFile(m_paths[kPathImage]);
+  if (hasFile && !m_nImageModified) return 1;
+  m_nImageAskedWithProject = 1;
+  const int answer = AfxMessageBox(hasFile ? res::text::kAskSaveImage : res::text::kAskSaveImageForProject,
+                                   MB_YESNOCANCEL | MB_ICONQUESTION);
+  if (answer == IDNO) return 1;
+  if (answer != IDYES) return 0;
+  const std::string proposed = !m_paths[kPathImage].empty() ? m_paths[kPathImage] : WithExtension(projectPath, ".tif");
+  return SaveImageToChosenFile(proposed);
+}
+
+int CQznDoc::SaveProjectWithImage(const std::string& path) {
+  if (!SaveImageForProject(path)) return 0;
+  return SaveProject(path);
 }
 
 // ---- saving the image ---------------------------------------------------------
@@ -444,6 +487,9 @@ int CQznDoc::OnSaveDocument(const std::string& path) {
       return 0;
     }
   }
+  // A project already written names the image by its old name, or by
+  // none: until it is saved again it does not describe the workspace.
+  if (path != m_paths[kPathImage] && !m_paths[kPathProject].empty()) SetSettingsModified();
   m_paths[kPathImage] = path;
   m_nImageModified = 0;
   return 1;

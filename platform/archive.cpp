@@ -2,6 +2,7 @@
 
 #include "platform/atomicfile.h"
 #include "platform/textfile.h"
+#include "platform/utf8.h"
 
 #include <bit>
 #include <cstdarg>
@@ -275,8 +276,8 @@ std::uint32_t CArchive::ReadCount(std::size_t minElementBytes) {
 namespace {
 // The framework's string length: a byte below 0xFF; else 0xFF and a uint16
 // below 0xFFFE; else 0xFF 0xFFFF and a uint32. 0xFF 0xFFFE marks a UTF-16
-// string (never written here, read for completeness), whose length follows
-// again in the same form, counted in 16-bit units.
+// string, whose length follows again in the same form, counted in 16-bit
+// units.
 std::uint32_t ReadStringLength(CArchive& ar, bool& utf16) {
   utf16 = false;
   std::uint8_t b;
@@ -294,6 +295,41 @@ std::uint32_t ReadStringLength(CArchive& ar, bool& utf16) {
   std::uint32_t d;
   ar >> d;
   return d;
+}
+
+void WriteStringLength(CArchive& ar, std::uint64_t n, const char* unit) {
+  if (n < 0xFF) {
+    ar << static_cast<std::uint8_t>(n);
+  } else if (n < 0xFFFE) {
+    ar << static_cast<std::uint8_t>(0xFF) << static_cast<std::uint16_t>(n);
+  } else if (n < 0xFFFFFFFFu) {
+    ar << static_cast<std::uint8_t>(0xFF) << static_cast<std::uint16_t>(0xFFFF) << static_cast<std::uint32_t>(n);
+  } else {
+    Throw(CArchiveException::badCount, "string of %llu %s is too long", static_cast<ull>(n), unit);
+  }
+}
+
+// The UTF-16LE code units of a UTF-8 text. A byte that starts no character
+// and a code point UTF-16 cannot hold become U+FFFD.
+std::vector<std::uint8_t> Utf16Units(std::string_view utf8) {
+  std::vector<std::uint8_t> out;
+  out.reserve(utf8.size() * 2);
+  auto unit = [&out](std::uint32_t u) {
+    out.push_back(static_cast<std::uint8_t>(u & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(u >> 8));
+  };
+  for (std::size_t i = 0; i < utf8.size();) {
+    std::uint32_t cp = NextCodePoint(utf8, i);
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) cp = 0xFFFD;
+    if (cp < 0x10000) {
+      unit(cp);
+    } else {
+      cp -= 0x10000;
+      unit(0xD800 + (cp >> 10));
+      unit(0xDC00 + (cp & 0x3FF));
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -317,18 +353,19 @@ void AppendUtf8(std::string& out, std::uint32_t cp) {
 }
 
 void CArchive::WriteString(std::string_view utf8) {
-  std::string gbk = Utf8ToGbk(utf8);
-  const std::size_t n = gbk.size();
-  if (n < 0xFF) {
-    *this << static_cast<std::uint8_t>(n);
-  } else if (n < 0xFFFE) {
-    *this << static_cast<std::uint8_t>(0xFF) << static_cast<std::uint16_t>(n);
-  } else if (n < 0xFFFFFFFFu) {
-    *this << static_cast<std::uint8_t>(0xFF) << static_cast<std::uint16_t>(0xFFFF) << static_cast<std::uint32_t>(n);
-  } else {
-    Throw(CArchiveException::badCount, "string of %llu bytes is too long", static_cast<ull>(n));
+  // Code page 936, as every reader of these files expects, whenever it holds
+  // the whole text; a text with a letter it lacks (Ø, ñ, an emoji) goes out
+  // in the framework's UTF-16 form instead of losing the letter to '?'.
+  if (GbkHolds(utf8)) {
+    const std::string gbk = Utf8ToGbk(utf8);
+    WriteStringLength(*this, gbk.size(), "bytes");
+    Write(gbk.data(), gbk.size());
+    return;
   }
-  Write(gbk.data(), n);
+  const std::vector<std::uint8_t> units = Utf16Units(utf8);
+  *this << static_cast<std::uint8_t>(0xFF) << static_cast<std::uint16_t>(0xFFFE);
+  WriteStringLength(*this, units.size() / 2, "UTF-16 units");
+  Write(units.data(), units.size());
 }
 
 std::string CArchive::ReadString() {

@@ -3,7 +3,9 @@
 //
 //  counts   uint16, or 0xFFFF followed by uint32 for 0xFFFF and more
 //  strings  1-byte length; or 0xFF + uint16; or 0xFF 0xFFFF + uint32. The
-//           bytes are code page 936 on disk and UTF-8 in memory.
+//           bytes are code page 936 on disk and UTF-8 in memory. A text
+//           code page 936 cannot hold whole is stored as 0xFF 0xFFFE, then
+//           its length in UTF-16 units in the same form, then the units.
 //  objects  a uint16 tag: 0 null; 0xFFFF a new class (uint16 schema, uint16
 //           name length, name) followed by the object; 0x8000|i a class seen
 //           before as index i, followed by the object; a plain index i an
@@ -142,7 +144,9 @@ class CArchive {
   void WriteCount(std::uint32_t n);
   std::uint32_t ReadCount(std::size_t minElementBytes = 1);
 
-  // Strings, UTF-8 in memory, code page 936 in the archive.
+  // Strings, UTF-8 in memory, code page 936 in the archive; a text with a
+  // letter code page 936 lacks is written in the UTF-16 form, so none is
+  // lost (files of ordinary text stay byte for byte what they were).
   void WriteString(std::string_view utf8);
   std::string ReadString();
 

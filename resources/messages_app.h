@@ -36,6 +36,12 @@ inline constexpr const char kUsedWorldFile[] = "使用 world 文件作为空间�
 inline constexpr const char kUsedTabFile[] = "使用 tab 文件作为空间参照: ";
 inline constexpr const char kAskSaveData[] = "保存修改后的数据吗?";
 inline constexpr const char kAskSaveImage[] = "图像已经修改，保存吗?";
+// Before a project is saved whose image has no file (a mosaic, a composite,
+// a scan) or whose file is gone.
+inline constexpr const char kAskSaveImageForProject[] =
+    "图像还没有保存为文件。方案只记录图像文件的路径, 不保存图像本身。\n先保存图像吗?";
+// The image a project names is not found and none was chosen: its path.
+inline constexpr const char kProjectImageMissingFormat[] = "找不到方案的图像文件:\n%s\n只打开了方案中的矢量数据。";
 inline constexpr const char kSaveImageError[] = "保存图像出错。";
 inline constexpr const char kJpegOnlyGreyOrRgb[] = "只有灰度和 24 位 RGB 图像可以保存为 JPEG。";
 inline constexpr const char kJpegSaveError[] = "保存图像为 JPEG 格式时出错。";
@@ -50,6 +56,12 @@ inline constexpr const char kCannotOpenProject[] = "不能打开方案。";
 inline constexpr const char kInvalidProjectFile[] = "错误: 无效的方案文件。";
 inline constexpr const char kCannotReadProjectFile[] = "错误: 不能读取方案文件。";
 inline constexpr const char kInvalidProjectExtent[] = "错误: 方案的工作区范围无效。";
+// The file's version, then the oldest and the newest version read.
+inline constexpr const char kUnknownProjectVersionFormat[] =
+    "错误: 无效的方案文件。版本号 %d 不是本程序能读取的版本 (%d 到 %d)。";
+// The file's version, then the bytes left after its last item.
+inline constexpr const char kProjectBytesLeftFormat[] =
+    "错误: 无效的方案文件。按版本 %d 读完全部内容后还剩 %llu 个字节。";
 
 // ---- image commands -------------------------------------------------------------------
 inline constexpr const char kNoSpaceToConvert[] = "没有足够的空间进行转换。";

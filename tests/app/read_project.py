@@ -3,7 +3,9 @@
 
 Written from the stored layout alone, as a check on the program's writer:
 little-endian; counts as uint16 (0xFFFF then uint32); strings with a 1-byte
-length (0xFF then uint16, 0xFF 0xFFFF then uint32) in code page 936; objects
+length (0xFF then uint16, 0xFF 0xFFFF then uint32) in code page 936, or,
+after the marker 0xFF 0xFFFE, a length of the same form counting UTF-16LE
+units and the units; objects
 behind uint16 tags (0xFFFF new class with schema and name, 0x8000|i a class
 seen before, 0x7FFF then uint32 once indexes reach 0x7FFF, 0x80000000 marking
 classes); one index counter from 1 over classes and objects.
@@ -40,13 +42,19 @@ class Reader:
         n = self.u16()
         return self.u32() if n == 0xFFFF else n
 
-    def string(self):
+    def length(self):
         n = self.u8()
         if n == 0xFF:
             n = self.u16()
             if n == 0xFFFF:
                 n = self.u32()
-        return self.take(n).decode("gbk")
+        return n
+
+    def string(self):
+        if self.data[self.pos:self.pos + 3] == b"\xff\xfe\xff":
+            self.take(3)
+            return self.take(2 * self.length()).decode("utf-16-le")
+        return self.take(self.length()).decode("gbk")
 
     def obj(self, expected, body):
         """One tagged object; body(reader) reads its record."""

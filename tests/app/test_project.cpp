@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <map>
@@ -16,6 +17,7 @@
 #include "app/qzndoc.h"
 #include "platform/host.h"
 #include "platform/textfile.h"
+#include "raster/imagefile.h"
 #include "tests/app/project_test_util.h"
 #include "tests/app/qzndoc_test_util.h"
 #include "tests/support/testutil.h"
@@ -379,6 +381,7 @@ TEST(ProjectFile, AFailedSaveLeavesProjectAndBackupAlone) {
   for (int i = 0; i < 2000; ++i) projfix::AddLine(doc.m_lines, 1, 1.0f, {{0, 0}, {9, 9}}, RECT{0, 0, 10, 10});
   doc.m_lines.m_nModified = 1;
   doc.m_notes.m_nModified = 1;
+  doc.m_nSettingsModified = 1;  // say, the image saved under a name the project does not hold yet
   struct rlimit old {};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
   auto previous = signal(SIGXFSZ, SIG_IGN);
@@ -396,6 +399,7 @@ TEST(ProjectFile, AFailedSaveLeavesProjectAndBackupAlone) {
   // Nothing was saved, so the changes still count as unsaved.
   EXPECT_EQ(doc.m_lines.m_nModified, 1);
   EXPECT_EQ(doc.m_notes.m_nModified, 1);
+  EXPECT_EQ(doc.m_nSettingsModified, 1);
 
   // A target that cannot be a file.
   svc.messages.clear();
@@ -482,6 +486,140 @@ TEST(ProjectFile, ADamagedProjectFailsAndLeavesTheWorkspaceAsItWas) {
   EXPECT_EQ(doc.m_paths[CQznDoc::kPathProject], "/old/one.prj");
 }
 
+// A version the program does not know, and a file with bytes after the
+// last item its version has, are refused with a message that names the
+// version; the workspace stays as it was. Files found by fuzzing: a version
+// 1000 was read as 9, a version 0 opened as an empty workspace, a version-9
+// file labelled 8 lost its notes' placements without a word.
+TEST(ProjectFile, UnknownVersionsAndBytesAfterTheLastItemAreRefused) {
+  CScriptedHost svc;
+  CHostScope scope(&svc);
+  TempDir dir;
+  CQznDoc doc;
+  projfix::AddLine(doc.m_lines, 0, 3.0f, {{1, 1}, {2, 2}}, RECT{0, 0, 3, 3});
+  doc.m_paths[CQznDoc::kPathProject] = "/old/one.prj";
+  const auto before = Stored(doc);
+  auto unknown = [](int v) { return FormatC("错误: 无效的方案文件。版本号 %d 不是本程序能读取的版本 (2 到 9)。", v); };
+  auto left = [](int v, int n) {
+    return FormatC("错误: 无效的方案文件。按版本 %d 读完全部内容后还剩 %d 个字节。", v, n);
+  };
+  auto refused = [&](const std::string& path, const std::string& message) {
+    SCOPED_TRACE(path);
+    svc.messages.clear();
+    EXPECT_EQ(doc.ReadProject(path), 0);
+    EXPECT_EQ(svc.Texts(), std::vector<std::string>{message});
+    EXPECT_EQ(Stored(doc), before);
+    EXPECT_EQ(doc.m_paths[CQznDoc::kPathProject], "/old/one.prj");
+  };
+  const std::string fixtures = "tests/fixtures/damaged/readers/prj/";
+  refused(qzntest::SourcePath(fixtures + "version-1000.prj"), unknown(1000));
+  refused(qzntest::SourcePath(fixtures + "version-0.prj"), unknown(0));
+  refused(qzntest::SourcePath(fixtures + "version-9-labelled-8.prj"), left(8, 24));  // three notes and a hidden one
+
+  // A whole version-9 file with its version word changed (item 3, at byte
+  // 32): the numbers outside 2 to 9 are unknown; 3 to 8 leave the items
+  // the file has beyond them (the placements: 16 bytes after 8).
+  const std::vector<std::uint8_t> good = CurrentVersionBytes();
+  const std::string path = dir.file("relabelled.prj");
+  auto relabelled = [&](int v) {
+    std::vector<std::uint8_t> b = good;
+    for (int i = 0; i < 4; ++i) b[32 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i));
+    qzntest::WriteFileBytes(path, b);
+    return path;
+  };
+  for (int v : {-5, 0, 1, 10, 1000, INT32_MIN}) refused(relabelled(v), unknown(v));
+  refused(relabelled(8), left(8, 16));
+  refused(relabelled(7), left(7, 16 + 30));
+  refused(relabelled(5), left(5, 16 + 30 + 4 + 20));
+
+  // One byte more after a file of each version from 3.
+  for (int v = 3; v <= 9; ++v) {
+    Bytes x;
+    Head(x, v);
+    if (v >= 4) x.i32(300).i32(40);
+    MemberSets(x);
+    if (v >= 5) ItemsAfterTheSets(x, v);
+    if (v >= 9) x.u32(1).u32(2 | 3 << 8 | 4 << 16).u32(1).u32(0);
+    qzntest::WriteFileBytes(path, x.b);
+    CQznDoc whole;
+    EXPECT_EQ(whole.ReadProject(path), 1) << v;
+    x.u8(0);
+    qzntest::WriteFileBytes(path, x.b);
+    refused(path, left(v, 1));
+  }
+
+  // A version-2 file reads its first items only, whatever follows them: the
+  // old-version message says so.
+  Bytes old;
+  Head(old, 2);
+  MemberSets(old);
+  qzntest::WriteFileBytes(path, old.b);
+  svc.messages.clear();
+  CQznDoc two;
+  EXPECT_EQ(two.ReadProject(path), 1);
+  EXPECT_EQ(svc.Texts(), std::vector<std::string>{"这是一个旧版本的文件。一些数据可能不能载入。"});
+  EXPECT_EQ(two.m_paths[CQznDoc::kPathImage], "/maps/图1.tif");
+}
+
+// Texts with letters code page 936 lacks (a CAD label's Ø, an ñ, an emoji, a
+// layer called Łódź) are kept in the archive's UTF-16 form and come back
+// whole, from every place the project keeps a text; texts code page 936
+// holds keep its bytes (the byte-for-byte test above).
+TEST(ProjectFile, TextsOutsideTheCodePageComeBackWhole) {
+  CScriptedHost svc;
+  CHostScope scope(&svc);
+  TempDir dir;
+  CQznDoc doc;
+  FillDoc(doc);
+  const std::vector<std::string> notes = {"Ø20 孔", "Café ü ñ", "⌀5 Ω", "emoji 😀 end", "Zürich–Genève"};
+  for (const std::string& t : notes) doc.m_notes.AddNote(RECT{5, 5, 60, 20}, t);
+  doc.m_hiddenNotes.AddNote(RECT{1, 1, 9, 9}, "Ærø Ålesund")->m_nID = 2;
+  doc.m_layers.GetAt(1).m_strName = "Łódź 道路";
+  doc.m_paths[CQznDoc::kPathImage] = "/maps/España/hoja ñ.tif";
+  doc.m_paths[CQznDoc::kPathVector] = "/out/H₂O.dxf";
+  doc.m_notes.m_strFileName = "/notes/naïve façade.nts";
+  doc.m_textBlocks.m_strFileName = "/blocks/Ø.blk";
+  doc.m_chars.m_strDescription = "ℓ 数字";
+  const std::string path = dir.file("letters.prj");
+  ASSERT_EQ(doc.SaveProject(path), 1);
+
+  // The framework's UTF-16 form: 0xFF 0xFFFE, the length in units, the
+  // units; "Ø20 孔" is U+00D8 '2' '0' ' ' U+5B54.
+  const std::vector<std::uint8_t> bytes = qzntest::ReadFileBytes(path);
+  const std::vector<std::uint8_t> form = qzntest::FromHex("ff fe ff 05 d8 00 32 00 30 00 20 00 54 5b");
+  EXPECT_NE(std::search(bytes.begin(), bytes.end(), form.begin(), form.end()), bytes.end());
+
+  CQznDoc back;
+  ASSERT_EQ(back.ReadProject(path), 1);
+  EXPECT_TRUE(svc.messages.empty());
+  std::vector<std::string> read;
+  for (const CNote* n : back.m_notes) read.push_back(n->m_strText);
+  std::vector<std::string> expected = {"高程 17"};
+  expected.insert(expected.end(), notes.begin(), notes.end());
+  EXPECT_EQ(read, expected);
+  EXPECT_EQ(back.m_hiddenNotes.GetTail()->m_strText, "Ærø Ålesund");
+  EXPECT_EQ(back.m_layers.GetAt(1).m_strName, "Łódź 道路");
+  EXPECT_EQ(back.m_paths[CQznDoc::kPathImage], "/maps/España/hoja ñ.tif");
+  EXPECT_EQ(back.m_paths[CQznDoc::kPathVector], "/out/H₂O.dxf");
+  EXPECT_EQ(back.m_notes.m_strFileName, "/notes/naïve façade.nts");
+  EXPECT_EQ(back.m_textBlocks.m_strFileName, "/blocks/Ø.blk");
+  EXPECT_EQ(back.m_chars.m_strDescription, "ℓ 数字");
+  EXPECT_EQ(Stored(back), Stored(doc));
+
+  // The reader written from the layout reads the same texts.
+  QZN_REQUIRE_ORACLE(qzntest::HavePythonModules({"json"}), "python3")
+  std::string out;
+  ASSERT_EQ(qzntest::RunCommand(qzntest::Python() + " " + qzntest::SourcePath("tests/app/read_project.py") + " " + path,
+                                &out),
+            0)
+      << out;
+  EXPECT_NE(out.find("notes 高程 17|Ø20 孔|Café ü ñ|⌀5 Ω|emoji 😀 end|Zürich–Genève\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("hidden_notes x|Ærø Ålesund\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("layers 0|Łódź 道路|水系\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("image /maps/España/hoja ñ.tif\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("bytes_left 0\n"), std::string::npos) << out;
+}
+
 TEST(ProjectFile, ImagesNamedByTheWindowsProgramAreFound) {
   TempDir dir;
   fs::create_directories(dir.file("moved"));
@@ -546,6 +684,10 @@ TEST(ProjectFile, AnImageThatCannotBeFoundIsAskedForThroughTheHost) {
     CQznDoc doc;
     ASSERT_EQ(doc.OnOpenDocument(dir.file("work.prj")), 1);  // cancelled: the project opens without an image
     EXPECT_EQ(doc.m_image.HasPixels(), chosen);
+    // Cancelled, the user is told which file the project names.
+    EXPECT_EQ(host.Texts(), chosen ? std::vector<std::string>{}
+                                   : std::vector<std::string>{
+                                         "找不到方案的图像文件:\nE:\\Scans\\gone.tif\n只打开了方案中的矢量数据。"});
     ASSERT_EQ(host.fileDialogs.size(), 1u);
     const FileDialogRequest& d = host.fileDialogs[0];
     EXPECT_EQ(d.kind, FileDialogKind::open);
@@ -556,6 +698,152 @@ TEST(ProjectFile, AnImageThatCannotBeFoundIsAskedForThroughTheHost) {
     ASSERT_EQ(filters.size(), 9u);
     EXPECT_EQ(filters.front().patterns, "*.tif;*.bmp;*.hdr;*.gif;*.jpg;*.rlc;*.png");
     EXPECT_EQ(filters.back().description, "所有文件 (*.*)");
+  }
+}
+
+// A project names the image the workspace shows: an image without a file (a
+// mosaic, a composite, a scan) is saved, when the user says so, before the
+// project that names it; one with unsaved changes likewise. Saved over an
+// unsaved mosaic the project named no image, and opened on white without a
+// word.
+TEST(ProjectFile, AProjectNamesTheImageSavedBeforeIt) {
+  TempDir dir;
+  const std::string prj = dir.file("road9.prj");
+  const std::string tif = dir.file("road9_mosaic.tif");
+  const char* askNoFile = "图像还没有保存为文件。方案只记录图像文件的路径, 不保存图像本身。\n先保存图像吗?";
+  // The workspace of a new mosaic: an image in memory only, and lines.
+  auto mosaic = [](CQznDoc& doc) {
+    doctest::MakeGrey(doc.m_image, 40, 30);
+    doctest::DrawLine(doc.m_image, 5, 5, 30, 20, 3);
+    doc.ResetExtent();
+    doc.SetImageModified(1);
+    projfix::AddLine(doc.m_lines, 0, 1.0f, {{1, 1}, {8, 8}}, RECT{0, 0, 9, 9});
+    doc.SetLinesModified(1);
+  };
+  auto reopened = [&](std::vector<std::string> messages) {
+    CScriptedHost host;
+    CHostScope scope(&host);
+    auto doc = std::make_unique<CQznDoc>();
+    EXPECT_EQ(doc->OnOpenDocument(prj), 1);
+    EXPECT_EQ(host.Texts(), messages);
+    EXPECT_EQ(doc->m_lines.GetCount(), 1);
+    return doc;
+  };
+  {
+    // 是: the image is saved where the user says (proposed beside the
+    // project), and the project names it.
+    CScriptedHost host;
+    CHostScope scope(&host);
+    CQznDoc doc;
+    mosaic(doc);
+    host.answers = {IDYES};
+    host.fileAnswers = {{tif}};
+    ASSERT_EQ(doc.SaveProjectWithImage(prj), 1);
+    ASSERT_EQ(host.Texts(), std::vector<std::string>{askNoFile});
+    EXPECT_EQ(host.messages[0].style, unsigned(MB_YESNOCANCEL | MB_ICONQUESTION));
+    ASSERT_EQ(host.fileDialogs.size(), 1u);
+    EXPECT_EQ(host.fileDialogs[0].fileName, dir.file("road9.tif"));
+    EXPECT_EQ(host.fileDialogs[0].defaultExtension, "tif");
+    EXPECT_EQ(GetImageFileType(tif), kImageTypeTiff);
+    EXPECT_EQ(doc.m_nImageModified, 0);
+    EXPECT_FALSE(doc.IsDataModified());
+    // Closing asks nothing more.
+    EXPECT_EQ(doc.SaveModified(), 1);
+    EXPECT_EQ(host.messages.size(), 1u);
+    auto back = reopened({});
+    EXPECT_EQ(back->m_paths[CQznDoc::kPathImage], tif);
+    EXPECT_EQ(back->m_image.width, 40);
+  }
+  {
+    // 取消, or the image's save dialog cancelled: no project is written.
+    for (const std::deque<int>& answers : {std::deque<int>{IDCANCEL}, std::deque<int>{IDYES}}) {
+      CScriptedHost host;
+      CHostScope scope(&host);
+      CQznDoc doc;
+      mosaic(doc);
+      host.answers = answers;
+      EXPECT_EQ(doc.SaveProjectWithImage(dir.file("none.prj")), 0);
+      EXPECT_FALSE(fs::exists(dir.file("none.prj")));
+      EXPECT_TRUE(doc.IsDataModified());
+      EXPECT_EQ(doc.m_nImageModified, 1);
+    }
+  }
+  {
+    // 否 when saving, 是 when closing: the image saved at the close is not
+    // what the project names, so the project is asked about once more and
+    // then names it.
+    fs::remove(tif);
+    CScriptedHost host;
+    CHostScope scope(&host);
+    CQznDoc doc;
+    mosaic(doc);
+    host.answers = {IDNO};
+    ASSERT_EQ(doc.SaveProjectWithImage(prj), 1);
+    EXPECT_EQ(doc.m_paths[CQznDoc::kPathImage], "");
+    reopened({});  // a project of lines alone
+    host.messages.clear();
+    host.answers = {IDYES, IDYES};
+    host.fileAnswers = {{tif}};
+    EXPECT_EQ(doc.SaveModified(), 1);
+    EXPECT_EQ(host.Texts(), (std::vector<std::string>{"图像已经修改，保存吗?", "保存修改后的数据吗?"}));
+    EXPECT_FALSE(doc.IsDataModified());
+    EXPECT_EQ(reopened({})->m_image.width, 40);
+  }
+  {
+    // Closing a workspace whose data and image are both unsaved: the data
+    // question saves the project, which asks about the image first; the
+    // image is not asked about again.
+    fs::remove(prj);
+    fs::remove(tif);
+    CScriptedHost host;
+    CHostScope scope(&host);
+    CQznDoc doc;
+    mosaic(doc);
+    host.answers = {IDYES, IDYES};
+    host.fileAnswers = {{prj}, {tif}};
+    EXPECT_EQ(doc.SaveModified(), 1);
+    EXPECT_EQ(host.Texts(), (std::vector<std::string>{"保存修改后的数据吗?", askNoFile}));
+    EXPECT_EQ(reopened({})->m_image.width, 40);
+    // 否 to the image there lets it go at the close: no second question.
+    CQznDoc other;
+    mosaic(other);
+    host.messages.clear();
+    host.answers = {IDYES, IDNO};
+    host.fileAnswers = {{dir.file("other.prj")}};
+    EXPECT_EQ(other.SaveModified(), 1);
+    EXPECT_EQ(host.Texts(), (std::vector<std::string>{"保存修改后的数据吗?", askNoFile}));
+  }
+  {
+    // An image with a file and unsaved changes: the question of the close,
+    // the save dialog proposing its own file. 否 keeps the file as it was,
+    // named by the project.
+    CScriptedHost host;
+    CHostScope scope(&host);
+    CQznDoc doc;
+    ASSERT_EQ(doc.OnOpenDocument(tif), 1);
+    doc.SetImageModified(1);
+    host.answers = {IDNO};
+    ASSERT_EQ(doc.SaveProjectWithImage(prj), 1);
+    EXPECT_EQ(host.Texts(), std::vector<std::string>{"图像已经修改，保存吗?"});
+    EXPECT_TRUE(host.fileDialogs.empty());
+    EXPECT_EQ(doc.m_nImageModified, 1);
+    host.answers = {IDYES};
+    host.fileAnswers = {{tif}};
+    ASSERT_EQ(doc.SaveProjectWithImage(prj), 1);
+    ASSERT_EQ(host.fileDialogs.size(), 1u);
+    EXPECT_EQ(host.fileDialogs[0].fileName, tif);
+    EXPECT_EQ(doc.m_nImageModified, 0);
+    // Saved and unchanged: nothing is asked.
+    host.messages.clear();
+    ASSERT_EQ(doc.SaveProjectWithImage(prj), 1);
     EXPECT_TRUE(host.messages.empty());
+    // Its file gone: asked as for an image without one, the old name proposed.
+    fs::remove(tif);
+    host.answers = {IDYES};
+    host.fileAnswers = {{tif}};
+    ASSERT_EQ(doc.SaveProjectWithImage(prj), 1);
+    EXPECT_EQ(host.Texts(), std::vector<std::string>{askNoFile});
+    EXPECT_EQ(host.fileDialogs.back().fileName, tif);
+    EXPECT_TRUE(fs::exists(tif));
   }
 }

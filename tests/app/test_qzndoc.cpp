@@ -293,12 +293,13 @@ TEST(QznDocOpen, OnlyTheFilesOwnExtensionCounts) {
   EXPECT_TRUE(ui.messages.empty());
 
   // A project file, in any case, goes to the project reader: this one is
-  // no project (a shapefile's projection text), so the open fails with the
-  // reader's one message.
+  // no project (a shapefile's projection text, whose bytes 32 to 35 are
+  // read as the version), so the open fails with the reader's one message.
   qzntest::WriteFileText(dir.file("work.PRJ"), "GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\"]]");
   CQznDoc doc;
   EXPECT_EQ(doc.OnOpenDocument(dir.file("work.PRJ")), 0);
-  EXPECT_EQ(Texts(ui), (std::vector<std::string>{"错误: 无效的方案文件。"}));
+  EXPECT_EQ(Texts(ui),
+            (std::vector<std::string>{"错误: 无效的方案文件。版本号 828330823 不是本程序能读取的版本 (2 到 9)。"}));
   EXPECT_FALSE(doc.m_image.HasPixels());
 }
 

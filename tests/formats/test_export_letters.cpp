@@ -3,7 +3,8 @@
 // ezdxf and our reader read the file written back as ezdxf reads the file
 // imported; shapefile and MIF tables go UTF-8 when a note needs it, which
 // OGR reads; files that cannot carry a character (SDL, IGES's file name, the
-// notes file) still get '?' but the user is told which texts lose which.
+// notes file) still get '?' but the user is told which texts lose which;
+// the project file keeps them all.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -88,7 +89,8 @@ class ExportLetters : public ImportTest {
 // page lacks: ezdxf reads the file written back as it reads the original,
 // and so does our reader, without a word to the user. The written file
 // keeps every character as CAD's escape, an emoji as its surrogate pair,
-// and a backslash that would start an escape as an escape of its own.
+// and a backslash that would start an escape as an escape of its own. A
+// project saved and opened again reads as ezdxf reads the original too.
 TEST_F(ExportLetters, DxfWrittenBackReadsAsEzdxfReadsTheOriginal) {
   QZN_REQUIRE_PYTHON_MODULES("ezdxf");
   for (const char* file : {"intl.dxf", "utf8-texts-outside-cp936.dxf", "diam.dxf"}) {
@@ -106,6 +108,14 @@ TEST_F(ExportLetters, DxfWrittenBackReadsAsEzdxfReadsTheOriginal) {
     d.m_notes.AddNote(RECT{10, 10, 200, 30}, "C:\\U+0041\\M+5B8F0 \\u+00f1 ñ")->m_nID =
         static_cast<std::int16_t>(layer->m_nID);
     want = OurTexts(d);
+
+    // The project keeps every one of them too (方案另存为, then opened
+    // again), where code page 936 left '?'.
+    const std::string project = dir.file("labels.prj");
+    ASSERT_EQ(d.SaveProject(project), 1);
+    CQznDoc reopened;
+    ASSERT_EQ(reopened.ReadProject(project), 1);
+    EXPECT_EQ(OurTexts(reopened), want);
 
     const std::string back = dir.file("back.dxf");
     host.messages.clear();

@@ -279,6 +279,39 @@ TEST(Archive, ReadsUtf16MarkedStrings) {
   EXPECT_EQ(in.BytesLeft(), 0u);
 }
 
+// A text with a letter code page 936 lacks is written in the UTF-16 form
+// the framework reads, its length in the same three forms as a byte
+// length's, counted in units; texts code page 936 holds stay in it.
+TEST(Archive, TextsCodePage936LacksAreWrittenAsUtf16) {
+  const struct {
+    std::string text;
+    const char* hex;  // the start of what is written
+  } cases[] = {
+      {"Ø20 孔", "ff fe ff 05 d8 00 32 00 30 00 20 00 54 5b"},
+      {"A\xF0\x9F\x98\x80", "ff fe ff 03 41 00 3d d8 00 de"},  // an emoji: a surrogate pair
+      {"ñ" + Repeat('a', 253), "ff fe ff fe f1 00 61 00"},
+      {"ñ" + Repeat('a', 254), "ff fe ff ff ff 00 f1 00 61 00"},
+      {"ñ" + Repeat('a', 0xFFFC), "ff fe ff ff fd ff f1 00"},
+      // 0xFFFE units would read as the marker again: the long form.
+      {"ñ" + Repeat('a', 0xFFFD), "ff fe ff ff ff ff fe ff 00 00 f1 00"},
+      {"中文 Ω ±0.5 ℃", "10 d6 d0 ce c4 20 a6 b8 20 a1 c0 30 2e 35 20 a1 e6"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.hex);
+    CArchive out;
+    out.WriteString(c.text);
+    out.WriteString("tail");
+    const std::vector<std::uint8_t> start = FromHex(c.hex);
+    ASSERT_GE(Bytes(out).size(), start.size());
+    EXPECT_EQ(Hex(std::vector<std::uint8_t>(Bytes(out).begin(), Bytes(out).begin() + static_cast<long>(start.size()))),
+              Hex(start));
+    CArchive in(Bytes(out));
+    EXPECT_EQ(in.ReadString(), c.text);
+    EXPECT_EQ(in.ReadString(), "tail");
+    EXPECT_EQ(in.BytesLeft(), 0u);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Objects
 

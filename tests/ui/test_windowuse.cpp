@@ -997,7 +997,8 @@ TEST_F(WindowUse, AShapefilesProjectionTextOpenedAsAProjectGivesOneMessage) {
   host->answers.push_back(IDOK);
   EXPECT_EQ(OpenFromDialog(prj), nullptr);
   ASSERT_EQ(host->messages.size(), 1u);
-  EXPECT_EQ(host->messages[0], res::text::kInvalidProjectFile);
+  // The project reader's message, which names the bytes it took for a version.
+  EXPECT_EQ(host->messages[0].rfind(res::text::kInvalidProjectFile, 0), 0u) << host->messages[0];
   EXPECT_TRUE(Desktop()->manager->GetDocumentsVector().empty());
 }
 

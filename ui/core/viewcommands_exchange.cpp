@@ -105,6 +105,9 @@ void SaveProjectAs(CQznView& v) {
   const std::string path =
       AskFilePath(FileRequest(FileDialogKind::save, "prj", name, kSaveFlags, text::kProjectFilter));
   if (path.empty()) return;
+  // The image first, when it has no file to be named by (or unsaved
+  // changes): the project names the file it is saved in.
+  if (!d.SaveImageForProject(path)) return;
   if (!d.SaveProject(path)) AfxMessageBox(text::kSaveProjectError, MB_OK | MB_ICONSTOP);
 }
 
@@ -113,8 +116,9 @@ void SaveProject(CQznView& v) {
   const std::string path = d.m_paths[CQznDoc::kPathProject];
   // A project never saved, one whose file is gone, or a save that failed:
   // the user chooses where it goes.
-  if (!path.empty() && CFilePath(path).Exists() && d.SaveProject(path)) return;
-  SaveProjectAs(v);
+  if (path.empty() || !CFilePath(path).Exists()) return SaveProjectAs(v);
+  if (!d.SaveImageForProject(path)) return;
+  if (!d.SaveProject(path)) SaveProjectAs(v);
 }
 
 void SaveImageAs(CQznView& v) {
