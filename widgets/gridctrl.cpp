@@ -402,15 +402,23 @@ void CGridCtrl::HandleSize(wxSizeEvent& event) {
     SetDropTarget(new CGridDropTarget(this));
     m_bDropTargetSet = true;
   }
-  // The toolkit repeats size events of an unchanged size (layouts of the
-  // frame): only a real change ends an edit and recomputes the bars.
-  const wxSize client = GetClientSize();
-  const RECT now = ClientRect();
-  if (client.x != now.right || client.y != now.bottom) {
-    OnSize(client.x, client.y);
-    wxWindow::Refresh(false);
-  }
   event.Skip();
+  // The toolkit sizes a window with scroll bars in passes on every layout
+  // of the dialog (an edit box opening over a cell, or growing, is one):
+  // first as if without the bars, then, seeing the ranges the table set,
+  // with them. Only the size a layout ends with counts: a real change ends
+  // an edit and recomputes the bars, the passes between change nothing.
+  if (m_bSizePending) return;
+  m_bSizePending = true;
+  CallAfter([this] {
+    m_bSizePending = false;
+    const wxSize client = GetClientSize();
+    const RECT now = ClientRect();
+    if (client.x != now.right || client.y != now.bottom) {
+      OnSize(client.x, client.y);
+      wxWindow::Refresh(false);
+    }
+  });
 }
 
 void CGridCtrl::HandleScroll(wxScrollWinEvent& event) {
@@ -454,6 +462,12 @@ void CGridCtrl::HandleKeyDown(wxKeyEvent& event) {
   if (vk == VK_TAB && (!GetHandleTabKey() || event.ControlDown())) {
     // Tab the table does not take moves on in the dialog.
     Navigate(event.ShiftDown() ? wxNavigationKeyEvent::IsBackward : wxNavigationKeyEvent::IsForward);
+    return;
+  }
+  if (const int ch = UntranslatedCharacter(event)) {
+    // The table has no input method: such a key gives it no character
+    // event, and it starts the edit here.
+    OnChar(ch, flags, true);
     return;
   }
   if (vk == 0 || !OnKeyDown(vk, flags)) event.Skip();

@@ -131,6 +131,7 @@ class CGridCtrl : private detail::CGridDesktopUser, public CKeysWindow<wxWindow>
   wxTimer m_timer;
   CGridTitleTip* m_titleTip = nullptr;
   bool m_bDropTargetSet = false;
+  bool m_bSizePending = false;  // a size event waits for its layout to end
   wxBitmap m_buffer;  // the paint bitmap, kept between paints
 };
 

@@ -35,17 +35,16 @@ unsigned ModifierFlags(const wxKeyEvent& e) {
 // edit on the table is the first of what the user types in the cell (the
 // first letters of a Chinese name), and the table itself has no input
 // method (CKeysWindow). False when ch came from no key press of the
-// toolkit's (an event made by the program).
+// toolkit's (an event made by the program), or when the box did not take
+// the key; the character is then the caller's to put in.
 bool TypeThroughInputMethod(wxTextCtrl& box, int ch) {
 #ifdef __WXGTK__
   GdkEvent* key = gtk_get_current_event();
   if (!key) return false;
   bool typed = false;
   if (key->type == GDK_KEY_PRESS && gdk_keyval_to_unicode(key->key.keyval) == static_cast<guint32>(ch) &&
-      box.GetHandle()) {
-    gtk_widget_event(box.GetHandle(), key);
-    typed = true;
-  }
+      box.GetHandle())
+    typed = gtk_widget_event(box.GetHandle(), key);
   gdk_event_free(key);
   return typed;
 #else
@@ -135,6 +134,12 @@ void CGridCellEdit::Leave(int key, unsigned flags) {
 }
 
 void CGridCellEdit::HandleKeyDown(wxKeyEvent& event) {
+  if (const int ch = UntranslatedCharacter(event)) {
+    // The box's input method took nothing of the key (it comes here only
+    // then): its character goes in as the toolkit read it.
+    SendChar(ch);
+    return;
+  }
   const int vk = VkFromWxKey(event.GetKeyCode());
   switch (vk) {
     case VK_PRIOR:
@@ -177,7 +182,9 @@ void CGridCellEdit::Widen() {
   if (m_bEnded) return;
   wxClientDC dc(this);
   dc.SetFont(GetFont());
-  const int width = dc.GetTextExtent(GetValue() + "  ").x;
+  // The box's own frame around its text (border and padding) counts too:
+  // the text alone would fit a box the text no longer shows whole in.
+  const int width = GetSizeFromTextSize(dc.GetTextExtent(GetValue() + "  ").x).x;
   if (width <= m_Rect.width) return;
   const int right = std::min(m_Rect.x + width, m_pGrid->GetClientSize().x);
   m_Rect.width = right - m_Rect.x;

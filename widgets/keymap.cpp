@@ -103,6 +103,12 @@ int WxKeyFromVk(int vk) {
   return 0;
 }
 
+int UntranslatedCharacter(const wxKeyEvent& event) {
+  if (event.GetKeyCode() != WXK_NONE || event.ControlDown() || event.AltDown()) return 0;
+  const int ch = static_cast<int>(event.GetUnicodeKey());
+  return ch >= 32 ? ch : 0;
+}
+
 std::uint8_t AccelFlagsOf(const wxKeyEvent& event) {
   std::uint8_t flags = FVIRTKEY;
   if (event.ControlDown()) flags |= FCONTROL;

@@ -19,6 +19,15 @@ int VkFromWxKey(int wxKey);
 // The toolkit key code of a virtual-key code; 0 when there is none.
 int WxKeyFromVk(int vk);
 
+// The character a key press carries that the toolkit turns into no
+// character event, or 0. A key can carry a character no keyboard layout
+// has (a Chinese character: xdotool, on-screen keyboards and remote
+// desktops put it on a spare key for the moment it is typed); the toolkit
+// reads it when the key comes, but makes a character of it only through an
+// input method, and the X input method looks the key up in the keyboard map
+// as it is when the key is handled, that moment gone, and finds nothing.
+int UntranslatedCharacter(const wxKeyEvent& event);
+
 // Accelerator flags of the modifiers held in a key event (FVIRTKEY set).
 std::uint8_t AccelFlagsOf(const wxKeyEvent& event);
 

@@ -8,13 +8,19 @@
 #include <vector>
 #include <filesystem>
 
+#include <wx/button.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/dcmemory.h>
 #include <wx/dcps.h>
+#include <wx/dialog.h>
 #include <wx/image.h>
 #include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
 #include <wx/uiaction.h>
+
+#include <gtk/gtk.h>
 
 #include "guikit.h"
 #include "tests/support/testutil.h"
@@ -223,6 +229,94 @@ TEST(GridCtrl, KeysEditingAndTheOwner) {
   EXPECT_EQ(f.grid->GetFocusCell(), CGridCellId(3, 3));
   SendKey(edit, WXK_RETURN, {}, wxEVT_CHAR_HOOK);
   Pump(20);
+}
+
+// The report's dialog as the program lays it out: a line of text over the
+// table, a button beside it and 确定 below, the table at least 640 x 320,
+// filled with seven columns (a document without a georeference) fitted to
+// their texts before it is shown.
+struct ReportDialog {
+  wxDialog* dialog;
+  CGridCtrl* grid;
+  explicit ReportDialog(int rows) {
+    dialog = new wxDialog(nullptr, wxID_ANY, wxString::FromUTF8("QZN 报告"), wxDefaultPosition, wxDefaultSize,
+                          wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(new wxStaticText(dialog, wxID_ANY, wxString::FromUTF8("矢量报告")), 0, wxALL, 8);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    grid = new CGridCtrl(dialog, 391, wxDefaultPosition, wxSize(640, 320));
+    grid->SetMinSize(wxSize(640, 320));
+    row->Add(grid, 1, wxEXPAND | wxRIGHT, 8);
+    row->Add(new wxButton(dialog, 400, wxString::FromUTF8("复制")));
+    top->Add(row, 1, wxEXPAND | wxALL, 8);
+    top->Add(new wxButton(dialog, wxID_OK, wxString::FromUTF8("确定")), 0, wxALIGN_RIGHT | wxALL, 4);
+    dialog->SetSizerAndFit(top);
+    FillReport(grid, rows);
+    grid->SetColumnCount(7);
+    grid->AutoSizeColumns();
+    dialog->Show();
+    Pump(80);
+  }
+  ~ReportDialog() {
+    dialog->Destroy();
+    Pump(20);
+  }
+};
+
+// The dialog around a table lays itself out again whenever something in it
+// changes size, an edit box opening over a cell or growing with its text
+// among them; GTK then sizes a table that has a vertical bar first as if it
+// had none. That passing size is no resize: the edit stays open and takes
+// what is typed, and the box widened by the text shows the whole of it
+// inside its frame. A real resize still ends the edit.
+TEST(GridCtrl, AnEditStaysOpenThroughTheLayoutsItCausesAndShowsItsWholeText) {
+  // Scroll bars that take their room, as the program has them (the
+  // toolkit reads the variable as it makes a scrolled window).
+  const char* overlay = std::getenv("GTK_OVERLAY_SCROLLING");
+  const std::string before = overlay ? overlay : "";
+  setenv("GTK_OVERLAY_SCROLLING", "0", 1);
+  ReportDialog f(200);
+  if (overlay)
+    setenv("GTK_OVERLAY_SCROLLING", before.c_str(), 1);
+  else
+    unsetenv("GTK_OVERLAY_SCROLLING");
+  ASSERT_TRUE(f.grid->IsScrollBarShown(SB_VERT));
+  ASSERT_FALSE(f.grid->IsScrollBarShown(SB_HORZ));
+  Activate(f.dialog);
+  RECT cell;
+  ASSERT_TRUE(f.grid->GetCellRect(2, 1, cell));
+  Click(f.grid, wxPoint((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
+  const auto box = [&] { return dynamic_cast<CGridCellEdit*>(f.grid->FindWindow(CGridModel::kInPlaceEditId)); };
+  Type(f.grid, '1');
+  Pump(100);
+  ASSERT_NE(box(), nullptr) << "the box closed as it opened";
+  // The keys of the display, one by one, the layouts they cause between
+  // them.
+  const std::string typed = "1234567890.25";
+  wxUIActionSimulator keys;
+  for (std::size_t i = 1; i < typed.size(); ++i) {
+    ASSERT_NE(box(), nullptr) << "the box closed after " << typed.substr(0, i);
+    keys.Char(typed[i]);
+    Pump(30);
+  }
+  ASSERT_NE(box(), nullptr);
+  EXPECT_EQ(box()->GetValue().utf8_string(), typed);
+  EXPECT_TRUE(f.grid->GetCell(2, 1)->IsEditing());
+  // The whole text inside the box's text area: nothing scrolled out.
+  GtkEntry* entry = GTK_ENTRY(box()->GetHandle());
+  GdkRectangle area;
+  gtk_entry_get_text_area(entry, &area);
+  int textWidth = 0;
+  pango_layout_get_pixel_size(gtk_entry_get_layout(entry), &textWidth, nullptr);
+  EXPECT_LE(textWidth, area.width) << "the box shows part of its text";
+  EXPECT_GT(box()->GetSize().x, f.grid->GetColumnWidth(1));
+
+  // The dialog made larger: the table's size changes, the edit ends and
+  // the cell takes the text.
+  f.dialog->SetSize(f.dialog->GetSize() + wxSize(120, 80));
+  Pump(200);
+  EXPECT_EQ(box(), nullptr);
+  EXPECT_EQ(f.grid->GetItemText(2, 1), typed);
 }
 
 TEST(GridCtrl, ClipboardCopyCutPaste) {
