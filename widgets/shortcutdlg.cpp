@@ -27,6 +27,8 @@ CShortcutKeyEdit::CShortcutKeyEdit(wxWindow* parent, wxWindowID id)
   Bind(wxEVT_KEY_DOWN, &CShortcutKeyEdit::HandleKeyDown, this);
   Bind(wxEVT_KEY_UP, &CShortcutKeyEdit::HandleKeyUp, this);
   Bind(wxEVT_CHAR, [](wxKeyEvent&) {});
+  Bind(wxEVT_SET_FOCUS, &CShortcutKeyEdit::HandleFocus, this);
+  Bind(wxEVT_KILL_FOCUS, &CShortcutKeyEdit::HandleFocus, this);
 }
 
 bool CShortcutKeyEdit::GetKey(std::uint16_t& key, bool& ctrl, bool& alt, bool& shift) const {
@@ -76,10 +78,26 @@ void CShortcutKeyEdit::Display() {
 }
 
 void CShortcutKeyEdit::HandleKeyDown(wxKeyEvent& event) {
-  OnKey(VkFromWxKey(event.GetKeyCode()), true, event.IsAutoRepeat());
+  // A repeat is a press of a key already held down. The toolkit's own
+  // repeat flag cannot tell: under GTK it marks every press a repeat, and
+  // the box then kept its first combination for good.
+  const int vk = VkFromWxKey(event.GetKeyCode());
+  const bool repeat = vk > 0 && vk < kKeys && m_held.test(static_cast<std::size_t>(vk));
+  if (vk > 0 && vk < kKeys) m_held.set(static_cast<std::size_t>(vk));
+  OnKey(vk, true, repeat);
 }
 
-void CShortcutKeyEdit::HandleKeyUp(wxKeyEvent& event) { OnKey(VkFromWxKey(event.GetKeyCode()), false, false); }
+void CShortcutKeyEdit::HandleKeyUp(wxKeyEvent& event) {
+  const int vk = VkFromWxKey(event.GetKeyCode());
+  if (vk > 0 && vk < kKeys) m_held.reset(static_cast<std::size_t>(vk));
+  OnKey(vk, false, false);
+}
+
+void CShortcutKeyEdit::HandleFocus(wxFocusEvent& event) {
+  // Keys released while the box had not the focus never came here.
+  m_held.reset();
+  event.Skip();
+}
 
 // ---- CKeyListBox ----------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 // it back on OK.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -47,7 +48,11 @@ class CShortcutKeyEdit : public wxTextCtrl {
  private:
   void HandleKeyDown(wxKeyEvent& event);
   void HandleKeyUp(wxKeyEvent& event);
+  void HandleFocus(wxFocusEvent& event);
   void Display();
+
+  static constexpr int kKeys = 256;  // virtual-key codes
+  std::bitset<kKeys> m_held;         // the keys down now, as pressed in the box
 
   bool m_bKeyDefined = false;
   std::uint16_t m_wVirtKey = 0;

@@ -3,6 +3,7 @@
 // typed in the window running its command.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <wx/button.h>
@@ -153,6 +154,57 @@ TEST(ShortcutDialog, CapturesAssignsAndRefuses) {
   EXPECT_EQ(copy.FindCommand(FVIRTKEY | FCONTROL, 'N'), kNew);
   // Nothing of this reached the window's own manager.
   EXPECT_EQ(w.manager.BuildValue(), copy.BuildValue());
+  dlg.Destroy();
+}
+
+// The box shows the last combination pressed, with key presses as GTK
+// delivers them: every press carries the toolkit's repeat flag, held or
+// not. A press of a key not held down starts a new combination; only a key
+// held down (its presses coming again without a release) keeps the one
+// shown.
+TEST(ShortcutDialog, EveryNewPressStartsACombinationWhateverTheToolkitSaysOfRepeats) {
+  MainWindow w;
+  CShortcutManager copy;
+  copy.CopyFrom(w.manager);
+  CCustomizeKeysDlg dlg(w.frame, &copy);
+  dlg.Show();
+  Pump(50);
+  CShortcutKeyEdit* edit = dlg.KeyEdit();
+  const auto send = [&](int key, wxEventType type) {
+    wxKeyEvent e(type);
+    e.SetEventObject(edit);
+    e.m_keyCode = key;
+    e.m_isRepeat = type == wxEVT_KEY_DOWN;
+    edit->GetEventHandler()->ProcessEvent(e);
+  };
+  // A combination: its keys pressed in order, then released in reverse.
+  const auto press = [&](std::vector<int> keys) {
+    for (int k : keys) send(k, wxEVT_KEY_DOWN);
+    for (auto k = keys.rbegin(); k != keys.rend(); ++k) send(*k, wxEVT_KEY_UP);
+    return edit->GetValue().utf8_string();
+  };
+  const struct {
+    std::vector<int> keys;
+    const char* shown;
+  } steps[] = {
+      {{WXK_CONTROL, WXK_SHIFT, WXK_F5}, "Ctrl+Shift+F5"},
+      {{'A'}, "A"},
+      {{WXK_F9}, "F9"},
+      {{WXK_CONTROL, WXK_F8}, "Ctrl+F8"},
+      {{WXK_CONTROL, WXK_F8}, "Ctrl+F8"},
+      {{WXK_SHIFT, 'Z'}, "Shift+Z"},
+  };
+  for (const auto& step : steps) EXPECT_EQ(press(step.keys), step.shown);
+  // F6 held down with Ctrl and Shift: its presses come again and again
+  // without a release, and the combination stays whole.
+  for (int k : {WXK_CONTROL, WXK_SHIFT, WXK_F6, WXK_F6, WXK_F6}) send(k, wxEVT_KEY_DOWN);
+  EXPECT_EQ(edit->GetValue(), "Ctrl+Shift+F6");
+  for (int k : {WXK_F6, WXK_SHIFT, WXK_CONTROL}) send(k, wxEVT_KEY_UP);
+  // Assigning takes the combination shown.
+  press({WXK_CONTROL, WXK_F8});
+  Press(&dlg, IDC_ASSIGN);
+  const std::vector<std::string> keys = KeyTexts(dlg);
+  EXPECT_NE(std::find(keys.begin(), keys.end(), "Ctrl+F8"), keys.end());
   dlg.Destroy();
 }
 
