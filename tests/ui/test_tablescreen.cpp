@@ -21,6 +21,7 @@
 #include "resources/commands.h"
 #include "resources/messages_tabledialogs.h"
 #include "tests/ui/gui_test_util.h"
+#include "tests/ui/table_test_util.h"
 #include "tests/ui_core/dialog_test_util.h"
 #include "ui/core/colorfeaturedlg.h"
 #include "ui/core/reportdlg.h"
@@ -32,6 +33,8 @@
 using namespace qzn;
 using guitest::Pump;
 using guitest::PumpUntil;
+using tabletest::EditBox;
+using tabletest::OpenColourTable;
 
 namespace {
 
@@ -147,10 +150,6 @@ void ClickCell(CGridCtrl& grid, int row, int col) {
       << "the click did not reach cell " << row << "," << col;
 }
 
-CGridCellEdit* EditBox(CGridCtrl& grid) {
-  return dynamic_cast<CGridCellEdit*>(grid.FindWindow(CGridModel::kInPlaceEditId));
-}
-
 // A window of the program's (as the file dialog of 保存 or 打开) over the
 // table, gone again.
 void WindowComesAndGoesOver(wxWindow& owner, CGridCtrl& grid) {
@@ -215,18 +214,6 @@ void ClickKeysAndTyping(wxWindow& dialog, CGridCtrl& grid, const std::string& na
 }
 
 class TablesOnScreen : public guitest::UnderXInputMethod<guitest::DesktopTest> {};
-
-// 图像 > 颜色属性 of the image's tab, once on the screen; null when it does not come.
-wxWindow* OpenColourTable(CImageWindow& image) {
-  OpenColorFeatureTable(image.View());
-  wxWindow* table = nullptr;
-  const bool shown = PumpUntil([&] {
-    for (wxWindow* t : wxTopLevelWindows)
-      if (t->IsShown() && FromWx(t->GetLabel()) == res::text::kColorFeatureTitle) table = t;
-    return table && table->IsShownOnScreen();
-  });
-  return shown ? table : nullptr;
-}
 
 TEST_F(TablesOnScreen, TheColourTableShowsEveryClickKeyTypedTextAndDeletionAtOnce) {
   CImageWindow* w = OpenFromDialog(WriteScan("colours.tif", 120, 80, viewtest::Kind::kRgb));
@@ -317,22 +304,10 @@ TEST_F(TablesOnScreen, TheVectorReportShowsEveryClickKeyAndTypedTextAtOnce) {
   ASSERT_NE(w, nullptr);
   CQznDoc* doc = w->View().Document();
   for (int i = 0; i < 6; ++i) qzntest::AddLine(doc->m_lines, {{10.0f, 10.0f + 20 * i}, {150.0f, 20.0f + 20 * i}});
-  host->answers.push_back(IDYES);  // 共计 6 条线段，创建报告吗?
-  bool shown = false;
-  guitest::WhenShown<CModelDialog>([&](CModelDialog& d) {
-    shown = true;
-    auto* grid = dynamic_cast<CGridCtrl*>(d.FindWindow(CVectorReportDlg::kGrid));
-    if (grid && PumpUntil([&] { return d.IsShownOnScreen(); })) {
-      Pump(10);
-      ClickKeysAndTyping(d, *grid, "vector-report", "ab7");
-      guitest::Screenshot(d, "vector-report-resized");
-    } else {
-      ADD_FAILURE() << "no table on the screen";
-    }
-    d.PressOK();
-  });
-  ASSERT_TRUE(MainFrame()->Dispatch(cmd::kVectorReport));
-  EXPECT_TRUE(shown);
+  EXPECT_TRUE(tabletest::RunVectorReport(*host, [](CModelDialog& d, CGridCtrl& grid) {
+    ClickKeysAndTyping(d, grid, "vector-report", "ab7");
+    guitest::Screenshot(d, "vector-report-resized");
+  }));
   EXPECT_TRUE(host->messages.size() <= 1) << host->messages.back();
 }
 
