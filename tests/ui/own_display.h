@@ -42,7 +42,9 @@ inline constexpr auto kPoll = std::chrono::milliseconds(5);
 class Child {
  public:
   Child() = default;
-  Child(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& output = "") {
+  // Started in folder when one is given (the test's own), else in the test's.
+  Child(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& output = "",
+        const std::string& folder = "") {
     std::vector<char*> a, e;
     for (const std::string& s : argv) a.push_back(const_cast<char*>(s.c_str()));
     a.push_back(nullptr);
@@ -54,6 +56,7 @@ class Child {
       posix_spawn_file_actions_addopen(&fa, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       posix_spawn_file_actions_adddup2(&fa, 1, 2);
     }
+    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&fa, folder.c_str());
     if (posix_spawnp(&m_pid, a[0], &fa, nullptr, a.data(), e.data()) != 0) m_pid = -1;
     posix_spawn_file_actions_destroy(&fa);
   }

@@ -11,7 +11,10 @@
 // the window comes up maximised and un-maximises to the size it started with;
 // a scan opened from that dialog has its overview over the corner of the
 // window's tabs wherever the window goes.
+#include <poll.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -20,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "resources/messages_window.h"
 #include "tests/support/testutil.h"
 #include "tests/ui/own_display.h"
 
@@ -32,13 +36,71 @@ using namespace displaytest;
 
 const std::string kQzn = std::string(QZN_BINARY_DIR) + "/qzn";
 
+// The folder of the test's own the program is started in.
+std::string WorkFolder(const TempDir& dir) { return dir.file("work"); }
+
+// The program started in a folder of the test's own, with settings and the
+// desktop's list of recent files of its own. The open dialog of the start
+// first reads the folder the program was started in, and a Return pressed
+// while it still reads a large one goes by: started wherever the tests were
+// run, the dialog's first moments depended on that folder.
 Child StartQzn(const OwnDisplay& display, const TempDir& dir, const std::string& log) {
+  std::filesystem::create_directories(WorkFolder(dir));
   return Child({kQzn},
                Environment({{"DISPLAY", display.Name()},
                             {"GDK_BACKEND", "x11"},
                             {"XDG_CONFIG_HOME", dir.path().string()},
+                            {"XDG_DATA_HOME", dir.file("data")},
                             {"NO_AT_BRIDGE", "1"}}),
-               log);
+               log, WorkFolder(dir));
+}
+
+std::string Hex(unsigned long id) {
+  char s[32];
+  std::snprintf(s, sizeof s, "0x%lx", id);
+  return s;
+}
+
+// A window's title as the program set it (_NET_WM_NAME, UTF-8 whatever
+// the test's locale; xprop escapes only the quote and the backslash).
+std::string WindowTitle(const OwnDisplay& d, unsigned long id) {
+  std::string out;
+  d.Run("LC_ALL=C.UTF-8 xprop -id " + std::to_string(id) + " _NET_WM_NAME", &out);
+  const std::size_t open = out.find('"'), close = out.rfind('"');
+  if (open == std::string::npos || close <= open) return std::string();
+  std::string title;
+  for (std::size_t i = open + 1; i < close; ++i) {
+    if (out[i] == '\\' && i + 1 < close) ++i;
+    title += out[i];
+  }
+  return title;
+}
+
+// The window owning a window (WM_TRANSIENT_FOR), 0 for none.
+unsigned long OwnerOf(const OwnDisplay& d, unsigned long id) {
+  const std::vector<unsigned long> owner = WindowIds(WindowProperty(d, id, "WM_TRANSIENT_FOR"));
+  return owner.empty() ? 0 : owner[0];
+}
+
+bool IsDialog(const OwnDisplay& d, unsigned long id) {
+  return WindowProperty(d, id, "_NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_DIALOG") != std::string::npos;
+}
+
+unsigned long ActiveWindow(const OwnDisplay& d) {
+  const std::vector<unsigned long> a = WindowList(d, "_NET_ACTIVE_WINDOW");
+  return a.empty() ? 0 : a[0];
+}
+
+// What the display shows, for a failure's message: every window the window
+// manager lists, with its title, its owner and whether it is a dialog, and
+// the window with the keys.
+std::string WhatTheDisplayShows(const OwnDisplay& d) {
+  std::string s = "\nthe windows listed:";
+  for (unsigned long w : WindowList(d, "_NET_CLIENT_LIST")) {
+    s += "\n  " + Hex(w) + " \"" + WindowTitle(d, w) + "\"";
+    if (const unsigned long owner = OwnerOf(d, w)) s += (IsDialog(d, w) ? " dialog of " : " owned by ") + Hex(owner);
+  }
+  return s + "\nthe keys with " + Hex(ActiveWindow(d));
 }
 
 TEST(StartUp, TheWindowComesUpEveryTimeOnADisplayWithoutOtherClients) {
@@ -68,14 +130,15 @@ TEST(StartUp, TheWindowComesUpEveryTimeOnADisplayWithoutOtherClients) {
 }
 
 // The main window and its dialog as the window manager lists them (0 for
-// none).
+// none): the window no other owns, and a dialog. The program's tool
+// windows (the overview) are owned by the main window too, but are none.
 void ListedWindows(const OwnDisplay& d, unsigned long& frame, unsigned long& dialog) {
   frame = dialog = 0;
   for (unsigned long w : WindowList(d, "_NET_CLIENT_LIST")) {
-    if (WindowProperty(d, w, "WM_TRANSIENT_FOR").find("window id") != std::string::npos)
-      dialog = w;
-    else
+    if (!OwnerOf(d, w))
       frame = w;
+    else if (IsDialog(d, w))
+      dialog = w;
   }
 }
 
@@ -96,7 +159,8 @@ TEST(StartUp, UnderAWindowManagerTheOpenDialogIsOnTopAndTakesTheKeys) {
       if (qzn.Ended()) return true;
       ListedWindows(display, frame, dialog);
       return frame && dialog;
-    }));
+    })) << "the main window and its open dialog did not come"
+        << WhatTheDisplayShows(display);
     ASSERT_FALSE(qzn.Ended()) << qzn.Status() << ":\n" << qzntest::ReadFileText(dir.file("qzn.log"));
     EXPECT_EQ(WindowIds(WindowProperty(display, dialog, "WM_TRANSIENT_FOR")), std::vector<unsigned long>{frame})
         << "the open dialog is not owned by the main window";
@@ -108,8 +172,7 @@ TEST(StartUp, UnderAWindowManagerTheOpenDialogIsOnTopAndTakesTheKeys) {
     unsigned long active = 0;
     WaitFor([&] {
       stacking = WindowList(display, "_NET_CLIENT_LIST_STACKING");
-      const std::vector<unsigned long> a = WindowList(display, "_NET_ACTIVE_WINDOW");
-      active = a.empty() ? 0 : a[0];
+      active = ActiveWindow(display);
       const auto at = [&](unsigned long w) {
         return std::find(stacking.begin(), stacking.end(), w) - stacking.begin();
       };
@@ -123,7 +186,8 @@ TEST(StartUp, UnderAWindowManagerTheOpenDialogIsOnTopAndTakesTheKeys) {
     ASSERT_TRUE(WaitFor([&] {
       const std::vector<unsigned long> l = WindowList(display, "_NET_CLIENT_LIST");
       return std::find(l.begin(), l.end(), dialog) == l.end();
-    }));
+    })) << "Esc left the open dialog "
+        << Hex(dialog) << WhatTheDisplayShows(display);
     display.Run("xdotool key alt+F4");
     ASSERT_TRUE(qzn.WaitEnd()) << "the program did not end";
     EXPECT_TRUE(qzn.ExitedWith(0)) << qzn.Status() << ":\n" << qzntest::ReadFileText(dir.file("qzn.log"));
@@ -170,26 +234,30 @@ TEST(StartUp, UnderAWindowManagerTheMaximisedWindowUnmaximisesToTheSizeItStarted
   ASSERT_TRUE(WaitFor([&] {
     listed(frame, dialog);
     return qzn.Ended() || (frame && dialog);
-  }));
+  })) << "the main window and its open dialog did not come"
+      << WhatTheDisplayShows(display);
   ASSERT_FALSE(qzn.Ended()) << qzn.Status() << ":\n" << qzntest::ReadFileText(dir.file("qzn.log"));
   const auto maximised = [&] {
     const std::string state = WindowProperty(display, frame, "_NET_WM_STATE");
     return state.find("_NET_WM_STATE_MAXIMIZED_VERT") != std::string::npos &&
            state.find("_NET_WM_STATE_MAXIMIZED_HORZ") != std::string::npos;
   };
-  ASSERT_TRUE(WaitFor(maximised)) << "the window did not come up maximised";
+  ASSERT_TRUE(WaitFor(maximised)) << "the window did not come up maximised: "
+                                  << WindowProperty(display, frame, "_NET_WM_STATE");
   // The open dialog of the start cancelled.
   display.Run("xdotool key Escape");
   ASSERT_TRUE(WaitFor([&] {
     listed(frame, dialog);
     return !dialog;
-  }));
+  })) << "Esc left the open dialog"
+      << WhatTheDisplayShows(display);
   // The user un-maximises it: a double click on its title bar.
   const FrameGeometry max = GeometryOf(display, frame);
   ASSERT_GT(max.top, 0) << "no title bar";
   display.Run("xdotool mousemove " + std::to_string(max.x + max.width / 2) + " " + std::to_string(max.y - max.top / 2) +
               " click --repeat 2 --delay 80 1");
-  ASSERT_TRUE(WaitFor([&] { return !maximised(); })) << "the window manager did not un-maximise it";
+  ASSERT_TRUE(WaitFor([&] { return !maximised(); }))
+      << "the window manager did not un-maximise it: " << WindowProperty(display, frame, "_NET_WM_STATE");
   // Every request of the program's after the un-maximising is dealt with
   // once it has shown and closed its open dialog (Ctrl+O, Esc) and the
   // window manager has answered a request of the test's after that.
@@ -197,12 +265,14 @@ TEST(StartUp, UnderAWindowManagerTheMaximisedWindowUnmaximisesToTheSizeItStarted
   ASSERT_TRUE(WaitFor([&] {
     listed(frame, dialog);
     return dialog != 0;
-  })) << "Ctrl+O showed no open dialog";
+  })) << "Ctrl+O showed no open dialog"
+      << WhatTheDisplayShows(display);
   display.Run("xdotool key Escape");
   ASSERT_TRUE(WaitFor([&] {
     listed(frame, dialog);
     return !dialog;
-  }));
+  })) << "Esc left the open dialog"
+      << WhatTheDisplayShows(display);
   ASSERT_TRUE(WindowManagerCaughtUp(display));
   // The size it started with: the screen's work area less the frame.
   std::string area;
@@ -233,10 +303,7 @@ TEST(StartUp, UnderAWindowManagerAModalDialogStaysOverTheMainWindow) {
   const TempDir& dir = managed.dir;
   Child qzn = StartQzn(display, dir, dir.file("qzn.log"));
   ASSERT_TRUE(qzn.Started());
-  const auto active = [&] {
-    const std::vector<unsigned long> a = WindowList(display, "_NET_ACTIVE_WINDOW");
-    return a.empty() ? 0ul : a[0];
-  };
+  const auto active = [&] { return ActiveWindow(display); };
   // The main window, and the dialogs over it in the order they came.
   unsigned long frame = 0;
   std::vector<unsigned long> dialogs;
@@ -245,7 +312,7 @@ TEST(StartUp, UnderAWindowManagerAModalDialogStaysOverTheMainWindow) {
     unsigned long main = 0;
     std::vector<unsigned long> now;
     for (unsigned long w : WindowList(display, "_NET_CLIENT_LIST")) {
-      if (WindowProperty(display, w, "WM_TRANSIENT_FOR").find("window id") != std::string::npos)
+      if (OwnerOf(display, w))
         now.push_back(w);
       else
         main = w;
@@ -324,10 +391,12 @@ TEST(StartUp, UnderAWindowManagerAModalDialogStaysOverTheMainWindow) {
       ASSERT_TRUE(WaitFor([&] {
         listDialogs();
         return qzn.Ended() || (frame && dialogs.size() > before);
-      })) << "the dialog did not come";
+      })) << "the dialog did not come"
+          << WhatTheDisplayShows(display);
       ASSERT_FALSE(qzn.Ended()) << qzn.Status() << ":\n" << qzntest::ReadFileText(dir.file("qzn.log"));
       ASSERT_TRUE(WindowManagerCaughtUp(display));
-      ASSERT_TRUE(WaitFor(dialogsOnTop)) << "the dialog came behind another window or without the keys";
+      ASSERT_TRUE(WaitFor(dialogsOnTop)) << "the dialog came behind another window or without the keys"
+                                         << WhatTheDisplayShows(display);
     }
     std::vector<unsigned long> under = {frame};
     under.insert(under.end(), dialogs.begin(), dialogs.end() - 1);
@@ -350,21 +419,51 @@ TEST(StartUp, UnderAWindowManagerAModalDialogStaysOverTheMainWindow) {
       ASSERT_TRUE(WaitFor([&] {
         listDialogs();
         return dialogs.size() < before;
-      })) << "the dialog did not close";
+      })) << "the dialog did not close"
+          << WhatTheDisplayShows(display);
     }
-    ASSERT_TRUE(WaitFor([&] { return active() == frame; })) << "the main window did not get the keys back";
+    ASSERT_TRUE(WaitFor([&] { return active() == frame; }))
+        << "the main window did not get the keys back" << WhatTheDisplayShows(display);
   }
   display.Run("xdotool key alt+F4");
   EXPECT_TRUE(qzn.WaitEnd()) << "the program did not end";
 }
 
-// Whether a client of the display owns the clipboard.
-bool ClipboardOwned(const OwnDisplay& d) {
+// The text on the display's clipboard (UTF-8), empty when no client holds
+// one or its owner does not answer.
+std::string ClipboardText(const OwnDisplay& d) {
   Display* x = XOpenDisplay(d.Name().c_str());
-  if (!x) return false;
-  const bool owned = XGetSelectionOwner(x, XInternAtom(x, "CLIPBOARD", False)) != 0;
+  if (!x) return std::string();
+  const Window w = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 1, 1, 0, 0, 0);
+  const Atom utf8 = XInternAtom(x, "UTF8_STRING", False), into = XInternAtom(x, "QZN_TEST_CLIPBOARD", False);
+  XConvertSelection(x, XInternAtom(x, "CLIPBOARD", False), utf8, into, w, CurrentTime);
+  XFlush(x);
+  std::string text;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (bool answered = false; !answered && std::chrono::steady_clock::now() < until;) {
+    if (!XPending(x)) {
+      pollfd p{ConnectionNumber(x), POLLIN, 0};
+      poll(&p, 1, 100);
+      continue;
+    }
+    XEvent e;
+    XNextEvent(x, &e);
+    if (e.type != SelectionNotify) continue;
+    answered = true;
+    if (e.xselection.property == None) break;
+    Atom type = None;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(x, w, into, 0, 1 << 16, True, AnyPropertyType, &type, &format, &n, &after, &data) ==
+            Success &&
+        data && format == 8)
+      text.assign(reinterpret_cast<const char*>(data), n);
+    if (data) XFree(data);
+  }
+  XDestroyWindow(x, w);
   XCloseDisplay(x);
-  return owned;
+  return text;
 }
 
 TEST(StartUp, UnderAWindowManagerTheOverviewStaysOverTheTabsCornerWhereverTheWindowGoes) {
@@ -375,40 +474,59 @@ TEST(StartUp, UnderAWindowManagerTheOverviewStaysOverTheTabsCornerWhereverTheWin
   ASSERT_TRUE(managed.Up());
   const OwnDisplay& display = managed.display;
   const TempDir& dir = managed.dir;
-  const std::string scan = dir.file("contours.tif");
+  const std::string scan = WorkFolder(dir) + "/contours.tif";
+  std::filesystem::create_directories(WorkFolder(dir));
   std::filesystem::copy_file(qzntest::SourcePath("samples/contours.tif"), scan);
   Child qzn = StartQzn(display, dir, dir.file("qzn.log"));
   ASSERT_TRUE(qzn.Started());
+  const auto seen = [&] {
+    return WhatTheDisplayShows(display) + "\nthe program said:\n" + qzntest::ReadFileText(dir.file("qzn.log"));
+  };
   unsigned long frame = 0, dialog = 0;
   ASSERT_TRUE(WaitFor([&] {
     ListedWindows(display, frame, dialog);
     return qzn.Ended() || (frame && dialog);
-  }));
-  ASSERT_FALSE(qzn.Ended()) << qzn.Status() << ":\n" << qzntest::ReadFileText(dir.file("qzn.log"));
+  })) << "the main window and its open dialog did not come"
+      << seen();
+  ASSERT_FALSE(qzn.Ended()) << qzn.Status() << seen();
   // The scan typed into the open dialog of the start once it has the keys.
   ASSERT_TRUE(WindowManagerCaughtUp(display));
-  ASSERT_TRUE(WaitFor([&] {
-    const std::vector<unsigned long> a = WindowList(display, "_NET_ACTIVE_WINDOW");
-    return !a.empty() && a[0] == dialog;
-  })) << "the open dialog never had the keys";
+  ASSERT_TRUE(WaitFor([&] { return ActiveWindow(display) == dialog; }))
+      << "the open dialog never had the keys" << seen();
   const unsigned long openDialog = dialog;
   // The path typed into the dialog's location field, then copied from it:
-  // once the program owns the clipboard it has taken every key typed
-  // before, and Return opens what was typed, however slowly the dialog
-  // took the keys (it reads the folders of the path as they are typed).
+  // once the clipboard holds the whole path the dialog has taken every key
+  // typed before, whatever else it was doing, and Return opens what was
+  // typed.
   display.Run("xdotool key ctrl+l");
   display.Run("xdotool type --delay 5 '" + scan + "'");
   display.Run("xdotool key ctrl+a ctrl+c");
-  ASSERT_TRUE(WaitFor([&] { return qzn.Ended() || ClipboardOwned(display); })) << "the typed path was never copied";
+  std::string field;
+  ASSERT_TRUE(WaitFor([&] {
+    field = ClipboardText(display);
+    return qzn.Ended() || field == scan;
+  })) << "the location field never held the path typed, but \""
+      << field << "\"" << seen();
+  ASSERT_FALSE(qzn.Ended()) << qzn.Status() << seen();
   display.Run("xdotool key Return");
-  // The overview: the main window's own window that names the scan.
+  // The dialog goes once it has opened the scan; then the overview: a
+  // window of the main window's own, named after the scan.
+  ASSERT_TRUE(WaitFor([&] {
+    const std::vector<unsigned long> l = WindowList(display, "_NET_CLIENT_LIST");
+    return qzn.Ended() || std::find(l.begin(), l.end(), openDialog) == l.end();
+  })) << "the open dialog "
+      << Hex(openDialog) << " stayed after Return" << seen();
+  const std::string title = std::string(qzn::res::text::kOverviewTitle) + "contours.tif";
   unsigned long overview = 0;
   ASSERT_TRUE(WaitFor([&] {
-    ListedWindows(display, frame, overview);
-    return qzn.Ended() || (overview && overview != openDialog &&
-                           WindowProperty(display, overview, "_NET_WM_NAME").find("contours.tif") != std::string::npos);
-  })) << "no overview came";
-  ASSERT_FALSE(qzn.Ended()) << qzn.Status() << ":\n" << qzntest::ReadFileText(dir.file("qzn.log"));
+    if (qzn.Ended()) return true;
+    ListedWindows(display, frame, dialog);
+    for (unsigned long w : WindowList(display, "_NET_CLIENT_LIST"))
+      if (w != frame && OwnerOf(display, w) == frame && WindowTitle(display, w) == title) overview = w;
+    return overview != 0;
+  })) << "no overview \""
+      << title << "\" of the main window " << Hex(frame) << " came" << seen();
+  ASSERT_FALSE(qzn.Ended()) << qzn.Status() << seen();
 
   const auto maximised = [&] {
     const std::string state = WindowProperty(display, frame, "_NET_WM_STATE");
@@ -461,7 +579,7 @@ TEST(StartUp, UnderAWindowManagerTheOverviewStaysOverTheTabsCornerWhereverTheWin
     SCOPED_TRACE(step.what);
     before = GeometryOf(display, frame);
     step.act();
-    ASSERT_TRUE(WaitFor(step.done)) << "the window manager did not do it";
+    ASSERT_TRUE(WaitFor(step.done)) << "the window manager did not do it" << WhatTheDisplayShows(display);
     ASSERT_TRUE(WindowManagerCaughtUp(display));
     EXPECT_TRUE(WaitFor(inCorner)) << where;
     // Owned by the main window, so the window manager keeps it above.
