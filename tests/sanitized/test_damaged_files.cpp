@@ -14,6 +14,8 @@
 
 #include <cmath>
 #include <memory>
+#include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -121,18 +123,29 @@ TEST(DamagedFiles, DamagedTiffsAreRefused) {
   }
 }
 
-TEST(DamagedFiles, LayerFilesAreRefused) {
-  for (const char* name : {"lay/declared-count-not-met.lay", "lay/binary-layer-width-zero.lay", "lay/width-1e39.lay",
-                           "lay/width-nan.lay"}) {
-    SCOPED_TRACE(name);
+// A stored table with a width no layer can have is refused; a layer text
+// file gives layer "0" and the lines that read as layers.
+TEST(DamagedFiles, LayerFilesAreRefusedOrGiveTheLayersTheyHave) {
+  const struct {
+    const char* name;
+    int layers;  // 0: refused
+  } cases[] = {{"lay/binary-layer-width-zero.lay", 0},
+               {"lay/declared-count-not-met.lay", 2},
+               {"lay/width-1e39.lay", 1},
+               {"lay/width-nan.lay", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     CScriptedHost host;
     CHostScope scope(&host);
     CLayerList layers;
-    EXPECT_EQ(layers.LoadLayerFile(Fixture(name), 100.0f, kUnitInch), FALSE);
-    // Not a whole layer text file: the stored table is the other way to read it.
+    EXPECT_EQ(layers.LoadLayerFile(Fixture(c.name), 100.0f, kUnitInch), c.layers > 0 ? TRUE : FALSE);
+    EXPECT_EQ(layers.GetCount(), std::max(c.layers, 1));
+    EXPECT_TRUE(host.messages.empty());
+    if (c.layers > 0) continue;
+    // Not a layer text file: the stored table is the other way to read it.
     EXPECT_THROW(
         {
-          std::unique_ptr<CArchive> ar = CArchive::OpenForLoad(Fixture(name));
+          std::unique_ptr<CArchive> ar = CArchive::OpenForLoad(Fixture(c.name));
           layers.Serialize(*ar);
           if (ar->BytesLeft() != 0) throw CArchiveException(CArchiveException::badCount, "bytes after the table");
         },
