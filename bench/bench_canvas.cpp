@@ -2,17 +2,26 @@
 // burnt into a 20000 x 15000 RGB bitmap with the pens the layers use, filled
 // polygons, lines that reach far outside the sheet, and 100,000 labels set
 // in the typeface (保存矢量为图像 of a labelled sheet), with the measuring of
-// their texts that an import of as many labels does.
+// their texts that an import of as many labels does. 保存矢量为图像 of a
+// drawing whose one FIT label squeezes thousands of letters into two units,
+// beside the picture of an ordinary labelled sheet.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "app/qzndoc.h"
+#include "bench/scratch.h"
+#include "formats/vectorimport.h"
 #include "model/note.h"
 #include "platform/canvas.h"
+#include "platform/host.h"
+#include "platform/textfile.h"
 #include "platform/typeface.h"
+#include "raster/mosaic.h"
 
 using namespace qzn;
 
@@ -153,5 +162,64 @@ void BM_TextWidths(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()) * 100000.0, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_TextWidths)->Unit(benchmark::kMillisecond);
+
+using benchscratch::Scratch;
+
+// 保存矢量为图像 of the workspace an import of `dxf` makes (no image; the
+// import's questions answered yes), timed from the rendering to the BMP
+// file written.
+void Picture(benchmark::State& state, const std::string& dxf) {
+  CScriptedHost host;
+  host.answers.assign(8, IDYES);
+  CHostScope scope(&host);
+  CFormatImports imports;
+  IVectorImports* previous = SetVectorImports(&imports);
+  CQznDoc doc;
+  if (!doc.ImportVectors(dxf, 0)) state.SkipWithError("import failed");
+  SetVectorImports(previous);
+  const std::string bmp = Scratch("picture.bmp");
+  for (auto _ : state)
+    if (RenderImageToDib(bmp, 0, &doc.m_image, doc.m_extent, &doc.m_lines, &doc.m_points, &doc.m_notes) != 1)
+      state.SkipWithError("no picture");
+  state.counters["notes"] = static_cast<double>(doc.m_notes.GetCount());
+}
+
+// A LINE from (0, 0) to (500, 500) and one FIT TEXT of `letters` "W", height
+// 100,000, from (100, 100) to (102, 100).
+void BM_PictureOfAHugeFitLabel(benchmark::State& state) {
+  const std::string dxf = Scratch("fit-" + std::to_string(state.range(0)) + ".dxf");
+  CTextFileWriter out;
+  if (!out.Open(dxf)) state.SkipWithError("cannot write the drawing");
+  out.Write(
+      "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n500\n21\n500\n0\nTEXT\n8\n0\n10\n100\n20\n100\n");
+  out.Write("40\n100000\n1\n" + std::string(static_cast<std::size_t>(state.range(0)), 'W') + "\n");
+  out.Write("72\n5\n11\n102\n21\n100\n0\nENDSEC\n0\nEOF\n");
+  if (!out.Close()) state.SkipWithError("cannot write the drawing");
+  Picture(state, dxf);
+}
+BENCHMARK(BM_PictureOfAHugeFitLabel)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// An ordinary sheet: 2,000 labels 10 to 30 units high at every angle over
+// 4000 x 3000 units, each at the start of a LINE.
+void BM_PictureOfALabelledSheet(benchmark::State& state) {
+  const std::string dxf = Scratch("sheet.dxf");
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> x(0, 4000), y(0, 3000), h(10, 30), turn(0, 360);
+  std::string body = "0\nSECTION\n2\nENTITIES\n";
+  const char* const words[] = {"高程", "H", "道路", "水系", "B", "居民地"};
+  for (int i = 0; i < 2000; ++i) {
+    const double px = x(rng), py = y(rng);
+    body += "0\nLINE\n8\n0\n10\n" + std::to_string(px) + "\n20\n" + std::to_string(py) + "\n11\n" +
+            std::to_string(x(rng)) + "\n21\n" + std::to_string(y(rng)) + "\n";
+    body += "0\nTEXT\n8\n0\n10\n" + std::to_string(px) + "\n20\n" + std::to_string(py) + "\n40\n" +
+            std::to_string(h(rng)) + "\n50\n" + std::to_string(turn(rng)) + "\n1\n" + words[i % 6] +
+            std::to_string(100 + i % 900) + ".5\n";
+  }
+  body += "0\nENDSEC\n0\nEOF\n";
+  CTextFileWriter out;
+  if (!out.Open(dxf) || (out.Write(body), !out.Close())) state.SkipWithError("cannot write the drawing");
+  Picture(state, dxf);
+}
+BENCHMARK(BM_PictureOfALabelledSheet)->Unit(benchmark::kMillisecond);
 
 }  // namespace

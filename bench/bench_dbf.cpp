@@ -2,14 +2,13 @@
 // writer's layout (one ID field, "%15.3f"), indexing them on a number key,
 // appending with the index open, and reading every row back by number.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <random>
 #include <string>
 
+#include "bench/scratch.h"
 #include "formats/dbf.h"
 #include "formats/dbfindex.h"
 #include "platform/host.h"
@@ -18,20 +17,7 @@ namespace {
 
 using namespace qzn;
 
-// A folder of the run's own, removed when the program ends.
-struct ScratchDir {
-  std::filesystem::path path = std::filesystem::temp_directory_path() / ("qzn-bench-dbf-" + std::to_string(::getpid()));
-  ScratchDir() { std::filesystem::create_directories(path); }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-};
-
-std::string Scratch(const char* name) {
-  static ScratchDir dir;
-  return (dir.path / name).string();
-}
+using benchscratch::Scratch;
 
 DbfField IdField() {
   DbfField f{};

@@ -9,7 +9,6 @@
 // (circles, arcs and light-weight polylines of bulged segments), which come
 // in as lines along them.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +17,7 @@
 #include <string>
 
 #include "app/qzndoc.h"
+#include "bench/scratch.h"
 #include "formats/dxfexport.h"
 #include "formats/mifexport.h"
 #include "formats/sdlexport.h"
@@ -34,21 +34,7 @@ constexpr int kLines = 100000;
 constexpr int kVertices = 50;
 constexpr int kPoints = 10000;
 
-// A folder of the run's own, removed when the program ends.
-struct ScratchDir {
-  std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("qzn-bench-import-" + std::to_string(::getpid()));
-  ScratchDir() { std::filesystem::create_directories(path); }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-};
-
-std::string Scratch(const std::string& name) {
-  static ScratchDir dir;
-  return (dir.path / name).string();
-}
+using benchscratch::Scratch;
 
 // Random walks over a 20000 x 15000 sheet with contour-like IDs.
 void FillSheet(CQznDoc& doc) {

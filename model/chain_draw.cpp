@@ -135,8 +135,8 @@ int CChain::DrawForPrint(CCanvas& dc, const CViewTransform& view, float factorX,
   const std::size_t n = m_points.size();
   for (std::size_t i = 0; i < n; ++i) {
     const POINT c = ClientPixel(view, m_points[i]);
-    const int x = CanvasCoord(static_cast<float>(static_cast<double>(c.x) - offsetX) * factorX);
-    const int y = CanvasCoord(static_cast<float>(static_cast<double>(c.y) - offsetY) * factorY);
+    const int x = CViewTransform::OffsetScaledPixel(c.x, offsetX, factorX);
+    const int y = CViewTransform::OffsetScaledPixel(c.y, offsetY, factorY);
     if (i == 0) {
       dc.MoveTo(x, y);
       dc.Ellipse(x - 2, y - 2, x + 3, y + 3);
@@ -157,8 +157,8 @@ int CChain::DrawScaled(CCanvas& dc, float factorX, float factorY, int offsetX, i
   const CPen old = dc.SelectPen(CPen{m_nPenStyle, GetPenWidth(), m_color});
   for (std::size_t i = 0; i < m_points.size(); ++i) {
     const int ix = RoundPixel(m_points[i].x), iy = RoundPixel(m_points[i].y);
-    const int x = CanvasCoord(static_cast<float>(static_cast<double>(ix) - offsetX) * factorX);
-    const int y = CanvasCoord(static_cast<float>(static_cast<double>(iy) - offsetY) * factorY);
+    const int x = CViewTransform::OffsetScaledPixel(ix, offsetX, factorX);
+    const int y = CViewTransform::OffsetScaledPixel(iy, offsetY, factorY);
     if (i == 0)
       dc.MoveTo(x, y);
     else

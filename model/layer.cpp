@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <unordered_set>
+#include <vector>
 
 #include "model/chain.h"
 #include "model/chain_internal.h"
@@ -37,6 +39,15 @@ Unit FileUnit(const std::string& word) {
 static_assert(CLayer::kMaxWidth < CChain::kFirstMovedMark, "a layer's width must stay clear of the snap marks");
 
 int WidthFrom(double w) { return std::clamp(RoundPixel(w), 1, CLayer::kMaxWidth); }
+
+// A layer file's colour: red + 256 green + 65536 blue, red and green taken
+// modulo 256 (a byte each) and blue as the file gives it (a blue above 255
+// reaches the colour word's top byte).
+COLORREF LayerFileColor(int r, int g, int b) {
+  return static_cast<COLORREF>(static_cast<std::uint8_t>(r) |
+                               (static_cast<std::uint32_t>(static_cast<std::uint8_t>(g)) << 8) |
+                               (static_cast<std::uint32_t>(b) << 16));
+}
 
 int GetUnusedIDOf(const std::vector<CLayer>& layers) {
   std::unordered_set<int> used;
@@ -353,23 +364,25 @@ BOOL CLayerList::LoadLayerFile(const std::string& path, float scale, const std::
   if (line.find("LAYERS") == std::string::npos || ScanC(line.c_str(), "%31s%d", word, &count) != 2 || count < 0)
     return FALSE;
 
-  // The file is taken whole or not at all: one that ends before the count
-  // its first line gives, or has a line that does not parse, is damaged, and
-  // loading what parses of it would lose layers without a word.
+  // The layers the file has: one that ends before the count its first line
+  // gives brings the layers it holds, and a line that does not read as a
+  // layer (six fields, a width a line can have) is passed over and still
+  // counts. The buffers are as long as the line, so no name is cut.
   CLayerList table;  // layer "0", current
-  for (int i = 0; i < count; ++i) {
-    if (!in.ReadLine(line)) return FALSE;
-    char name[64] = {}, unitWord[32] = {};
+  for (int i = 0; i < count && in.ReadLine(line); ++i) {
+    std::vector<char> name(line.size() + 1), unitWord(line.size() + 1);
     int r = 0, g = 0, b = 0;
     float width = 0.0f;
-    if (ScanC(line.c_str(), "%63s%d%d%d%f%31s", name, &r, &g, &b, &width, unitWord) != 6) return FALSE;
+    if (ScanC(line.c_str(), "%s%d%d%d%f%s", name.data(), &r, &g, &b, &width, unitWord.data()) != 6) continue;
+    CLayer read;
+    if (!read.SetWidthConverted(scale, width, unitWord.data(), unit)) continue;
     CLayer* l = table.AddLayer();
-    l->m_strName = name;
+    l->m_strName = name.data();
     l->m_nFlags = CLayer::kVisible;
     l->m_nFill = 0;
     l->m_nPenStyle = 0;
-    l->m_color = RGB(std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255));
-    if (!l->SetWidthConverted(scale, width, unitWord, unit)) return FALSE;
+    l->m_nWidth = read.m_nWidth;
+    l->m_color = LayerFileColor(r, g, b);
   }
   if (in.Error()) return FALSE;
   m_layers.swap(table.m_layers);

@@ -135,11 +135,13 @@ class CLayerList : public CObject {
   // layer width outside 1..kMaxWidth) throws and leaves this one as it was.
   void Serialize(CArchive& ar) override;
   // The layer definition text file: a first line with the word LAYERS and a
-  // count, then "name red green blue width unit" lines. FALSE (table
-  // unchanged) when the file cannot be opened (with a message), or quietly
-  // when it is not a whole layer text file (it may be the stored table; a
-  // text file with fewer lines than its count, or a line that does not
-  // parse or gives a width no layer can have, is not taken in part).
+  // count, then up to that many "name red green blue width unit" lines. The
+  // table becomes layer "0" (current) and a layer for each line that reads
+  // as one; a line that does not (fewer fields, a width no layer can have)
+  // is passed over, and a file ending early gives the layers it has. FALSE
+  // (table unchanged) when the file cannot be opened (with a message), or
+  // quietly when its first line is not a layer file's (it may be the stored
+  // table) or it cannot be read to its end.
   BOOL LoadLayerFile(const std::string& path, float scale, const std::string& unit);
 
  private:

@@ -393,11 +393,15 @@ int DrawNotes(const CNoteList& list, CCanvas& dc, double fontScale, int frames, 
   return 1;
 }
 
-RECT ScaleRect(const RECT& r, float scaleX, float scaleY, int offsetX, int offsetY) {
-  return RECT{TruncInt(static_cast<float>(r.left - offsetX) * scaleX),
-              TruncInt(static_cast<float>(r.top - offsetY) * scaleY),
-              TruncInt(static_cast<float>(r.right - offsetX) * scaleX),
-              TruncInt(static_cast<float>(r.bottom - offsetY) * scaleY)};
+// A note's rectangle on a printed page or a picture, placed as the lines
+// are. False for a scale that is not a finite number: no place to draw it.
+bool ScaleRect(const RECT& r, float scaleX, float scaleY, int offsetX, int offsetY, RECT& out) {
+  if (!std::isfinite(scaleX) || !std::isfinite(scaleY)) return false;
+  out = RECT{CViewTransform::OffsetScaledPixel(r.left, offsetX, scaleX),
+             CViewTransform::OffsetScaledPixel(r.top, offsetY, scaleY),
+             CViewTransform::OffsetScaledPixel(r.right, offsetX, scaleX),
+             CViewTransform::OffsetScaledPixel(r.bottom, offsetY, scaleY)};
+  return true;
 }
 }  // namespace
 
@@ -423,15 +427,13 @@ int CNoteList::Draw(CCanvas& dc, const CViewTransform& view, const RECT& clip, i
 int CNoteList::DrawPrint(CCanvas& dc, const CViewTransform& view, float scaleX, float scaleY, int offsetX,
                          int offsetY) const {
   return DrawNotes(*this, dc, scaleY, 0, [&](const CNote& n, RECT& out) {
-    out = ScaleRect(view.ImageToClient(n.m_rect), scaleX, scaleY, offsetX, offsetY);
-    return true;
+    return ScaleRect(view.ImageToClient(n.m_rect), scaleX, scaleY, offsetX, offsetY, out);
   });
 }
 
 int CNoteList::DrawToBitmap(CCanvas& dc, float scaleX, float scaleY, int offsetX, int offsetY) const {
   return DrawNotes(*this, dc, scaleY, 0, [&](const CNote& n, RECT& out) {
-    out = ScaleRect(n.m_rect, scaleX, scaleY, offsetX, offsetY);
-    return true;
+    return ScaleRect(n.m_rect, scaleX, scaleY, offsetX, offsetY, out);
   });
 }
 

@@ -23,6 +23,13 @@ class CViewTransform {
     if (v > kHeldPixel) return kHeldPixel;
     return static_cast<int>(v);
   }
+  // A position moved by an offset and scaled, as a printed page or a
+  // picture of the vectors places it: the difference in 64 bits (a position
+  // near the end of the int range less an offset below 0 lies beyond it),
+  // scaled in float, then held as above.
+  static int OffsetScaledPixel(int v, int offset, float factor) {
+    return HeldPixel(static_cast<float>(static_cast<double>(v) - offset) * factor);
+  }
 
   virtual double GetScaleX() const = 0;  // client pixels per image pixel
   virtual double GetScaleY() const = 0;

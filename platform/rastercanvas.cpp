@@ -547,13 +547,26 @@ struct Ink {
 }  // namespace
 
 void CRasterCanvas::SetText(const CTextBox& box, const CTextBox& cell, const std::string& utf8) {
-  if (utf8.empty()) return;
+  // A box that is not a number has no pixels to round its corners to.
+  if (utf8.empty() || !IsFiniteBox(box) || !IsFiniteBox(cell)) return;
+  // Nothing of a text whose cell, grown by its letters' height on every
+  // side (accents, descenders and Chinese characters reach beyond the
+  // capitals' box), lies wholly off the bitmap: it costs no more than that.
+  const std::vector<P64> outline = BoxCorners(cell);
+  const double reach = std::hypot(box.ux, box.uy) + 2.0;
+  double left = cell.x, right = cell.x, top = cell.y, bottom = cell.y;
+  for (const auto& [x, y] :
+       {std::pair{cell.x + cell.ax, cell.y + cell.ay}, std::pair{cell.x + cell.ux, cell.y + cell.uy},
+        std::pair{cell.x + cell.ax + cell.ux, cell.y + cell.ay + cell.uy}})
+    left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+  if (right + reach < 0.0 || bottom + reach < 0.0 || left - reach > m_width || top - reach > m_height) return;
   Surface s(m_rgb.data(), m_width, m_height);
   const Background bk{m_bkMode == OPAQUE, m_bkColor};
-  const std::vector<P64> outline = BoxCorners(cell);
   if (bk.opaque) FillPolygon(s, outline, CBrush{BS_SOLID, HS_HORIZONTAL, m_bkColor}, bk);
   Ink ink{m_rgb.data(), m_width, {GetRValue(m_textColor), GetGValue(m_textColor), GetBValue(m_textColor)}};
-  if (!CTypeface::Shared().Render(utf8, box, m_width, m_height, &Ink::Span, &ink))
+  // Letters smaller than a pixel are the box they fill, as a text is
+  // without a typeface.
+  if (LettersBelowAPixel(box, utf8) || !CTypeface::Shared().Render(utf8, box, m_width, m_height, &Ink::Span, &ink))
     StrokePath(s, CPen{PS_SOLID, 1, m_textColor}, bk, outline, true);
 }
 

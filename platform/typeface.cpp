@@ -85,6 +85,18 @@ bool GlyphInView(const Glyph& g, const Placement& at, const double* clip, double
 
 }  // namespace
 
+bool IsFiniteBox(const CTextBox& b) {
+  return std::isfinite(b.x) && std::isfinite(b.y) && std::isfinite(b.ax) && std::isfinite(b.ay) &&
+         std::isfinite(b.ux) && std::isfinite(b.uy);
+}
+
+bool LettersBelowAPixel(const CTextBox& box, const std::string& utf8) {
+  if (!(std::hypot(box.ux, box.uy) >= 1.0)) return true;
+  std::size_t letters = 0;
+  for (std::size_t i = 0; i < utf8.size(); ++letters) NextCodePoint(utf8, i);
+  return !(std::hypot(box.ax, box.ay) >= static_cast<double>(letters));
+}
+
 double EstimatedTextAdvance(const std::string& utf8) {
   double ems = 0.0;
   for (std::size_t i = 0; i < utf8.size();) ems += IsWide(NextCodePoint(utf8, i)) ? 1.0 : 0.6;

@@ -24,6 +24,16 @@ struct CTextBox {
   double ux = 0.0, uy = 0.0;
 };
 
+// Whether every member of the box is a finite number: a box that is not
+// places no text.
+bool IsFiniteBox(const CTextBox& box);
+
+// Whether the text's letters set in the box come out smaller than a pixel:
+// capitals less than a pixel high, or less than a pixel of the run a
+// character. No one reads them, and setting each would cost its letters
+// however few pixels they touch; the canvases draw the box instead.
+bool LettersBelowAPixel(const CTextBox& box, const std::string& utf8);
+
 // Receives a text's outlines: closed contours of straight and Bézier pieces
 // (quadratic and cubic) in output pixels, to be filled by the non-zero rule.
 class IGlyphPath {

@@ -230,18 +230,30 @@ void CWxCanvas::TextOut(int x, int y, const std::string& utf8) {
 // letters filling the same box; the toolkit's fonts only where no font file
 // was found.
 void CWxCanvas::TextInBox(const CTextBox& box, const std::string& utf8) {
-  if (utf8.empty()) return;
+  // A box that is not a number has no pixels to round its corners to.
+  if (utf8.empty() || !IsFiniteBox(box)) return;
+  const auto at = [](double x, double y) {
+    return POINT{static_cast<int>(std::lround(std::clamp(x, -1e9, 1e9))),
+                 static_cast<int>(std::lround(std::clamp(y, -1e9, 1e9)))};
+  };
+  const POINT cell[] = {at(box.x, box.y), at(box.x + box.ax, box.y + box.ay),
+                        at(box.x + box.ax + box.ux, box.y + box.ay + box.uy), at(box.x + box.ux, box.y + box.uy)};
   if (m_bkMode == OPAQUE) {
-    const POINT cell[] = {
-        {static_cast<int>(std::lround(box.x)), static_cast<int>(std::lround(box.y))},
-        {static_cast<int>(std::lround(box.x + box.ax)), static_cast<int>(std::lround(box.y + box.ay))},
-        {static_cast<int>(std::lround(box.x + box.ax + box.ux)), static_cast<int>(std::lround(box.y + box.ay + box.uy))},
-        {static_cast<int>(std::lround(box.x + box.ux)), static_cast<int>(std::lround(box.y + box.uy))}};
     const CPen pen = SelectPen(CPen{PS_NULL, 0, m_bk});
     const CBrush brush = SelectBrush(CBrush{BS_SOLID, HS_HORIZONTAL, m_bk});
     Polygon(cell, 4);
     SelectBrush(brush);
     SelectPen(pen);
+  }
+  // Letters smaller than a pixel are the box they fill, as on the pictures'
+  // canvas.
+  if (LettersBelowAPixel(box, utf8)) {
+    const CPen pen = SelectPen(CPen{PS_SOLID, 1, m_text});
+    const CBrush brush = SelectBrush(CBrush{BS_NULL, HS_HORIZONTAL, m_text});
+    Polygon(cell, 4);
+    SelectBrush(brush);
+    SelectPen(pen);
+    return;
   }
   CTypeface& face = CTypeface::Shared();
   if (wxGraphicsContext* gc = m_dc.GetGraphicsContext()) {

@@ -10,6 +10,8 @@
 
 #include <array>
 #include <cmath>
+#include <map>
+#include <utility>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -18,6 +20,7 @@
 #include "formats/dxfexport.h"
 #include "formats/dxfreader.h"
 #include "platform/canvas.h"
+#include "raster/mosaic.h"
 #include "tests/formats/import_test_util.h"
 #include "tests/support/label_ink.h"
 
@@ -423,6 +426,60 @@ TEST_F(DxfLabels, WrittenBackAndReadAgainEachLabelIsTheSameNote) {
       EXPECT_NEAR(is->m_rect.right, was->m_rect.right, 1);
       EXPECT_NEAR(is->m_rect.bottom, was->m_rect.bottom, 1);
     }
+  }
+}
+
+// 保存矢量为图像 of a drawing whose one FIT label squeezes 5,000 letters,
+// 100,000 units high, into two units: letters that small are the label's
+// box, a column of the notes' colour standing on the label's baseline up
+// to the picture's top (Pillow reads the picture), beside the drawing's
+// LINE; not 5,000 glyphs set at full size, which left no pixel of the
+// notes' colour.
+TEST_F(DxfLabels, AFitLabelOfThousandsOfTinyLettersIsItsBoxInThePicture) {
+  QZN_REQUIRE_PYTHON_MODULES("PIL");
+  const std::string dxf = qzntest::SourcePath("tests/fixtures/damaged/fit-label-5000-letters-slow-picture.dxf");
+  host.answers.assign(4, IDYES);
+  ASSERT_EQ(doc.ImportVectors(dxf, 0), 1) << ::testing::PrintToString(host.Texts());
+  ASSERT_EQ(doc.m_notes.GetCount(), 1);
+  const CNote& n = *doc.m_notes.GetHead();
+  ASSERT_EQ(n.m_strText, std::string(5000, 'W'));
+  const std::string bmp = dir.file("picture.bmp");
+  ASSERT_EQ(RenderImageToDib(bmp, 0, &doc.m_image, doc.m_extent, &doc.m_lines, &doc.m_points, &doc.m_notes), 1);
+  // Every pixel that is not white, as "x y rrggbb".
+  const std::string out = importtest::RunOracle(dir, R"PY(
+import sys
+from PIL import Image
+im = Image.open(sys.argv[1]).convert("RGB")
+print(im.size[0], im.size[1])
+for y in range(im.size[1]):
+    for x in range(im.size[0]):
+        p = im.getpixel((x, y))
+        if p != (255, 255, 255):
+            print(x, y, "%02x%02x%02x" % p)
+)PY",
+                                                {bmp});
+  std::istringstream in(out);
+  int w = 0, h = 0;
+  ASSERT_TRUE(in >> w >> h);
+  // The drawing is 500 units square, a pixel a unit; the note's box runs
+  // from x 100 to 102 on its baseline at y 100, up beyond the picture.
+  ASSERT_EQ(w, 500);
+  ASSERT_EQ(h, 500);
+  ASSERT_EQ(n.m_rect, (RECT{100, -99900, 102, 100}));
+  const auto hex = [](COLORREF c) { return FormatC("%02x%02x%02x", GetRValue(c), GetGValue(c), GetBValue(c)); };
+  std::map<std::pair<int, int>, std::string> want;
+  for (int i = 0; i < 500; ++i) want[{i, i}] = hex(doc.m_lines.GetHead()->m_color);  // the LINE
+  for (int y = 0; y <= 100; ++y) want[{100, y}] = want[{102, y}] = hex(doc.m_notes.m_textColor);
+  want[{101, 100}] = hex(doc.m_notes.m_textColor);
+  std::map<std::pair<int, int>, std::string> got;
+  int x = 0, y = 0;
+  for (std::string colour; in >> x >> y >> colour;) got[{x, y}] = colour;
+  EXPECT_EQ(got.size(), want.size());
+  int wrong = 0;
+  for (const auto& [at, colour] : want) {
+    if (got.count(at) != 0 && got[at] == colour) continue;
+    EXPECT_LT(++wrong, 5) << at.first << "," << at.second << " " << (got.count(at) ? got[at] : "white") << " not "
+                          << colour;
   }
 }
 

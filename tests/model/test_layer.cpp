@@ -142,12 +142,13 @@ TEST(LayerFile, TextDefinitions) {
   qzntest::TempDir dir;
   CScriptedHost ui;
   CHostScope scope(&ui);
-  qzntest::WriteFileText(dir.file("a.lay"),  // code page 936 on disk
-                         Utf8ToGbk("layers 2\r\n道路 255 0 0 2.5 MM\r\nRiver 0 0 300 1 INCH\r\n"));
+  qzntest::WriteFileText(
+      dir.file("a.lay"),  // code page 936 on disk
+      Utf8ToGbk("layers 3\r\n道路 255 0 0 2.5 MM\r\nRiver 0 0 300 1 INCH\r\nodd -1 300 7 1 INCH\r\n"));
   CLayerList t;
   t.AddLayer()->m_strName = "old";
   ASSERT_EQ(t.LoadLayerFile(dir.file("a.lay"), 100, kUnitInch), TRUE);
-  ASSERT_EQ(t.GetCount(), 3);  // layer "0" and the two layers
+  ASSERT_EQ(t.GetCount(), 4);  // layer "0" and the three layers
   EXPECT_EQ(t.m_layers[0].m_strName, "0");
   EXPECT_TRUE(t.m_layers[0].IsCurrent());
   EXPECT_EQ(t.m_layers[1].m_strName, "道路");
@@ -156,31 +157,70 @@ TEST(LayerFile, TextDefinitions) {
   EXPECT_EQ(t.m_layers[1].m_nFlags, CLayer::kVisible);
   EXPECT_EQ(t.m_layers[2].m_strName, "River");
   EXPECT_EQ(t.m_nModified, 0);
-  EXPECT_EQ(t.m_layers[2].m_color, RGB(0, 0, 255));  // components clamped to 255
   EXPECT_EQ(t.m_layers[2].m_nWidth, 100);
+  // Red and green modulo 256, blue as the file gives it: 300 x 65536.
+  EXPECT_EQ(t.m_layers[2].m_color, 0x012C0000u);
+  EXPECT_EQ(t.m_layers[3].m_color, RGB(255, 44, 7));
+}
 
-  // Not a whole layer text file: FALSE quietly, the table as it was.
+// A layer text file gives layer "0" and a layer for every line that reads
+// as one, up to its count: a file ending early gives the layers it has, a
+// line that does not read as a layer is passed over (and still counts).
+TEST(LayerFile, TextFilesGiveTheLayersTheyHave) {
+  qzntest::TempDir dir;
+  CScriptedHost ui;
+  CHostScope scope(&ui);
+  const std::string longName = "第一百二十三号测区一九五四北京坐标系等高线与高程注记层";
+  const auto fixture = [](const char* name) { return qzntest::ReadFileText(qzntest::SourcePath(name)); };
   const struct {
     const char* what;
     std::string text;
-  } refused[] = {
-      {"not a layer file", "something else\n"},
-      {"a line that does not parse", "layers 3\n道路 255 0 0 2.5 MM\nbad line\nRiver 0 0 300 1 INCH\n"},
-      {"fewer layers than its count",
-       qzntest::ReadFileText(qzntest::SourcePath("tests/fixtures/damaged/readers/lay/declared-count-not-met.lay"))},
-      {"a count below 0", "LAYERS -1\n"},
+    std::vector<std::string> names;
+  } cases[] = {
+      {"fewer layers than its count", fixture("tests/fixtures/layer-file-short/layers.lay"), {"0", "等高线", "道路"}},
+      {"a line of three fields",
+       fixture("tests/fixtures/layer-file-short/layers-badline.lay"),
+       {"0", "等高线", "道路"}},
+      {"one layer of three", fixture("tests/fixtures/damaged/readers/lay/declared-count-not-met.lay"), {"0", "roads"}},
+      {"widths no layer can have",
+       "LAYERS 3\nroads 255 0 0 nan mm\nwide 1 1 1 1e39 mm\nrivers 0 0 255 1 mm\n",
+       {"0", "rivers"}},
+      {"the skipped line counts", "LAYERS 2\nbad line\nroads 255 0 0 1 mm\nrivers 0 0 255 1 mm\n", {"0", "roads"}},
+      {"no more than its count", "LAYERS 1\nroads 255 0 0 1 mm\nrivers 0 0 255 1 mm\n", {"0", "roads"}},
+      {"a count beyond any file", "LAYERS 2147483647\nroads 255 0 0 1 mm", {"0", "roads"}},
+      {"no layers", "LAYERS 0\n", {"0"}},
+      {"a long name", Utf8ToGbk("LAYERS 1\n" + longName + " 1 2 3 1 mm\n"), {"0", longName}},
   };
-  for (const auto& r : refused) {
-    qzntest::WriteFileText(dir.file("c.lay"), r.text);
-    EXPECT_EQ(t.LoadLayerFile(dir.file("c.lay"), 1, kUnitPixel), FALSE) << r.what;
-    EXPECT_EQ(t.GetCount(), 3) << r.what;
-    EXPECT_EQ(t.m_layers[1].m_strName, "道路") << r.what;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    qzntest::WriteFileText(dir.file("c.lay"), c.text);
+    CLayerList t;
+    t.AddLayer()->m_strName = "old";
+    ASSERT_EQ(t.LoadLayerFile(dir.file("c.lay"), 1, kUnitPixel), TRUE);
+    std::vector<std::string> names;
+    for (const CLayer& l : t.m_layers) names.push_back(l.m_strName);
+    EXPECT_EQ(names, c.names);
+    EXPECT_TRUE(t.m_layers[0].IsCurrent());
+    EXPECT_EQ(Ids(t).back(), static_cast<int>(names.size()) - 1);
+    EXPECT_EQ(t.m_nModified, 0);
+  }
+
+  // Not a layer text file: FALSE quietly, the table as it was.
+  for (const char* text : {"something else\n", "LAYERS -1\n", "LAYERS\n"}) {
+    SCOPED_TRACE(text);
+    qzntest::WriteFileText(dir.file("c.lay"), text);
+    CLayerList t;
+    t.AddLayer()->m_strName = "old";
+    EXPECT_EQ(t.LoadLayerFile(dir.file("c.lay"), 1, kUnitPixel), FALSE);
+    ASSERT_EQ(t.GetCount(), 2);
+    EXPECT_EQ(t.m_layers[1].m_strName, "old");
   }
   EXPECT_TRUE(ui.messages.empty());
+  CLayerList t;
   EXPECT_EQ(t.LoadLayerFile(dir.file("none.lay"), 1, kUnitPixel), FALSE);
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].text, "不能打开文件。");
-  EXPECT_EQ(t.GetCount(), 3);
+  EXPECT_EQ(t.GetCount(), 1);
 }
 
 TEST(LayerArchive, LayoutIsPinned) {

@@ -239,6 +239,44 @@ TEST(Note, TextIsDrawnTurnedStandingOnItsRectangle) {
   }
 }
 
+// A printed page or a picture places a note as it places the lines: its
+// edges less the offset in 64 bits (a note reaching the end of the int
+// range over an extent west of 0 runs on to the right, as far as any
+// position is held), and a scale that is not a number places nothing.
+TEST(Note, PrintedAndPicturedNotesFarOutOrWithoutAScale) {
+  CNoteList list;
+  list.AddNote(RECT{-1500, 10, INT_MAX - 10, 30}, "AB");
+  CFixedViewTransform view;
+  const auto boxes = [](const CRecordingCanvas& dc) {
+    std::vector<std::string> v;
+    for (const std::string& c : dc.calls)
+      if (c.rfind("textbox ", 0) == 0) v.push_back(c);
+    return v;
+  };
+  for (const bool printed : {false, true}) {
+    SCOPED_TRACE(printed ? "printed" : "picture");
+    CRecordingCanvas dc;
+    if (printed)
+      list.DrawPrint(dc, view, 1.0f, 1.0f, -1000, 0);
+    else
+      list.DrawToBitmap(dc, 1.0f, 1.0f, -1000, 0);
+    // The view holds its pixels within 2^30 first and rounds -1500 to -1499.
+    EXPECT_EQ(boxes(dc), std::vector<std::string>{printed ? "textbox -499.00 30.00 1073742323.00 0.00 0.00 -20.00 AB"
+                                                          : "textbox -500.00 30.00 1073742324.00 0.00 0.00 -20.00 AB"});
+    for (const float bad : {std::nanf(""), HUGE_VALF, -HUGE_VALF}) {
+      CRecordingCanvas none;
+      if (printed) {
+        list.DrawPrint(none, view, bad, 1.0f, 0, 0);
+        list.DrawPrint(none, view, 1.0f, bad, 0, 0);
+      } else {
+        list.DrawToBitmap(none, bad, 1.0f, 0, 0);
+        list.DrawToBitmap(none, 1.0f, bad, 0, 0);
+      }
+      EXPECT_TRUE(boxes(none).empty()) << bad;
+    }
+  }
+}
+
 TEST(Note, DrawingLeavesTheStoredFontAlone) {
   CNoteList list;
   list.m_pFont = std::make_unique<LOGFONT>(SongFont());

@@ -514,6 +514,56 @@ TEST(RasterCanvas, TextOutStandsOnItsAscentAndRunsItsExtent) {
   }
 }
 
+// A text box with a member that is not a number places nothing: no
+// background in opaque mode, no letters, no outline.
+TEST(RasterCanvas, TextBoxesThatAreNotNumbersDrawNothing) {
+  for (const double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL})
+    for (int member = 0; member < 6; ++member) {
+      SCOPED_TRACE(::testing::Message() << bad << " as member " << member);
+      CTextBox box{10, 30, 40, 0, 0, -20};
+      double* const members[] = {&box.x, &box.y, &box.ax, &box.ay, &box.ux, &box.uy};
+      *members[member] = bad;
+      CRasterCanvas c(60, 40);
+      c.SetTextColor(kInk);
+      c.SetBkColor(kOther);
+      c.SetBkMode(OPAQUE);
+      c.TextInBox(box, "HH");
+      EXPECT_TRUE(Inked(c).empty());
+      EXPECT_TRUE(Inked(c, kOther).empty());
+    }
+}
+
+// Letters smaller than a pixel (capitals under a pixel high, or under a
+// pixel of the run a letter) are the outline of their box in the text
+// colour: 5,000 letters squeezed into a third of a pixel along and standing far
+// beyond the bitmap are one column of ink, not 5,000 glyphs set whole; a
+// label half a pixel high is a line along its baseline.
+TEST(RasterCanvas, LettersSmallerThanAPixelAreTheirBox) {
+  ASSERT_TRUE(CTypeface::Shared().HasFaces()) << "fonts-dejavu-core or fonts-noto-cjk";
+  PixelSet column;
+  for (int y = 0; y <= 38; ++y) column.insert({10, y});
+  PixelSet baseline;
+  for (int x = 5; x <= 25; ++x) baseline.insert({x, 20});
+  const struct {
+    const char* what;
+    CTextBox box;
+    std::string text;
+    PixelSet ink;
+  } cases[] = {
+      {"5,000 letters in a third of a pixel", CTextBox{10.1, 38.4, 0.3, 0, 0, -100000}, std::string(5000, 'W'), column},
+      {"half a pixel high", CTextBox{5, 20.4, 20, 0, 0, -0.5}, "道路", baseline},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    CRasterCanvas c(40, 40);
+    c.SetTextColor(kInk);
+    c.SetBkMode(TRANSPARENT);
+    c.TextInBox(k.box, k.text);
+    EXPECT_EQ(Inked(c), k.ink);
+    EXPECT_EQ(Inked(c).size() + Inked(c, kWhite).size(), 1600u);  // nothing half inked
+  }
+}
+
 TEST(RasterCanvas, FarAwayCoordinatesClipSafely) {
   CRasterCanvas c(20, 20);
   c.SelectPen(Pen());

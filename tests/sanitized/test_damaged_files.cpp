@@ -5,14 +5,19 @@
 // projects, SDL, generate and shapefiles with the display range, batch
 // scripts and dBASE tables. Each is refused with one message and changes
 // nothing, or (the data too small for the display) reads without a
-// coordinate that is not finite. DXF and MIF files in every encoding they
+// coordinate that is not finite; a layer text file gives the layers it has,
+// and a project whose note lies at the end of the int range makes its
+// picture. DXF and MIF files in every encoding they
 // declare, with escapes cut anywhere, read their names and texts; DXF
 // planes of any normal, MID rows over several lines. The
 // readers' own tests say more of each; here the point is that no damaged
 // file reads outside its buffers or overflows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +29,7 @@
 #include "platform/archive.h"
 #include "platform/host.h"
 #include "platform/parallel.h"
+#include "raster/mosaic.h"
 #include "raster/rasterimage.h"
 #include "raster/tiffio.h"
 #include "terrain/opengldoc.h"
@@ -121,18 +127,29 @@ TEST(DamagedFiles, DamagedTiffsAreRefused) {
   }
 }
 
-TEST(DamagedFiles, LayerFilesAreRefused) {
-  for (const char* name : {"lay/declared-count-not-met.lay", "lay/binary-layer-width-zero.lay", "lay/width-1e39.lay",
-                           "lay/width-nan.lay"}) {
-    SCOPED_TRACE(name);
+// A stored table with a width no layer can have is refused; a layer text
+// file gives layer "0" and the lines that read as layers.
+TEST(DamagedFiles, LayerFilesAreRefusedOrGiveTheLayersTheyHave) {
+  const struct {
+    const char* name;
+    int layers;  // 0: refused
+  } cases[] = {{"lay/binary-layer-width-zero.lay", 0},
+               {"lay/declared-count-not-met.lay", 2},
+               {"lay/width-1e39.lay", 1},
+               {"lay/width-nan.lay", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     CScriptedHost host;
     CHostScope scope(&host);
     CLayerList layers;
-    EXPECT_EQ(layers.LoadLayerFile(Fixture(name), 100.0f, kUnitInch), FALSE);
-    // Not a whole layer text file: the stored table is the other way to read it.
+    EXPECT_EQ(layers.LoadLayerFile(Fixture(c.name), 100.0f, kUnitInch), c.layers > 0 ? TRUE : FALSE);
+    EXPECT_EQ(layers.GetCount(), std::max(c.layers, 1));
+    EXPECT_TRUE(host.messages.empty());
+    if (c.layers > 0) continue;
+    // Not a layer text file: the stored table is the other way to read it.
     EXPECT_THROW(
         {
-          std::unique_ptr<CArchive> ar = CArchive::OpenForLoad(Fixture(name));
+          std::unique_ptr<CArchive> ar = CArchive::OpenForLoad(Fixture(c.name));
           layers.Serialize(*ar);
           if (ar->BytesLeft() != 0) throw CArchiveException(CArchiveException::badCount, "bytes after the table");
         },
@@ -151,6 +168,24 @@ TEST(DamagedFiles, ProjectsAreRefused) {
     EXPECT_TRUE(w.doc.m_lines.IsEmpty());
     EXPECT_EQ(w.doc.m_layers.GetCount(), 1);
   }
+}
+
+// A project whose note reaches the end of the int range over an extent west
+// of 0 opens, and its picture (保存矢量为图像) places the note without
+// overflowing.
+TEST(DamagedFiles, ANoteAtTheEndOfTheIntRangeMakesItsPicture) {
+  Workspace w(IDNO);
+  ASSERT_EQ(w.doc.ReadProject(Fixture("prj/note-at-int-max-over-extent-west-of-0.prj")), 1);
+  ASSERT_LT(w.doc.m_extent.left, 0);
+  bool farNote = false;
+  for (const CNote* n : w.doc.m_notes) farNote = farNote || n->m_rect.right > INT_MAX - 1000;
+  ASSERT_TRUE(farNote);
+  qzntest::TempDir dir;
+  const std::string bmp = dir.file("picture.bmp");
+  EXPECT_EQ(RenderImageToDib(bmp, 0, &w.doc.m_image, w.doc.m_extent, &w.doc.m_lines, &w.doc.m_points, &w.doc.m_notes),
+            1);
+  EXPECT_GT(std::filesystem::file_size(bmp), 0u);
+  EXPECT_TRUE(w.host.messages.empty());
 }
 
 // GeoTIFF tags libtiff drops or that cannot be whole, GeoTIFF tie points

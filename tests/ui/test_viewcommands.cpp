@@ -7,7 +7,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <numbers>
+#include <set>
+#include <utility>
 
 #include <gtest/gtest.h>
 #include <wx/clipbrd.h>
@@ -473,6 +476,74 @@ TEST_F(ViewCommandsWindow, ImportedLabelsStandOnTheirCrossesOnScreenAndOnPaper) 
   });
   QZN_REQUIRE_PROGRAM("gs");
   QZN_REQUIRE_PROGRAM("pdftoppm");
+}
+
+// A FIT label of 5,000 letters, 100,000 units high, squeezed into two
+// units, imported into a new workspace: letters that small are the box they
+// fill, on screen and in the picture 保存矢量为图像 writes (Pillow reads
+// it), both the outline of the note's box in the notes' colour: its two
+// long sides up from its baseline to the top, not a smear of glyphs.
+TEST_F(ViewCommandsWindow, AFitLabelOfTinyLettersIsItsBoxOnScreenAndInThePicture) {
+  struct Readers {
+    CFormatImports imports;
+    IVectorImports* previous = SetVectorImports(&imports);
+    ~Readers() { SetVectorImports(previous); }
+  } readers;
+  ASSERT_TRUE(MainFrame()->Dispatch(cmd::kFileNew));
+  Pump(10);
+  CImageWindow* w = MainFrame()->ActiveImageWindow();
+  ASSERT_NE(w, nullptr);
+  CQznView& view = w->View();
+  CQznDoc& doc = *view.Document();
+  host->answers.assign(4, IDYES);
+  host->fileAnswers.push_back({qzntest::SourcePath("tests/fixtures/damaged/fit-label-5000-letters-slow-picture.dxf")});
+  ASSERT_TRUE(MainFrame()->Dispatch(cmd::kFileImportVector));
+  Pump(10);
+  ASSERT_EQ(doc.m_notes.GetCount(), 1) << ::testing::PrintToString(host->messages);
+  const CNote& n = *doc.m_notes.GetHead();
+  const COLORREF c = doc.m_notes.m_textColor;
+  const auto notes = [c](int r, int g, int b) { return r == GetRValue(c) && g == GetGValue(c) && b == GetBValue(c); };
+  // The pixels of the notes' colour: the outline of the box from column
+  // `left` to `right`, up from the baseline row to the picture's top (the
+  // toolkit's strokes may leave out the baseline's two ends).
+  const auto expectOutline = [&](const wxImage& picture, int left, int right, int baseline, bool exact) {
+    std::set<std::pair<int, int>> got, want;
+    for (int y = 0; y < picture.GetHeight(); ++y)
+      for (int x = 0; x < picture.GetWidth(); ++x)
+        if (notes(picture.GetRed(x, y), picture.GetGreen(x, y), picture.GetBlue(x, y))) got.insert({x, y});
+    for (int y = 0; y <= baseline; ++y) want.insert({left, y}), want.insert({right, y});
+    for (int x = left; x <= right; ++x) want.insert({x, baseline});
+    std::vector<std::pair<int, int>> missing, extra;
+    std::set_difference(want.begin(), want.end(), got.begin(), got.end(), std::back_inserter(missing));
+    std::set_difference(got.begin(), got.end(), want.begin(), want.end(), std::back_inserter(extra));
+    if (!exact)
+      std::erase_if(missing, [&](const auto& p) { return p.second == baseline && p.first != (left + right) / 2; });
+    EXPECT_EQ(missing.size(), 0u) << ::testing::PrintToString(missing);
+    EXPECT_EQ(extra.size(), 0u) << ::testing::PrintToString(extra);
+  };
+  {
+    SCOPED_TRACE("on screen");
+    view.Refresh();
+    const wxImage shown = w->Snapshot();
+    const int left = view.ImageToClientX(n.m_rect.left), right = view.ImageToClientX(n.m_rect.right);
+    ASSERT_GT(right, left + 1);
+    expectOutline(shown, left, right, view.ImageToClientY(n.m_rect.bottom), false);
+  }
+  SCOPED_TRACE("picture");
+  const std::string bmp = dir->file("fit.bmp");
+  host->fileAnswers.push_back({bmp});
+  ASSERT_TRUE(MainFrame()->Dispatch(cmd::kFileSaveVectorAsImage));
+  EXPECT_TRUE(host->messages.empty()) << host->messages.front();
+  QZN_REQUIRE_PYTHON_MODULES("PIL");
+  const std::string png = dir->file("fit.png");
+  ASSERT_EQ(qzntest::RunCommand(qzntest::Python() + " -c \"from PIL import Image; Image.open('" + bmp +
+                                "').convert('RGB').save('" + png + "')\""),
+            0);
+  wxImage picture;
+  ASSERT_TRUE(picture.LoadFile(U8(png), wxBITMAP_TYPE_PNG));
+  // A pixel a unit: the drawing's 500 units across.
+  ASSERT_EQ(picture.GetWidth(), 500);
+  expectOutline(picture, n.m_rect.left, n.m_rect.right, n.m_rect.bottom, true);
 }
 
 TEST(FontRecords, ThroughTheToolkitsFontAndBack) {

@@ -611,17 +611,12 @@ TEST_F(CommandRun, LayerFilesSaveLoadAndRefuseWhatIsNotOne) {
   ASSERT_EQ(doc->m_layers.m_layers.size(), 1u);
   EXPECT_EQ(doc->m_layers.m_layers.front().m_color, RGB(200, 0, 0));
 
-  // Bytes of no layer file, a layer text file with fewer layers than its
-  // count, and layer files giving a width no layer can have (a stored
-  // table's 0, a text file's 1e39 or nan): one message each, the layers as
-  // they were.
+  // Bytes of no layer file, and a stored table giving a width no layer can
+  // have: one message each, the layers as they were.
   const std::string junk = dir.file("junk.lay");
   qzntest::WriteFileBytes(junk, {0x01, 0x02, 0x03, 0xFF, 0x00, 0x41});
   for (const std::string& path :
-       {junk, qzntest::SourcePath("tests/fixtures/damaged/readers/lay/declared-count-not-met.lay"),
-        qzntest::SourcePath("tests/fixtures/damaged/readers/lay/binary-layer-width-zero.lay"),
-        qzntest::SourcePath("tests/fixtures/damaged/readers/lay/width-1e39.lay"),
-        qzntest::SourcePath("tests/fixtures/damaged/readers/lay/width-nan.lay")}) {
+       {junk, qzntest::SourcePath("tests/fixtures/damaged/readers/lay/binary-layer-width-zero.lay")}) {
     SCOPED_TRACE(path);
     host.messages.clear();
     host.fileAnswers.push_back({path});
@@ -629,6 +624,29 @@ TEST_F(CommandRun, LayerFilesSaveLoadAndRefuseWhatIsNotOne) {
     EXPECT_EQ(host.Texts(), std::vector<std::string>{"文件打开错误!"});
     ASSERT_EQ(doc->m_layers.m_layers.size(), 1u);
     EXPECT_EQ(doc->m_layers.m_layers.front().m_color, RGB(200, 0, 0));
+  }
+
+  // Layer text files with fewer layer lines than their count, or lines that
+  // do not read as layers: the default layer and the layers they have,
+  // without a word.
+  const struct {
+    const char* path;
+    std::vector<std::string> names;
+  } texts[] = {{"tests/fixtures/layer-file-short/layers.lay", {"0", "等高线", "道路"}},
+               {"tests/fixtures/layer-file-short/layers-badline.lay", {"0", "等高线", "道路"}},
+               {"tests/fixtures/damaged/readers/lay/declared-count-not-met.lay", {"0", "roads"}},
+               {"tests/fixtures/damaged/readers/lay/width-nan.lay", {"0"}}};
+  for (const auto& t : texts) {
+    SCOPED_TRACE(t.path);
+    doc->m_layers.m_layers.resize(1);  // the command wants the default layer alone
+    host.messages.clear();
+    host.fileAnswers.push_back({qzntest::SourcePath(t.path)});
+    ASSERT_TRUE(RunViewCommand(*view, cmd::kFileLoadLayers));
+    EXPECT_TRUE(host.messages.empty());
+    std::vector<std::string> names;
+    for (const CLayer& l : doc->m_layers.m_layers) names.push_back(l.m_strName);
+    EXPECT_EQ(names, t.names);
+    EXPECT_EQ(doc->m_layers.m_nModified, 1);
   }
 }
 
