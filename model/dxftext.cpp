@@ -96,11 +96,10 @@ std::string EscapeDxfLetters(std::string_view utf8) {
       AppendUnitEscape(out, c);
     } else if (c < 0x80 || GbkHolds(character)) {
       out += character;
-    } else if (c > 0xFFFF) {
-      AppendUnitEscape(out, 0xD800 + ((c - 0x10000) >> 10));
-      AppendUnitEscape(out, 0xDC00 + ((c - 0x10000) & 0x3FF));
     } else {
-      AppendUnitEscape(out, c);
+      std::uint16_t units[2];
+      const int n = Utf16Units(c, units);
+      for (int k = 0; k < n; ++k) AppendUnitEscape(out, units[k]);
     }
   }
   return out;

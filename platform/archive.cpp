@@ -311,22 +311,15 @@ void WriteStringLength(CArchive& ar, std::uint64_t n, const char* unit) {
 
 // The UTF-16LE code units of a UTF-8 text. A byte that starts no character
 // and a code point UTF-16 cannot hold become U+FFFD.
-std::vector<std::uint8_t> Utf16Units(std::string_view utf8) {
+std::vector<std::uint8_t> Utf16LeBytes(std::string_view utf8) {
   std::vector<std::uint8_t> out;
   out.reserve(utf8.size() * 2);
-  auto unit = [&out](std::uint32_t u) {
-    out.push_back(static_cast<std::uint8_t>(u & 0xFF));
-    out.push_back(static_cast<std::uint8_t>(u >> 8));
-  };
   for (std::size_t i = 0; i < utf8.size();) {
-    std::uint32_t cp = NextCodePoint(utf8, i);
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) cp = 0xFFFD;
-    if (cp < 0x10000) {
-      unit(cp);
-    } else {
-      cp -= 0x10000;
-      unit(0xD800 + (cp >> 10));
-      unit(0xDC00 + (cp & 0x3FF));
+    std::uint16_t units[2];
+    const int n = Utf16Units(NextCodePoint(utf8, i), units);
+    for (int k = 0; k < n; ++k) {
+      out.push_back(static_cast<std::uint8_t>(units[k] & 0xFF));
+      out.push_back(static_cast<std::uint8_t>(units[k] >> 8));
     }
   }
   return out;
@@ -362,7 +355,7 @@ void CArchive::WriteString(std::string_view utf8) {
     Write(gbk.data(), gbk.size());
     return;
   }
-  const std::vector<std::uint8_t> units = Utf16Units(utf8);
+  const std::vector<std::uint8_t> units = Utf16LeBytes(utf8);
   *this << static_cast<std::uint8_t>(0xFF) << static_cast<std::uint16_t>(0xFFFE);
   WriteStringLength(*this, units.size() / 2, "UTF-16 units");
   Write(units.data(), units.size());

@@ -22,6 +22,18 @@ std::uint32_t NextCodePoint(std::string_view s, std::size_t& i) {
   return c;
 }
 
+int Utf16Units(std::uint32_t cp, std::uint16_t (&units)[2]) {
+  if (cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) cp = 0xFFFD;
+  if (cp < 0x10000) {
+    units[0] = static_cast<std::uint16_t>(cp);
+    return 1;
+  }
+  cp -= 0x10000;
+  units[0] = static_cast<std::uint16_t>(0xD800 + (cp >> 10));
+  units[1] = static_cast<std::uint16_t>(0xDC00 + (cp & 0x3FF));
+  return 2;
+}
+
 bool IsWide(std::uint32_t c) {
   return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
          (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
