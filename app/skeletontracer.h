@@ -1,20 +1,29 @@
 // Centre-line vectorisation: a thinned image (one-pixel-wide skeletons of
 // set pixels) becomes vector lines.
 //
+// Before anything is walked, the junction pixels are found on the whole
+// skeleton as it stands: pixels where three or more branches meet, and the
+// knots (2 x 2 blocks) that thinning leaves where thick strokes cross.
+// Junction pixels that touch one another are one junction, drawn at one
+// pixel of theirs (its node). The lines are the stretches of skeleton
+// between junctions and ends, and every line that reaches a junction ends
+// (or begins) exactly on its node, so the lines of a network meet vertex to
+// vertex and the cells they enclose close.
+//
 // The driver scans a rectangle row by row; every set pixel it meets starts a
 // walk that follows the skeleton pixel by pixel into a new line of the
 // target list, clearing each pixel it leaves, so nothing is traced twice.
-// A walk stops at a junction (a pixel where three or four branches meet)
-// and queues the junction once per branch still to follow; the driver then
-// traces those branches from the queue, each line starting on the junction.
-// A line that runs out next to a junction already queued ends on it, and a
-// closed ring of pixels is closed on its start.
+// A walk stops next to a junction and ends on its node; the first walk to
+// reach a junction queues it once per branch still to follow, and the
+// driver traces those branches from the queue, each line starting on the
+// node. A closed ring of pixels is closed on its start.
 //
 // The workspace document's centre-line vectorisation delegates to this class
 // with its image, its list of shown lines and its layer table.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/wintypes.h"
@@ -26,10 +35,8 @@ class CChainList;
 class CLayerList;
 class CRasterImage;
 
-// First-in first-out list of junction pixels, one entry per branch still to
-// follow. Besides the queue order it keeps a table of the queued positions,
-// so the question "which queued junction, first in queue order, lies next
-// to this pixel?" costs eight look-ups instead of a walk over the queue.
+// First-in first-out list of junction nodes, one entry per branch still to
+// follow.
 class CJunctionQueue {
  public:
   // Appends copies entries for (x, y) at the tail.
@@ -38,32 +45,78 @@ class CJunctionQueue {
   POINT Pop();
   bool IsEmpty() const { return m_head == m_queue.size(); }
   std::int64_t GetCount() const { return static_cast<std::int64_t>(m_queue.size() - m_head); }
-  // The entry nearest the head among those at one of the eight neighbours
-  // of (x, y) ((x, y) itself and, when given, except do not count): 1 and
-  // out set, else 0.
-  int FindNeighbour(int x, int y, POINT& out, const POINT* except = nullptr) const;
 
  private:
-  // Open addressing with linear probing over the queued positions; a
-  // position whose entries are all gone leaves the table.
-  struct Slot {
-    std::uint64_t key;   // the position
-    std::int64_t first;  // queue sequence number of the oldest entry
-    std::int64_t count;  // entries of this position still queued; 0: a free slot
-  };
-  static std::uint64_t Key(int x, int y) {
-    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(y)) << 32 | static_cast<std::uint32_t>(x);
-  }
-  const Slot* Find(std::uint64_t key) const;
-  Slot& Insert(std::uint64_t key);
-  void Erase(std::size_t at);
-  void Grow();
-
   std::vector<POINT> m_queue;  // entries from m_head on are queued
   std::size_t m_head = 0;
-  std::vector<Slot> m_slots;
-  std::size_t m_keys = 0;     // slots holding a position
-  std::int64_t m_pushed = 0;  // sequence number of the next entry
+};
+
+// The junction pixels of a skeleton, found once before the walks, grouped
+// into junctions. Junction pixels that touch one another (8-connected) are
+// one junction with one node: the pixel nearest the mean of its pixels (the
+// first in raster order among equals). Where such a group encloses
+// background of its own (a pinhole the thinning kept as a ring), drawing it
+// as one point would lose that cell: there every pixel is a junction of its
+// own, and the pixels next to one another are joined by one-pixel lines
+// (the links), as the skeleton joins them.
+class CJunctionMap {
+ public:
+  // Takes the junction pixels, in raster order (row by row, left to
+  // right), of the area [left, right) x [top, bottom); isSet tells which
+  // pixels of the skeleton are set, junction pixels included.
+  void Build(std::vector<POINT> pixels, int left, int top, int right, int bottom,
+             const std::function<bool(int, int)>& isSet);
+  bool IsEmpty() const { return m_pixels.empty(); }
+  // False when no junction pixel lies among the 3 x 3 pixels around (x, y);
+  // true when one may (a look at an 8 x 8 block map).
+  bool MayBeNear(int x, int y) const {
+    if (m_pixels.empty() || x < m_left || y < m_top || x >= m_right || y >= m_bottom) return false;
+    const std::size_t block =
+        static_cast<std::size_t>((y - m_top) >> 3) * m_blocksWide + static_cast<std::size_t>((x - m_left) >> 3);
+    return (m_near[block >> 6] >> (block & 63)) & 1u;
+  }
+  // True inside the area whose junctions were found.
+  bool Covers(int x, int y) const { return x >= m_left && y >= m_top && x < m_right && y < m_bottom; }
+  // The junction whose pixel (x, y) is, -1 when none.
+  int JunctionAt(int x, int y) const;
+  POINT Node(int junction) const { return m_nodes[static_cast<std::size_t>(junction)]; }
+  // The pixels of a junction, in raster order.
+  const POINT* PixelsBegin(int junction) const;
+  const POINT* PixelsEnd(int junction) const;
+  std::int64_t JunctionCount() const { return static_cast<std::int64_t>(m_nodes.size()); }
+  // True for the one-pixel junctions of a group that encloses a cell.
+  bool IsLinked(int junction) const { return m_linked[static_cast<std::size_t>(junction)] != 0; }
+  // The links of a junction not yet drawn.
+  int FreeLinks(int junction) const;
+  // The other end of the first link of a junction not yet drawn, which
+  // counts as drawn from now on; -1 when none is left.
+  int TakeLink(int junction);
+  // True the first time it is asked for a junction: whoever reaches it first
+  // queues its branches.
+  bool Open(int junction);
+  const std::vector<POINT>& Pixels() const { return m_pixels; }
+
+ private:
+  std::int64_t IndexAt(int x, int y) const;
+
+  int m_left = 0, m_top = 0, m_right = 0, m_bottom = 0;
+  std::vector<POINT> m_pixels;               // raster order
+  std::vector<std::int64_t> m_rowStart;      // first pixel of each row of the area, and the end
+  std::vector<int> m_junctionOf;             // per pixel
+  std::vector<POINT> m_nodes;                // per junction
+  std::vector<std::int64_t> m_memberStart;   // per junction, into m_members, and the end
+  std::vector<POINT> m_members;              // pixels grouped by junction
+  std::vector<std::uint8_t> m_opened;        // per junction
+  std::vector<std::uint8_t> m_linked;        // per junction: one pixel of a group enclosing a cell
+  std::vector<std::int64_t> m_linkStart;     // per junction, into m_links, and the end
+  struct Link {
+    int other;
+    std::int64_t pair;  // the same link seen from the other end
+    bool drawn;
+  };
+  std::vector<Link> m_links;                 // grouped by junction, each link twice
+  std::size_t m_blocksWide = 0;
+  std::vector<std::uint64_t> m_near;         // 8 x 8 blocks with a junction pixel within one pixel
 };
 
 class CSkeletonTracer {
@@ -87,10 +140,12 @@ class CSkeletonTracer {
   int Trace8Bit(int left, int top, int width, int height);
 
   // Follows one line from (x, y) into chain. mode 0: (x, y) is a set pixel
-  // found by the scan; a junction there is queued, and a pixel inside a line
-  // is followed both ways. mode 1: (x, y) is a junction taken from the queue
-  // (already cleared); the first branch left is followed. Result: the
-  // number of vertices appended.
+  // found by the scan; a pixel inside a line is followed both ways, a line's
+  // end next to a junction begins on its node. mode 1: (x, y) is a
+  // junction's node taken from the queue; the first branch left is
+  // followed. Result: the number of vertices appended. The junctions are
+  // those found by the last Trace call, or over the whole image (and
+  // cleared from it) on the first call without one.
   std::int64_t TraceLine1Bit(CChain& chain, int x, int y, CJunctionQueue& queue, int mode);
   std::int64_t TraceLine8Bit(CChain& chain, int x, int y, CJunctionQueue& queue, int mode);
 
@@ -114,6 +169,12 @@ class CSkeletonTracer {
   // walked, else finishes it.
   void FinishChain(CChain* chain, CChain& walked);
   void ReportOutOfMemory();
+  // Finds the junction pixels of the rectangle and clears them from the
+  // image; the walks end on their nodes.
+  template <class Access>
+  void FindJunctions(Access& access, std::int64_t l, std::int64_t t, std::int64_t r, std::int64_t b);
+  template <class Access>
+  std::int64_t TraceLine(Access& access, CChain& chain, int x, int y, CJunctionQueue& queue, int mode);
 
   CRasterImage& m_image;
   CChainList& m_lines;
@@ -122,6 +183,8 @@ class CSkeletonTracer {
   int m_layerId = 0;
   COLORREF m_layerColor = 0;
   int m_penStyle = 0;
+  CJunctionMap m_junctions;
+  bool m_haveJunctions = false;
 };
 
 }  // namespace qzn

@@ -1,8 +1,10 @@
 // Small helpers every subsystem uses: the busy cursor with mouse capture of a
 // long operation, formatting into a string, file paths split into parts, the
-// status-bar progress bar, 64-bit point keys and the square-spiral offsets.
+// status-bar progress bar, 64-bit point keys, the square-spiral offsets and
+// disjoint sets.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -129,5 +131,31 @@ int ComparePointKeys(const void* a, const void* b);
 int BuildSpiralOffsets(POINT centre, int n, POINT* out);
 // The same into a vector sized to fit (emptied when n <= 0).
 int BuildSpiralOffsets(POINT centre, int n, std::vector<POINT>& out);
+
+// Sets of the indices 0 .. n - 1, joined pair by pair; each set is named by
+// its least index, so a walk over the indices in order meets each set first
+// at its name.
+class CDisjointSets {
+ public:
+  explicit CDisjointSets(std::int64_t n) : m_parent(static_cast<std::size_t>(std::max<std::int64_t>(n, 0))) {
+    for (std::size_t i = 0; i < m_parent.size(); ++i) m_parent[i] = static_cast<std::int64_t>(i);
+  }
+  std::int64_t Find(std::int64_t i) {
+    while (m_parent[static_cast<std::size_t>(i)] != i) {
+      // Halving the path keeps later look-ups short.
+      m_parent[static_cast<std::size_t>(i)] = m_parent[static_cast<std::size_t>(m_parent[static_cast<std::size_t>(i)])];
+      i = m_parent[static_cast<std::size_t>(i)];
+    }
+    return i;
+  }
+  void Join(std::int64_t a, std::int64_t b) {
+    a = Find(a);
+    b = Find(b);
+    if (a != b) m_parent[static_cast<std::size_t>(std::max(a, b))] = std::min(a, b);
+  }
+
+ private:
+  std::vector<std::int64_t> m_parent;
+};
 
 }  // namespace qzn

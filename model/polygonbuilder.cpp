@@ -133,16 +133,34 @@ CPolygonBuilder::CPolygonBuilder(CChainList* input, CChainList* output, int tole
       m_input(input),
       m_nLayer(layer) {}
 
+void CPolygonBuilder::RestoreEnds(CChain* line) const {
+  if (!line || line->m_points.empty()) return;
+  const auto it = m_originalEnds.find(line);
+  if (it == m_originalEnds.end()) return;
+  line->m_points.front() = it->second.first;
+  line->m_points.back() = it->second.second;
+}
+
 void CPolygonBuilder::Drop(CChain* line) {
-  if (m_nKeepUnclosed)
+  if (m_nKeepUnclosed) {
+    RestoreEnds(line);
     m_output->Adopt(line);
-  else
+  } else {
+    m_originalEnds.erase(line);
     delete line;
+  }
 }
 
 void CPolygonBuilder::KeepCopy(const CChain* line) {
   if (!m_nKeepUnclosed) return;
-  if (CChain* copy = m_output->AddCopy(line)) copy->m_points = line->m_points;
+  if (CChain* copy = m_output->AddCopy(line)) {
+    copy->m_points = line->m_points;
+    const auto it = m_originalEnds.find(line);
+    if (it != m_originalEnds.end()) {
+      copy->m_points.front() = it->second.first;
+      copy->m_points.back() = it->second.second;
+    }
+  }
 }
 
 // ------------------------------------------------------------ splitting
@@ -217,6 +235,84 @@ int CPolygonBuilder::SplitAtIntersections() {
   }
   m_output->m_nModified = 1;
   return 1;
+}
+
+// ------------------------------------------------------------ nodes
+
+void CPolygonBuilder::SnapEnds() {
+  struct End {
+    std::int64_t key;
+    CChain* line;
+    int last;  // 0 the first vertex, 1 the last
+    POINT at;
+  };
+  std::vector<End> ends;
+  for (CChain* c : *m_input)
+    if (c && c->GetCount() >= 2)
+      for (int last = 0; last < 2; ++last) {
+        const POINT p = RoundedPoint(last ? c->m_points.back() : c->m_points.front());
+        ends.push_back(End{MakePointKey(p), c, last, p});
+      }
+  std::sort(ends.begin(), ends.end(), [](const End& a, const End& b) { return a.key < b.key; });
+  const std::int64_t n = static_cast<std::int64_t>(ends.size());
+  auto keyOf = [&](std::int64_t i) { return ends[static_cast<std::size_t>(i)].key; };
+  CDisjointSets nodes(n);
+  auto find = [&](std::int64_t i) { return nodes.Find(i); };
+  for (std::int64_t i = 0; i < n; ++i) {
+    // Ends at one point are neighbours in key order: a run is one node at once.
+    if (i > 0 && keyOf(i) == keyOf(i - 1)) {
+      nodes.Join(i - 1, i);
+      continue;
+    }
+    if (m_nTolerance == 0) continue;
+    const POINT p = ends[static_cast<std::size_t>(i)].at;
+    ForEachKeyInSquare(n, keyOf, p.x, p.y, m_nTolerance, [&](std::int64_t j) { nodes.Join(i, j); });
+  }
+  // Each node's point: the one most of its ends share. The ends are in key
+  // order, so the runs of one point come whole and the first run of the
+  // greatest count has the least key.
+  std::vector<std::int64_t> best(static_cast<std::size_t>(n), -1), bestCount(static_cast<std::size_t>(n), 0);
+  for (std::int64_t i = 0; i < n;) {
+    std::int64_t j = i;
+    while (j < n && keyOf(j) == keyOf(i)) ++j;
+    const std::int64_t root = find(i);
+    if (j - i > bestCount[static_cast<std::size_t>(root)]) {
+      bestCount[static_cast<std::size_t>(root)] = j - i;
+      best[static_cast<std::size_t>(root)] = i;
+    }
+    i = j;
+  }
+  for (std::int64_t i = 0; i < n; ++i) {
+    const End& e = ends[static_cast<std::size_t>(i)];
+    const POINT node = ends[static_cast<std::size_t>(best[static_cast<std::size_t>(find(i))])].at;
+    if (node == e.at) continue;
+    m_originalEnds.emplace(e.line, std::make_pair(e.line->m_points.front(), e.line->m_points.back()));
+    CFPoint& v = e.last ? e.line->m_points.back() : e.line->m_points.front();
+    v = CFPoint(static_cast<float>(node.x), static_cast<float>(node.y));
+  }
+}
+
+void CPolygonBuilder::DropShortLines() {
+  // How many line ends each node holds (the ends are on their nodes' points).
+  std::unordered_map<std::int64_t, std::int64_t> ends;
+  for (const CChain* c : *m_input)
+    if (c && c->GetCount() >= 2) {
+      ++ends[MakePointKey(RoundedPoint(c->m_points.front()))];
+      ++ends[MakePointKey(RoundedPoint(c->m_points.back()))];
+    }
+  // Counted in double: the gap may be as large as an int goes.
+  const double minimum = m_nTolerance + 1.0;
+  for (POSITION pos = m_input->GetHeadPosition(); pos;) {
+    const POSITION at = pos;
+    CChain* c = m_input->GetNext(pos);
+    if (!c || !(c->GetLength() < minimum)) continue;
+    if (c->GetCount() >= 2) {
+      const std::int64_t a = MakePointKey(RoundedPoint(c->m_points.front()));
+      const std::int64_t b = MakePointKey(RoundedPoint(c->m_points.back()));
+      if (a != b && ends[a] > 1 && ends[b] > 1) continue;
+    }
+    Drop(m_input->Detach(at));
+  }
 }
 
 // ------------------------------------------------------------ pruning
@@ -319,6 +415,11 @@ bool CPolygonBuilder::PrepareEnds() {
     if (!c) continue;
     if (c->GetCount() >= 2 && c->IsClosed(m_nTolerance)) {
       c->Close();
+      if (c->GetArea() == 0.0) {
+        // A line that goes out and comes back the same way encloses nothing.
+        Drop(m_input->Detach(at));
+        continue;
+      }
       c->SetOrientation(1);
       m_input->TransferTo(at, *m_output);
     } else if (c->GetCount() < 2) {
@@ -334,6 +435,9 @@ bool CPolygonBuilder::PrepareEnds() {
       CChain* reversed = new CChain(c);
       m_input->Adopt(reversed);
       reversed->m_points.assign(c->m_points.rbegin(), c->m_points.rend());
+      const auto moved = m_originalEnds.find(c);
+      if (moved != m_originalEnds.end())
+        m_originalEnds.insert_or_assign(reversed, std::make_pair(moved->second.second, moved->second.first));
       for (CChain* d : {c, reversed}) {
         EndRecord r;
         r.at = RoundedPoint(d->m_points.front());
@@ -508,11 +612,10 @@ int CPolygonBuilder::Build(int split) {
       SplitAtIntersections();
       m_input->AdoptAll(*m_output);
     }
-    CObList removed;
-    // Lines shorter than the gap plus one pixel (counted in double: the gap
-    // may be as large as an int goes).
-    m_input->DeleteByLength(m_nTolerance + 1.0, m_nKeepUnclosed ? &removed : nullptr);
-    while (!removed.IsEmpty()) m_output->Adopt(static_cast<CChain*>(removed.RemoveHead()));
+    // A short line between two nodes further apart than the gap is what
+    // joins them; the short lines that go nowhere else are dropped.
+    SnapEnds();
+    DropShortLines();
     PruneDanglingLines();
     if (!PrepareEnds()) return 0;
     m_walkPos.assign(m_ends.size(), -1);

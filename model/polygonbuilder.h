@@ -1,5 +1,6 @@
 // Closed polygons from boundary lines that meet at nodes, possibly with small
-// gaps: optional splitting at mutual crossings, removal of short lines,
+// gaps: optional splitting at mutual crossings, the ends within the gap of
+// one another drawn to one node, removal of short lines that join nothing,
 // pruning of dangling branches, lines already closed within the gap taken as
 // they are, then walks from line end to line end that take the sharpest turn
 // at every node until they come back to their start. Each walk that goes
@@ -8,6 +9,8 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "model/chainlist.h"
@@ -52,6 +55,17 @@ class CPolygonBuilder {
     POINT at{};
   };
 
+  // Gathers the line ends that lie within the gap of one another (node
+  // squares that touch join) into one node each, and moves every end onto
+  // its node's point: the ends most of them share (the least key among
+  // equals). The walks then turn at one point per node.
+  void SnapEnds();
+  // Drops the lines shorter than the gap plus one pixel, but for those that
+  // join two nodes other lines reach too (with keep-unclosed they go to the
+  // output).
+  void DropShortLines();
+  // A line handed back unclosed gets the ends it came with.
+  void RestoreEnds(CChain* line) const;
   bool PrepareEnds();
   // Walks from record k until it is used or dead. False when memory runs out.
   bool WalkFrom(std::int64_t k);
@@ -65,6 +79,9 @@ class CPolygonBuilder {
   std::vector<EndRecord> m_ends;
   std::vector<std::int64_t> m_walkPos;  // position of a record in the current walk, -1 outside it
   int m_nLayer;
+  // The ends of the lines SnapEnds moved, as they came (the reversed copies
+  // included).
+  std::unordered_map<const CChain*, std::pair<CFPoint, CFPoint>> m_originalEnds;
 };
 
 }  // namespace qzn

@@ -240,31 +240,18 @@ TEST(SkeletonTracer, OutOfMemoryIsReportedOnceAndNotWhenQuiet) {
   }
 }
 
-TEST(JunctionQueue, AgreesWithASearchOfTheQueue) {
+TEST(JunctionQueue, IsFirstInFirstOut) {
   std::mt19937 rng(7);
   CJunctionQueue queue;
   CIntPtList plain;
-  std::set<std::pair<int, int>> used;  // a junction is queued only once
   for (int step = 0; step < 20000; ++step) {
-    const int op = static_cast<int>(rng() % 3);
-    if (op == 0) {
+    if (rng() % 2 == 0) {
       const int x = static_cast<int>(rng() % 40), y = static_cast<int>(rng() % 40);
-      if (!used.insert({x, y}).second) continue;
       const int copies = 1 + static_cast<int>(rng() % 3);
       queue.Push(x, y, copies);
       for (int i = 0; i < copies; ++i) plain.AddTail(x, y);
-    } else if (op == 1 && !plain.IsEmpty()) {
-      const POINT a = queue.Pop();
-      const POINT b = plain.RemoveHead();
-      ASSERT_EQ(a, b);
-    } else {
-      const int x = static_cast<int>(rng() % 40), y = static_cast<int>(rng() % 40);
-      POINT a{}, b{};
-      const int fa = queue.FindNeighbour(x, y, a), fb = plain.FindNear(x, y, b);
-      ASSERT_EQ(fa, fb);
-      if (fa) {
-        ASSERT_EQ(a, b);
-      }
+    } else if (!plain.IsEmpty()) {
+      ASSERT_EQ(queue.Pop(), plain.RemoveHead());
     }
     ASSERT_EQ(queue.GetCount(), plain.GetCount());
   }
@@ -317,7 +304,9 @@ std::unique_ptr<CRasterImage> ToBilevel(const CRasterImage& grey) {
   return out;
 }
 
-// The pixels of a traced line: its segments are runs of equal unit steps.
+// The pixels of a traced line: its segments are runs of equal unit steps,
+// but for a first or last step onto the node of a junction of several
+// pixels, which may jump within the junction.
 std::vector<POINT> PathPixels(const Line& l) {
   std::vector<POINT> out;
   for (std::size_t i = 0; i < l.size(); ++i) {
@@ -327,7 +316,11 @@ std::vector<POINT> PathPixels(const Line& l) {
     }
     const int dx = l[i].x - l[i - 1].x, dy = l[i].y - l[i - 1].y;
     const int n = std::max(std::abs(dx), std::abs(dy));
-    EXPECT_TRUE(dx == 0 || dy == 0 || std::abs(dx) == std::abs(dy)) << "segment is not a pixel run";
+    if (!(dx == 0 || dy == 0 || std::abs(dx) == std::abs(dy))) {
+      EXPECT_TRUE((i == 1 || i + 1 == l.size()) && n <= 2) << "segment is not a pixel run";
+      out.push_back(l[i]);
+      continue;
+    }
     for (int k = 1; k <= n; ++k) out.push_back(POINT{l[i - 1].x + dx / n * k, l[i - 1].y + dy / n * k});
   }
   return out;
@@ -395,11 +388,26 @@ TEST(SkeletonTracer, GeneratedDrawingsAreCoveredJoinedAndClosed) {
           if ((dx || dy) && skeleton->GetByte(x + dx, y + dy)) return false;
       return true;
     };
-    // Every skeleton pixel is covered, and each component's lines form one
-    // joined group: no branch is left a pixel short of its junction.
+    // A junction pixel: three runs of neighbours or more, or a corner of a
+    // 2 x 2 block. A junction of several such pixels is drawn at one of them.
+    auto junction = [&](std::size_t at) {
+      const int x = static_cast<int>(at % size), y = static_cast<int>(at / size);
+      const int dx[8] = {1, 1, 0, -1, -1, -1, 0, 1}, dy[8] = {0, -1, -1, -1, 0, 1, 1, 1};
+      bool set[8];
+      for (int k = 0; k < 8; ++k) set[k] = skeleton->GetByte(x + dx[k], y + dy[k]) != 0;
+      int crossing = 0;
+      for (int k = 0; k < 8; ++k) crossing += !set[k] && set[(k + 1) & 7];
+      for (int k = 0; k < 8; k += 2)
+        if (set[k] && set[k + 1] && set[(k + 2) & 7]) return true;
+      return crossing >= 3;
+    };
+    // Every skeleton pixel but those of junctions is covered, and each
+    // component's lines form one joined group: no branch is left a pixel
+    // short of its junction.
     std::map<int, std::set<int>> groups;
     for (std::size_t at = 0; at < comp.size(); ++at) {
       if (comp[at] < 0 || lone(at)) continue;  // a lone pixel is no line
+      if (covered[at] < 0 && junction(at)) continue;
       ASSERT_GE(covered[at], 0) << "seed " << seed << ": pixel " << at % size << "," << at / size << " not covered";
       groups[comp[at]].insert(joined.Find(covered[at]));
     }

@@ -127,21 +127,33 @@ TEST(PolygonBuilder, CrossingLinesSplitAtTheExactCrossing) {
   EXPECT_EQ(out.GetTail()->m_fID, 4.0f);
 }
 
-TEST(PolygonBuilder, AWalkThatLoopsBackGivesOnlyTheLoop) {
-  // With a 3-pixel node square the walk from (29, 3) runs along its line
-  // into the loop of the other two and comes back to the loop's start, not
-  // to its own: only the loop is a polygon, the tail is not part of it.
+TEST(PolygonBuilder, EndsWithinTheGapMeetAtOneNode) {
+  // Three bowed lines from about (30, 3) to about (19, 18), their ends up to
+  // 4 pixels apart with node squares that touch: the ends of each group are
+  // one node, drawn to the point most of them share (the least key among
+  // equals), and the lines enclose two cells between them, which share those
+  // two vertices exactly.
   CChainList in, out;
-  Add(in, {{32, 3}, {21, 17}});
-  Add(in, {{33, 3}, {19, 19}});
-  Add(in, {{29, 3}, {17, 18}});
-  ASSERT_EQ(Build(in, out, 3), 1);
-  ASSERT_EQ(out.GetCount(), 1);
-  const CChain* p = out.GetHead();
-  EXPECT_TRUE(p->IsClosed(0));
-  EXPECT_EQ(p->GetCount(), 5);
-  EXPECT_FALSE(p->HasVertex(CFPoint(29, 3)));
-  EXPECT_FALSE(p->HasVertex(CFPoint(17, 18)));
+  Add(in, {{32, 3}, {40, 10}, {21, 17}});
+  Add(in, {{33, 3}, {30, 10}, {19, 19}});
+  Add(in, {{29, 3}, {20, 10}, {17, 18}});
+  Add(in, {{33, 3}, {50, 3}});  // a spur, so that (33, 3) holds two ends
+  ASSERT_EQ(Build(in, out, 3, 1), 1);
+  int polygons = 0;
+  for (const CChain* p : out) {
+    if (!p->IsClosed(0)) {
+      // The spur goes back with the ends it came with.
+      EXPECT_EQ(p->m_points.front(), CFPoint(33, 3));
+      EXPECT_EQ(p->m_points.back(), CFPoint(50, 3));
+      continue;
+    }
+    ++polygons;
+    EXPECT_TRUE(p->HasVertex(CFPoint(33, 3)));
+    EXPECT_TRUE(p->HasVertex(CFPoint(17, 18)));
+    EXPECT_FALSE(p->HasVertex(CFPoint(29, 3)));
+    EXPECT_FALSE(p->HasVertex(CFPoint(19, 19)));
+  }
+  EXPECT_EQ(polygons, 2);
 }
 
 TEST(PolygonBuilder, EmptyInputFails) {
