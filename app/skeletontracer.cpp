@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <limits>
@@ -12,6 +14,7 @@
 #include <new>
 #include <system_error>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -29,275 +32,332 @@ namespace qzn {
 
 // ------------------------------------------------------------ junction queue
 
-void CJunctionQueue::Push(int x, int y, int copies) {
-  for (int i = 0; i < copies; ++i) m_queue.push_back(POINT{x, y});
+void CJunctionQueue::Push(int x, int y, int copies, std::int64_t tag) {
+  for (int i = 0; i < copies; ++i) m_queue.push_back(Entry{POINT{x, y}, tag});
 }
 
-POINT CJunctionQueue::Pop() {
-  const POINT p = m_queue[m_head++];
+POINT CJunctionQueue::Pop(std::int64_t& tag) {
+  const Entry e = m_queue[m_head++];
   if (m_head == m_queue.size()) {
     m_queue.clear();
     m_head = 0;
   }
-  return p;
+  tag = e.tag;
+  return e.at;
+}
+
+POINT CJunctionQueue::Pop() {
+  std::int64_t tag;
+  return Pop(tag);
 }
 
 // -------------------------------------------------------------- junction map
 
-void CJunctionMap::Build(std::vector<POINT> pixels, int left, int top, int right, int bottom,
-                         const std::function<bool(int, int)>& isSet) {
-  m_left = left;
+namespace {
+
+// E, NE, N, NW, W, SW, S, SE (y down).
+constexpr int kRingX[8] = {1, 1, 0, -1, -1, -1, 0, 1};
+constexpr int kRingY[8] = {0, -1, -1, -1, 0, 1, 1, 1};
+
+bool RasterOrder(const POINT& a, const POINT& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; }
+
+}  // namespace
+
+template <class IsSet>
+void CJunctionMap::Build(const std::vector<POINT>& pixels, int width, int top, int bottom, const IsSet& isSet) {
+  m_width = std::max(width, 0);
   m_top = top;
-  m_right = std::max(right, left);
   m_bottom = std::max(bottom, top);
-  m_pixels = std::move(pixels);
-  const std::int64_t n = static_cast<std::int64_t>(m_pixels.size());
+  m_blocksWide = static_cast<std::size_t>((m_width + 3) >> 2);
+  m_blocks.assign((m_blocksWide * static_cast<std::size_t>((m_bottom - m_top + 3) >> 2) + 7) >> 3, 0);
+  for (const POINT& p : pixels) {
+    const std::size_t block =
+        static_cast<std::size_t>((p.y - m_top) >> 2) * m_blocksWide + static_cast<std::size_t>(p.x >> 2);
+    m_blocks[block >> 3] |= static_cast<std::uint8_t>(1u << (block & 7));
+  }
+  m_links.clear();
+  static std::atomic<std::uint64_t> builds{0};
+  m_serial = ++builds;
+  const std::int64_t n = static_cast<std::int64_t>(pixels.size());
   auto at = [](auto& v, std::int64_t i) -> decltype(auto) { return v[static_cast<std::size_t>(i)]; };
+  m_x.resize(static_cast<std::size_t>(n));
+  for (std::int64_t i = 0; i < n; ++i) at(m_x, i) = at(pixels, i).x;
   m_rowStart.assign(static_cast<std::size_t>(m_bottom - m_top) + 1, 0);
-  for (const POINT& p : m_pixels) ++m_rowStart[static_cast<std::size_t>(p.y - m_top) + 1];
+  for (const POINT& p : pixels) ++m_rowStart[static_cast<std::size_t>(p.y - m_top) + 1];
   for (std::size_t i = 1; i < m_rowStart.size(); ++i) m_rowStart[i] += m_rowStart[i - 1];
+  m_toNode.assign(static_cast<std::size_t>(n), 0);
+  m_nodeDx.assign(static_cast<std::size_t>(n), 0);
+  m_nodeDy.assign(static_cast<std::size_t>(n), 0);
+  m_flags.assign(static_cast<std::size_t>(n), 0);
+  m_junctions = n;
 
-  // Groups: pixels joined through their 8 neighbours (union-find, each
-  // pixel looking at the four it meets later in raster order), numbered in
-  // the order of their first pixel.
-  CDisjointSets touching(n);
-  for (std::int64_t i = 0; i < n; ++i) {
-    const POINT p = at(m_pixels, i);
-    for (const POINT d : {POINT{1, 0}, POINT{-1, 1}, POINT{0, 1}, POINT{1, 1}}) {
-      const std::int64_t j = IndexAt(p.x + d.x, p.y + d.y);
-      if (j >= 0) touching.Join(i, j);
-    }
-  }
-  auto find = [&](std::int64_t i) { return touching.Find(i); };
-  std::vector<std::int64_t> groupOf(static_cast<std::size_t>(n));
-  std::vector<std::int64_t> groupStart{0};
-  {
-    std::vector<std::int64_t> count;
-    for (std::int64_t i = 0; i < n; ++i) {
-      const std::int64_t root = find(i);
-      if (root == i) {
-        at(groupOf, i) = static_cast<std::int64_t>(count.size());
-        count.push_back(0);
-      } else {
-        at(groupOf, i) = at(groupOf, root);
-      }
-      ++at(count, at(groupOf, i));
-    }
-    for (std::int64_t c : count) groupStart.push_back(groupStart.back() + c);
-  }
-  const std::int64_t groups = static_cast<std::int64_t>(groupStart.size()) - 1;
-  std::vector<std::int64_t> grouped(static_cast<std::size_t>(n));  // pixel indices by group, raster order
-  {
-    std::vector<std::int64_t> next(groupStart.begin(), groupStart.end() - 1);
-    for (std::int64_t i = 0; i < n; ++i) at(grouped, at(next, at(groupOf, i))++) = i;
-  }
-
-  // A group encloses a cell when background inside its bounding box cannot
-  // reach the box's margin without crossing the skeleton: drawn as one
-  // point, the group would take the lines round that cell with it.
-  auto enclosesCell = [&](std::int64_t g) {
-    const std::int64_t b = at(groupStart, g), e = at(groupStart, g + 1);
-    if (e - b < 2) return false;
-    int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
-    for (std::int64_t k = b; k < e; ++k) {
-      const POINT p = at(m_pixels, at(grouped, k));
-      x0 = std::min(x0, p.x);
-      y0 = std::min(y0, p.y);
-      x1 = std::max(x1, p.x);
-      y1 = std::max(y1, p.y);
-    }
+  // A group encloses a cell when background inside its box cannot reach the
+  // box's margin without crossing the skeleton: drawn as one point, the
+  // group would take the lines round that cell with it. A group too large
+  // to look at so (a dense mesh) is kept pixel by pixel too.
+  auto enclosesCell = [&](int x0, int y0, int x1, int y1) {
     // The box and a margin of two: a cell within a pixel of the group,
     // closed a pixel further out, is seen whole.
     constexpr int kMargin = 2;
-    const int w = x1 - x0 + 1 + 2 * kMargin, h = y1 - y0 + 1 + 2 * kMargin;
-    std::vector<std::uint8_t> cell(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);  // 1 set, 2 reached
-    std::vector<std::size_t> stack;
-    for (int cy = 0; cy < h; ++cy)
-      for (int cx = 0; cx < w; ++cx) {
-        const std::size_t c = static_cast<std::size_t>(cy) * static_cast<std::size_t>(w) + static_cast<std::size_t>(cx);
-        if (isSet(x0 - kMargin + cx, y0 - kMargin + cy)) {
+    constexpr std::int64_t kLargest = 4096;
+    const std::int64_t w = std::int64_t{x1} - x0 + 1 + 2 * kMargin, h = std::int64_t{y1} - y0 + 1 + 2 * kMargin;
+    if (w * h > kLargest) return true;
+    std::uint8_t cell[kLargest];  // 0 background not reached, 1 set, 2 reached
+    std::int64_t stack[kLargest];
+    std::int64_t top = 0;
+    std::fill(cell, cell + w * h, std::uint8_t{0});
+    for (std::int64_t cy = 0; cy < h; ++cy)
+      for (std::int64_t cx = 0; cx < w; ++cx) {
+        const std::int64_t c = cy * w + cx;
+        if (isSet(static_cast<int>(x0 - kMargin + cx), static_cast<int>(y0 - kMargin + cy))) {
           cell[c] = 1;
         } else if (cx == 0 || cy == 0 || cx == w - 1 || cy == h - 1) {
           cell[c] = 2;
-          stack.push_back(c);
+          stack[top++] = c;
         }
       }
-    while (!stack.empty()) {
-      const std::size_t c = stack.back();
-      stack.pop_back();
-      const int cx = static_cast<int>(c % static_cast<std::size_t>(w)), cy = static_cast<int>(c / static_cast<std::size_t>(w));
-      for (const POINT d : {POINT{1, 0}, POINT{-1, 0}, POINT{0, 1}, POINT{0, -1}}) {
-        const int nx = cx + d.x, ny = cy + d.y;
-        if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
-        const std::size_t nc = static_cast<std::size_t>(ny) * static_cast<std::size_t>(w) + static_cast<std::size_t>(nx);
-        if (cell[nc] == 0) {
-          cell[nc] = 2;
-          stack.push_back(nc);
-        }
+    while (top > 0) {
+      const std::int64_t c = stack[--top];
+      const std::int64_t cx = c % w, cy = c / w;
+      for (int k = 0; k < 8; k += 2) {
+        const std::int64_t nx = cx + kRingX[k], ny = cy + kRingY[k];
+        if (nx < 0 || ny < 0 || nx >= w || ny >= h || cell[ny * w + nx] != 0) continue;
+        cell[ny * w + nx] = 2;
+        stack[top++] = ny * w + nx;
       }
     }
-    return std::find(cell.begin(), cell.end(), std::uint8_t{0}) != cell.end();
+    return std::find(cell, cell + w * h, std::uint8_t{0}) != cell + w * h;
   };
 
-  // Junctions: a whole group; in a group that encloses a cell, each of its
-  // knots (2 x 2 blocks, which enclose nothing) and each other pixel.
-  // Numbered in the order of their first pixel.
-  std::vector<std::uint8_t> linkedGroup(static_cast<std::size_t>(groups));
-  for (std::int64_t g = 0; g < groups; ++g) at(linkedGroup, g) = enclosesCell(g);
-  CDisjointSets parts(n);
-  auto findPart = [&](std::int64_t i) { return parts.Find(i); };
-  auto joinParts = [&](std::int64_t a, std::int64_t b) { parts.Join(a, b); };
+  // Most junction pixels touch no other: a junction of their own. The
+  // others are gathered group by group (pixels joined through their 8
+  // neighbours), each group in raster order.
+  std::vector<std::uint8_t> seen(static_cast<std::size_t>(n), 0);
+  struct Member {
+    POINT at;
+    std::int64_t index;
+  };
+  std::vector<Member> group;
   for (std::int64_t i = 0; i < n; ++i) {
-    if (!at(linkedGroup, at(groupOf, i))) {
-      joinParts(i, find(i));
-      continue;
+    if (at(seen, i)) continue;
+    const POINT start = at(pixels, i);
+    if (!JunctionBits(start.x, start.y)) continue;
+    group.assign(1, Member{start, i});
+    at(seen, i) = 1;
+    for (std::size_t k = 0; k < group.size(); ++k)
+      for (unsigned m = JunctionBits(group[k].at.x, group[k].at.y); m; m &= m - 1) {
+        const int d = std::countr_zero(m);
+        const POINT q{group[k].at.x + kRingX[d], group[k].at.y + kRingY[d]};
+        const std::int64_t j = IndexAt(q.x, q.y);
+        if (j < 0 || at(seen, j)) continue;
+        at(seen, j) = 1;
+        group.push_back(Member{q, j});
+      }
+    std::sort(group.begin(), group.end(), [](const Member& a, const Member& b) { return a.index < b.index; });
+    int x0 = start.x, y0 = start.y, x1 = start.x, y1 = start.y;
+    for (const Member& m : group) {
+      x0 = std::min(x0, m.at.x);
+      y0 = std::min(y0, m.at.y);
+      x1 = std::max(x1, m.at.x);
+      y1 = std::max(y1, m.at.y);
     }
-    const POINT p = at(m_pixels, i);
-    const std::int64_t e = IndexAt(p.x + 1, p.y), so = IndexAt(p.x, p.y + 1), se = IndexAt(p.x + 1, p.y + 1);
-    if (e >= 0 && so >= 0 && se >= 0) {
-      joinParts(i, e);
-      joinParts(i, so);
-      joinParts(i, se);
+    const bool ringing = enclosesCell(x0, y0, x1, y1);
+    // Junctions within the group: the whole group; in a group that encloses
+    // a cell, each of its knots (2 x 2 blocks, which enclose nothing) and
+    // each other pixel.
+    const std::int64_t size = static_cast<std::int64_t>(group.size());
+    CDisjointSets parts(size);
+    auto member = [&](POINT q) {
+      const std::int64_t j = IndexAt(q.x, q.y);
+      if (j < 0) return std::int64_t{-1};
+      const auto it = std::lower_bound(group.begin(), group.end(), j,
+                                       [](const Member& m, std::int64_t v) { return m.index < v; });
+      return it != group.end() && it->index == j ? static_cast<std::int64_t>(it - group.begin()) : std::int64_t{-1};
+    };
+    for (std::int64_t k = 0; k < size; ++k) {
+      const POINT p = group[static_cast<std::size_t>(k)].at;
+      if (!ringing) {
+        parts.Join(0, k);
+        continue;
+      }
+      const std::int64_t e = member(POINT{p.x + 1, p.y}), s = member(POINT{p.x, p.y + 1}),
+                         se = member(POINT{p.x + 1, p.y + 1});
+      if (e >= 0 && s >= 0 && se >= 0) {
+        parts.Join(k, e);
+        parts.Join(k, s);
+        parts.Join(k, se);
+      }
     }
-  }
-  m_junctionOf.assign(static_cast<std::size_t>(n), -1);
-  m_linked.clear();
-  m_nodes.clear();
-  for (std::int64_t i = 0; i < n; ++i) {
-    const std::int64_t root = findPart(i);
-    if (root == i) {
-      at(m_junctionOf, i) = static_cast<int>(m_nodes.size());
-      m_nodes.push_back(at(m_pixels, i));
-      m_linked.push_back(at(linkedGroup, at(groupOf, i)));
-    } else {
-      at(m_junctionOf, i) = at(m_junctionOf, root);
+    // Each junction's node: its pixel nearest the mean of its pixels, the
+    // first in raster order among equals.
+    std::vector<double> sx(static_cast<std::size_t>(size), 0.0), sy(static_cast<std::size_t>(size), 0.0);
+    std::vector<std::int64_t> count(static_cast<std::size_t>(size), 0), best(static_cast<std::size_t>(size), -1);
+    std::vector<double> bestD(static_cast<std::size_t>(size), 0.0);
+    for (std::int64_t k = 0; k < size; ++k) {
+      const std::int64_t r = parts.Find(k);
+      at(sx, r) += group[static_cast<std::size_t>(k)].at.x;
+      at(sy, r) += group[static_cast<std::size_t>(k)].at.y;
+      ++at(count, r);
     }
-  }
-  const std::size_t junctions = m_nodes.size();
-  m_memberStart.assign(junctions + 1, 0);
-  for (std::int64_t i = 0; i < n; ++i) ++m_memberStart[static_cast<std::size_t>(at(m_junctionOf, i)) + 1];
-  for (std::size_t j = 1; j <= junctions; ++j) m_memberStart[j] += m_memberStart[j - 1];
-  m_members.resize(static_cast<std::size_t>(n));
-  {
-    std::vector<std::int64_t> next(m_memberStart.begin(), m_memberStart.end() - 1);
-    for (std::int64_t i = 0; i < n; ++i)
-      m_members[static_cast<std::size_t>(next[static_cast<std::size_t>(at(m_junctionOf, i))]++)] = at(m_pixels, i);
-  }
-  for (std::size_t j = 0; j < junctions; ++j) {
-    const POINT* b = m_members.data() + m_memberStart[j];
-    const POINT* e = m_members.data() + m_memberStart[j + 1];
-    if (e - b < 2) continue;
-    double sx = 0, sy = 0;
-    for (const POINT* p = b; p != e; ++p) {
-      sx += p->x;
-      sy += p->y;
+    for (std::int64_t k = 0; k < size; ++k) {
+      const std::int64_t r = parts.Find(k);
+      const POINT p = group[static_cast<std::size_t>(k)].at;
+      const double dx = p.x - at(sx, r) / static_cast<double>(at(count, r));
+      const double dy = p.y - at(sy, r) / static_cast<double>(at(count, r));
+      const double d = dx * dx + dy * dy;
+      if (at(best, r) < 0 || d < at(bestD, r)) {
+        at(best, r) = k;
+        at(bestD, r) = d;
+      }
     }
-    const double k = static_cast<double>(e - b), mx = sx / k, my = sy / k;
-    double bestD = std::numeric_limits<double>::infinity();
-    for (const POINT* p = b; p != e; ++p) {
-      const double d = (p->x - mx) * (p->x - mx) + (p->y - my) * (p->y - my);
-      if (d < bestD) {
-        bestD = d;
-        m_nodes[j] = *p;
+    for (std::int64_t k = 0; k < size; ++k) {
+      const std::int64_t b = at(best, parts.Find(k));
+      const Member& node = group[static_cast<std::size_t>(b)];
+      const Member& m = group[static_cast<std::size_t>(k)];
+      // A group drawn at one point fits the box looked at above: its
+      // pixels lie within a few rows and columns of one another.
+      at(m_toNode, m.index) = static_cast<std::int32_t>(node.index - m.index);
+      at(m_nodeDx, m.index) = static_cast<std::int8_t>(node.at.x - m.at.x);
+      at(m_nodeDy, m.index) = static_cast<std::int8_t>(node.at.y - m.at.y);
+      if (ringing) at(m_flags, m.index) |= kLinked;
+      if (k != b) --m_junctions;
+    }
+    if (!ringing) continue;
+    // Links between the junctions of a group that encloses a cell: pixels
+    // next to one another along a row or column, and corner to corner where
+    // neither pixel between them is set (otherwise the skeleton goes round
+    // through that pixel). Two knots side by side touch at more than one
+    // pixel: one link joins them.
+    for (const Member& m : group) {
+      const std::int64_t ji = m.index + at(m_toNode, m.index);
+      for (const POINT d : {POINT{1, 0}, POINT{-1, 1}, POINT{0, 1}, POINT{1, 1}}) {
+        const std::int64_t jj = JunctionAt(m.at.x + d.x, m.at.y + d.y);
+        if (jj < 0 || jj == ji) continue;
+        if (d.x && d.y && (isSet(m.at.x + d.x, m.at.y) || isSet(m.at.x, m.at.y + d.y))) continue;
+        std::vector<Link>& from = m_links[ji];
+        if (std::any_of(from.begin(), from.end(), [&](const Link& l) { return l.other == jj; })) continue;
+        from.push_back(Link{jj, false});
+        m_links[jj].push_back(Link{ji, false});
       }
     }
   }
-  m_opened.assign(junctions, 0);
-
-  // Links between the one-pixel junctions of a group: neighbours along a
-  // row or column, and corner to corner where neither pixel between them is
-  // set (otherwise the skeleton goes round through that pixel).
-  std::vector<std::pair<int, int>> pairs;
-  for (std::int64_t i = 0; i < n; ++i) {
-    const int ji = at(m_junctionOf, i);
-    if (!m_linked[static_cast<std::size_t>(ji)]) continue;
-    const POINT p = at(m_pixels, i);
-    for (const POINT d : {POINT{1, 0}, POINT{-1, 1}, POINT{0, 1}, POINT{1, 1}}) {
-      const int jj = JunctionAt(p.x + d.x, p.y + d.y);
-      if (jj < 0 || jj == ji) continue;
-      if (d.x && d.y && (isSet(p.x + d.x, p.y) || isSet(p.x, p.y + d.y))) continue;
-      pairs.emplace_back(std::min(ji, jj), std::max(ji, jj));
-    }
-  }
-  // Two knots side by side touch at more than one pixel: one line joins them.
-  std::sort(pairs.begin(), pairs.end());
-  pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
-  m_linkStart.assign(junctions + 1, 0);
-  for (const auto& [u, v] : pairs) {
-    ++m_linkStart[static_cast<std::size_t>(u) + 1];
-    ++m_linkStart[static_cast<std::size_t>(v) + 1];
-  }
-  for (std::size_t j = 1; j <= junctions; ++j) m_linkStart[j] += m_linkStart[j - 1];
-  m_links.assign(2 * pairs.size(), Link{-1, -1, false});
-  {
-    std::vector<std::int64_t> next(m_linkStart.begin(), m_linkStart.end() - 1);
-    for (const auto& [u, v] : pairs) {
-      const std::int64_t a = next[static_cast<std::size_t>(u)]++, b = next[static_cast<std::size_t>(v)]++;
-      m_links[static_cast<std::size_t>(a)] = Link{v, b, false};
-      m_links[static_cast<std::size_t>(b)] = Link{u, a, false};
-    }
-  }
-
-  // The blocks a junction pixel's 3 x 3 neighbourhood reaches.
-  m_blocksWide = static_cast<std::size_t>((m_right - m_left + 7) >> 3);
-  const std::size_t blocksHigh = static_cast<std::size_t>((m_bottom - m_top + 7) >> 3);
-  m_near.assign((m_blocksWide * blocksHigh + 63) >> 6, 0);
-  for (const POINT& p : m_pixels)
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx) {
-        const int x = p.x + dx, y = p.y + dy;
-        if (x < m_left || y < m_top || x >= m_right || y >= m_bottom) continue;
-        const std::size_t block =
-            static_cast<std::size_t>((y - m_top) >> 3) * m_blocksWide + static_cast<std::size_t>((x - m_left) >> 3);
-        m_near[block >> 6] |= std::uint64_t{1} << (block & 63);
-      }
 }
 
-int CJunctionMap::FreeLinks(int junction) const {
-  int free = 0;
-  for (std::int64_t k = m_linkStart[static_cast<std::size_t>(junction)];
-       k < m_linkStart[static_cast<std::size_t>(junction) + 1]; ++k)
-    free += !m_links[static_cast<std::size_t>(k)].drawn;
-  return free;
+unsigned CJunctionMap::JunctionBits(int x, int y) const {
+  if (m_x.empty()) return 0;
+  // No junction pixel in the blocks round (x, y): nothing to look up.
+  const int bx0 = std::max(x - 1, 0) >> 2, bx1 = std::min(x + 1, m_width - 1) >> 2;
+  const int ry0 = std::max(y - 1, m_top), ry1 = std::min(y + 1, m_bottom - 1);
+  if (bx0 > bx1 || ry0 > ry1) return 0;
+  bool any = false;
+  for (int by = (ry0 - m_top) >> 2; by <= (ry1 - m_top) >> 2 && !any; ++by)
+    for (int bx = bx0; bx <= bx1 && !any; ++bx) {
+      const std::size_t block = static_cast<std::size_t>(by) * m_blocksWide + static_cast<std::size_t>(bx);
+      any = (m_blocks[block >> 3] >> (block & 7)) & 1u;
+    }
+  if (!any) return 0;
+  // Three rows of the list, each searched once for the columns x - 1 .. x + 1.
+  // E, NE, N, NW, W, SW, S, SE by row (above, at, below) and column.
+  static constexpr int kBit[3][3] = {{3, 2, 1}, {4, -1, 0}, {5, 6, 7}};
+  unsigned m = 0;
+  for (int row = ry0; row <= ry1; ++row) {
+    const auto b = m_x.begin() + m_rowStart[static_cast<std::size_t>(row - m_top)];
+    const auto e = m_x.begin() + m_rowStart[static_cast<std::size_t>(row - m_top) + 1];
+    for (auto it = std::lower_bound(b, e, x - 1); it != e && *it <= x + 1; ++it) {
+      const int bit = kBit[row - y + 1][*it - x + 1];
+      if (bit >= 0) m |= 1u << bit;
+    }
+  }
+  return m;
 }
 
-int CJunctionMap::TakeLink(int junction) {
-  for (std::int64_t k = m_linkStart[static_cast<std::size_t>(junction)];
-       k < m_linkStart[static_cast<std::size_t>(junction) + 1]; ++k) {
-    Link& link = m_links[static_cast<std::size_t>(k)];
+std::int64_t CJunctionMap::IndexAt(int x, int y) const {
+  if (y < m_top || y >= m_bottom) return -1;
+  const auto b = m_x.begin() + m_rowStart[static_cast<std::size_t>(y - m_top)];
+  const auto e = m_x.begin() + m_rowStart[static_cast<std::size_t>(y - m_top) + 1];
+  const auto it = std::lower_bound(b, e, x);
+  return it != e && *it == x ? it - m_x.begin() : -1;
+}
+
+POINT CJunctionMap::PixelAt(std::int64_t i) const {
+  const auto row = std::upper_bound(m_rowStart.begin(), m_rowStart.end(), i) - m_rowStart.begin() - 1;
+  return POINT{m_x[static_cast<std::size_t>(i)], m_top + static_cast<int>(row)};
+}
+
+std::int64_t CJunctionMap::JunctionAt(int x, int y, POINT* node) const {
+  const std::int64_t i = IndexAt(x, y);
+  if (i < 0) return -1;
+  if (node) *node = POINT{x + m_nodeDx[static_cast<std::size_t>(i)], y + m_nodeDy[static_cast<std::size_t>(i)]};
+  return i + m_toNode[static_cast<std::size_t>(i)];
+}
+
+void CJunctionMap::PixelsOf(std::int64_t junction, POINT node, std::vector<POINT>& out) const {
+  // A junction's pixels touch one another: found from its node. Outside the
+  // groups that ring a cell a junction is its whole group, every junction
+  // pixel that touches it.
+  out.assign(1, node);
+  if (!JunctionBits(out[0].x, out[0].y)) return;  // most junctions are one pixel
+  const bool linked = IsLinked(junction);
+  // Small groups are searched in the list itself; the few large ones (a
+  // blob of ink left unthinned) keep their pixels' indices in a set, so a
+  // group costs its size, not its size squared.
+  // Every branch that leaves a large group asks for its pixels again: the
+  // last large one is kept.
+  constexpr std::size_t kSmall = 24;
+  struct Memo {
+    std::uint64_t serial = 0;
+    std::int64_t junction = -1;
+    POINT node{};
+    std::vector<POINT> pixels;
+  };
+  thread_local Memo memo;
+  if (memo.serial == m_serial && memo.junction == junction && memo.node == node) {
+    out = memo.pixels;
+    return;
+  }
+  thread_local std::unordered_set<std::int64_t> seen;
+  seen.clear();
+  const auto isNew = [&](const POINT& q) {
+    if (out.size() < kSmall) return std::find(out.begin(), out.end(), q) == out.end();
+    if (seen.empty())
+      for (const POINT& p : out) seen.insert(IndexAt(p.x, p.y));
+    return seen.insert(IndexAt(q.x, q.y)).second;
+  };
+  for (std::size_t k = 0; k < out.size(); ++k)
+    for (unsigned m = JunctionBits(out[k].x, out[k].y); m; m &= m - 1) {
+      const int d = std::countr_zero(m);
+      const POINT q{out[k].x + kRingX[d], out[k].y + kRingY[d]};
+      if ((!linked || JunctionAt(q.x, q.y) == junction) && isNew(q)) out.push_back(q);
+    }
+  std::sort(out.begin(), out.end(), RasterOrder);
+  if (out.size() >= kSmall) memo = Memo{m_serial, junction, node, out};
+}
+
+int CJunctionMap::FreeLinks(std::int64_t junction) const {
+  if (m_links.empty()) return 0;
+  const auto it = m_links.find(junction);
+  if (it == m_links.end()) return 0;
+  return static_cast<int>(std::count_if(it->second.begin(), it->second.end(), [](const Link& l) { return !l.drawn; }));
+}
+
+std::int64_t CJunctionMap::TakeLink(std::int64_t junction, POINT* node) {
+  const auto it = m_links.find(junction);
+  if (it == m_links.end()) return -1;
+  for (Link& link : it->second) {
     if (link.drawn) continue;
     link.drawn = true;
-    m_links[static_cast<std::size_t>(link.pair)].drawn = true;
+    for (Link& back : m_links[link.other])
+      if (back.other == junction) back.drawn = true;
+    if (node) *node = Node(link.other);
     return link.other;
   }
   return -1;
 }
 
-std::int64_t CJunctionMap::IndexAt(int x, int y) const {
-  if (y < m_top || y >= m_bottom || x < m_left || x >= m_right) return -1;
-  const auto b = m_pixels.begin() + m_rowStart[static_cast<std::size_t>(y - m_top)];
-  const auto e = m_pixels.begin() + m_rowStart[static_cast<std::size_t>(y - m_top) + 1];
-  const auto it = std::lower_bound(b, e, x, [](const POINT& p, int v) { return p.x < v; });
-  return it != e && it->x == x ? it - m_pixels.begin() : -1;
-}
-
-int CJunctionMap::JunctionAt(int x, int y) const {
-  const std::int64_t i = IndexAt(x, y);
-  return i < 0 ? -1 : m_junctionOf[static_cast<std::size_t>(i)];
-}
-
-const POINT* CJunctionMap::PixelsBegin(int junction) const {
-  return m_members.data() + m_memberStart[static_cast<std::size_t>(junction)];
-}
-
-const POINT* CJunctionMap::PixelsEnd(int junction) const {
-  return m_members.data() + m_memberStart[static_cast<std::size_t>(junction) + 1];
-}
-
-bool CJunctionMap::Open(int junction) {
-  std::uint8_t& opened = m_opened[static_cast<std::size_t>(junction)];
-  if (opened) return false;
-  opened = 1;
+bool CJunctionMap::Open(std::int64_t junction) {
+  std::uint8_t& flags = m_flags[static_cast<std::size_t>(junction)];
+  if (flags & kOpened) return false;
+  flags |= kOpened;
   return true;
 }
 
@@ -352,6 +412,9 @@ struct AccessBase {
   void Clear(int x, int y) {
     if (Inside(x, y)) Derived::ClearAt(Row(y), x);
   }
+  // Lists the junction pixels of rows y0 .. y1 - 1 in [l, r) (see
+  // JunctionRings) in raster order.
+  void MarkJunctionRows(int y0, int y1, std::int64_t l, std::int64_t r, std::vector<POINT>& list) const;
   // Bits 0 E, 1 NE, 2 N, 3 NW, 4 W, 5 SW, 6 S, 7 SE.
   unsigned Neighbours(int x, int y) const {
     if (x < 1 || y < 1 || x >= width - 1 || y >= height - 1) {
@@ -386,6 +449,12 @@ struct Access1 : AccessBase<Access1> {
   }
   static void ClearAt(BYTE* row, int x) { row[x >> 3] &= static_cast<BYTE>(~(0x80 >> (x & 7))); }
   int NextSet(int y, int from, int to) const { return NextSetBit(Row(y), from, to); }
+  // Sixty-four pixels at a time, by bitwise logic (the main road: scans
+  // are vectorised through a 1-bit mask).
+  void MarkJunctionRows(int y0, int y1, std::int64_t l, std::int64_t r, std::vector<POINT>& list) const;
+  // Row y from its three rows of words (above, at, below).
+  static void MarkJunctionWords(const std::vector<std::uint64_t>* rows, int y, std::int64_t l, std::int64_t r,
+                                std::vector<POINT>& list);
 };
 
 // Any non-zero byte is set.
@@ -419,66 +488,158 @@ const std::array<bool, 256>& JunctionRings() {
   return table;
 }
 
+template <class Derived>
+void AccessBase<Derived>::MarkJunctionRows(int y0, int y1, std::int64_t l, std::int64_t r,
+                                           std::vector<POINT>& list) const {
+  const std::array<bool, 256>& junction = JunctionRings();
+  const auto& self = static_cast<const Derived&>(*this);
+  for (int y = y0; y < y1; ++y)
+    for (int x = self.NextSet(y, static_cast<int>(l), static_cast<int>(r)); x < r;
+         x = self.NextSet(y, x + 1, static_cast<int>(r)))
+      if (junction[self.Neighbours(x, y)]) list.push_back(POINT{x, y});
+}
+
+void Access1::MarkJunctionRows(int y0, int y1, std::int64_t l, std::int64_t r, std::vector<POINT>& list) const {
+  // Three rows as 64-pixel words (the first pixel in the top bit), with a
+  // clear word on either side, rolled down a row at a time; what lies
+  // outside the image reads as clear.
+  const std::int64_t words = (width + 63) >> 6;
+  std::vector<std::uint64_t> rows[3];
+  auto convert = [&](std::vector<std::uint64_t>& w, int ry) {
+    w.assign(static_cast<std::size_t>(words + 2), 0);
+    if (ry < 0 || ry >= height) return;
+    const BYTE* row = Row(ry);
+    for (std::int64_t k = 0; k < words; ++k) {
+      std::uint64_t v = 0;
+      if (8 * k + 8 <= rowBytes) {
+        std::memcpy(&v, row + 8 * k, 8);
+        v = __builtin_bswap64(v);
+      } else {
+        for (std::int64_t b = 8 * k; b < 8 * k + 8; ++b) v = v << 8 | (b < rowBytes ? row[b] : 0u);
+      }
+      w[static_cast<std::size_t>(k + 1)] = v;
+    }
+    if (width & 63) w[static_cast<std::size_t>(words)] &= ~std::uint64_t{0} << (64 - (width & 63));
+  };
+  convert(rows[0], y0 - 1);
+  convert(rows[1], y0);
+  for (int y = y0; y < y1; ++y) {
+    convert(rows[2], y + 1);
+    MarkJunctionWords(rows, y, l, r, list);
+    std::swap(rows[0], rows[1]);
+    std::swap(rows[1], rows[2]);
+  }
+}
+
+void Access1::MarkJunctionWords(const std::vector<std::uint64_t>* rows, int y, std::int64_t l, std::int64_t r,
+                                std::vector<POINT>& list) {
+  auto word = [&](int i, std::int64_t k) { return rows[i][static_cast<std::size_t>(k + 1)]; };
+  for (std::int64_t k = l >> 6; k <= (r - 1) >> 6; ++k) {
+    const std::uint64_t B = word(1, k);
+    if (!B) continue;
+    const std::uint64_t A = word(0, k), C = word(2, k);
+    // West and east neighbours: the words shifted a pixel, the next
+    // word's edge pixel shifted in.
+    const std::uint64_t Aw = A >> 1 | word(0, k - 1) << 63, Ae = A << 1 | word(0, k + 1) >> 63;
+    const std::uint64_t Bw = B >> 1 | word(1, k - 1) << 63, Be = B << 1 | word(1, k + 1) >> 63;
+    const std::uint64_t Cw = C >> 1 | word(2, k - 1) << 63, Ce = C << 1 | word(2, k + 1) >> 63;
+    // The ring E, NE, N, NW, W, SW, S, SE and its clear-to-set changes.
+    const std::uint64_t ring[8] = {Be, Ae, A, Aw, Bw, Cw, C, Ce};
+    std::uint64_t change[8];
+    for (int i = 0; i < 8; ++i) change[i] = ~ring[i] & ring[(i + 1) & 7];
+    // Three changes or more, counted lane by lane with full adders.
+    auto add = [](std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t& sum, std::uint64_t& carry) {
+      const std::uint64_t u = x ^ y;
+      sum = u ^ z;
+      carry = (x & y) | (u & z);
+    };
+    std::uint64_t s1, c1, s2, c2, ones, c3, twos, fours;
+    add(change[0], change[1], change[2], s1, c1);
+    add(change[3], change[4], change[5], s2, c2);
+    add(s1, s2, change[6] ^ change[7], ones, c3);
+    // Weight two: c1, c2, c3 and the carry of change[6] + change[7].
+    add(c1, c2, c3, twos, fours);
+    const std::uint64_t c4 = change[6] & change[7];
+    fours |= twos & c4;
+    twos ^= c4;
+    const std::uint64_t threeOrMore = fours | (twos & ones);
+    const std::uint64_t knot = (Be & C & Ce) | (Be & Ae & A) | (A & Aw & Bw) | (Bw & Cw & C);
+    std::uint64_t j = B & (threeOrMore | knot);
+    // Only the pixels of [l, r).
+    const std::int64_t first = 64 * k, last = first + 63;
+    if (l > first) j &= ~std::uint64_t{0} >> (l - first);
+    if (r - 1 < last) j &= ~std::uint64_t{0} << (last - (r - 1));
+    for (std::uint64_t m = j; m;) {
+      const int bit = 63 - std::countl_zero(m);
+      m &= ~(std::uint64_t{1} << bit);
+      list.push_back(POINT{static_cast<int>(first + 63 - bit), y});
+    }
+  }
+}
+
 // The junction pixels among the eight neighbours of a pixel.
 struct Around {
-  unsigned mask = 0;     // neighbours that are junction pixels
-  int junction[8] = {};  // their junctions
-  unsigned blocked = 0;  // diagonal neighbours cut off by a junction pixel
+  int x = 0, y = 0;
+  unsigned mask = 0;  // neighbours that are junction pixels
 
+  bool Own(int k, const std::vector<POINT>& own) const {  // own: in raster order
+    return std::binary_search(own.begin(), own.end(), POINT{x + kDx[k], y + kDy[k]}, RasterOrder);
+  }
   // The first junction round the pixel, edge neighbours before diagonals,
-  // that a walk may end on: any but the one it started from until it has
-  // been away from that one. A junction pixel corner to corner with the
-  // pixel is passed over when a pixel between the two is a junction pixel
-  // or the pixel the walk came from (back, a direction; -1 none): the
-  // skeleton joins them through that one. -1 when none.
-  int Reached(int startJunction, bool left, int back) const {
+  // that a line may end on: any but the one it started from (own, its
+  // pixels) until it has been away from that one. A junction pixel corner
+  // to corner with the pixel is passed over when a pixel between the two is
+  // a junction pixel or the pixel the walk came from (back, a direction; -1
+  // none): the skeleton joins them through that one. -1 when none.
+  std::int64_t Reached(const CJunctionMap& jm, const std::vector<POINT>& own, bool left, int back, POINT* node) const {
     for (int k : kPreference) {
-      if (!((mask >> k) & 1u) || (junction[k] == startJunction && !left)) continue;
+      if (!((mask >> k) & 1u) || (!left && Own(k, own))) continue;
       if (k & 1) {
         const int a = k - 1, b = (k + 1) & 7;
         if (((mask >> a) | (mask >> b)) & 1u) continue;
         if (back == a || back == b) continue;
       }
-      return junction[k];
+      return jm.JunctionAt(x + kDx[k], y + kDy[k], node);
     }
     return -1;
   }
-  bool Touches(int j) const {
-    for (int k = 0; k < 8; ++k)
-      if (((mask >> k) & 1u) && junction[k] == j) return true;
+  bool Touches(const std::vector<POINT>& own) const {
+    for (unsigned m = mask; m; m &= m - 1)
+      if (Own(std::countr_zero(m), own)) return true;
     return false;
   }
 };
 
-Around LookAround(const CJunctionMap& jm, int x, int y) {
-  Around r;
-  if (!jm.MayBeNear(x, y)) return r;
-  for (int k = 0; k < 8; ++k) {
-    const int j = jm.JunctionAt(x + kDx[k], y + kDy[k]);
-    if (j >= 0) {
-      r.mask |= 1u << k;
-      r.junction[k] = j;
-    }
-  }
-  // Two pixels that touch corner to corner across a junction pixel lie on
-  // different branches of it: no line passes from one to the other.
-  for (int k = 1; k < 8; k += 2)
-    if ((r.mask >> (k - 1) | r.mask >> ((k + 1) & 7)) & 1u) r.blocked |= 1u << k;
-  return r;
+Around LookAround(const CJunctionMap& jm, int x, int y) { return Around{x, y, jm.JunctionBits(x, y)}; }
+
+// The diagonal neighbours of a pixel across a junction pixel (one of the
+// two pixels between is one), from the junction pixels round it: they lie
+// on another branch of that junction, and no line passes from one branch to
+// the other.
+unsigned BlockedBy(unsigned junctionBits) {
+  const unsigned m = junctionBits & 0xFFu;
+  return ((m << 1 | m >> 7) | (m >> 1 | m << 7)) & 0xAAu;
 }
+unsigned Blocked(const CJunctionMap& jm, int x, int y) { return BlockedBy(jm.JunctionBits(x, y)); }
 
 // The pixels next to a junction's pixels that are still set: one queue
 // entry each (two branches may leave through neighbouring pixels; an entry
 // left with nothing to follow makes no line).
 template <class Access>
-int CountBranches(const Access& a, const CJunctionMap& jm, int j) {
-  std::vector<POINT> seen;
-  for (const POINT* p = jm.PixelsBegin(j); p != jm.PixelsEnd(j); ++p)
+int CountBranches(const Access& a, const CJunctionMap& jm, std::int64_t j, POINT node) {
+  if (!jm.JunctionBits(node.x, node.y))
+    return std::popcount(a.Neighbours(node.x, node.y)) + jm.FreeLinks(j);  // a junction of one pixel
+  thread_local std::vector<POINT> pixels, seen;
+  jm.PixelsOf(j, node, pixels);
+  seen.clear();
+  for (const POINT& pixel : pixels)
     for (int k = 0; k < 8; ++k) {
-      const POINT q{p->x + kDx[k], p->y + kDy[k]};
-      if (a.Get(q.x, q.y) && std::find(seen.begin(), seen.end(), q) == seen.end()) seen.push_back(q);
+      const POINT q{pixel.x + kDx[k], pixel.y + kDy[k]};
+      if (a.Get(q.x, q.y)) seen.push_back(q);
     }
-  return static_cast<int>(seen.size()) + jm.FreeLinks(j);
+  std::sort(seen.begin(), seen.end(), RasterOrder);
+  const auto distinct = std::unique(seen.begin(), seen.end()) - seen.begin();
+  return static_cast<int>(distinct) + jm.FreeLinks(j);
 }
 
 // The first pixel left next to a junction: its pixels in raster order, the
@@ -486,16 +647,15 @@ int CountBranches(const Access& a, const CJunctionMap& jm, int j) {
 // the junction's pixel is not taken across another junction pixel: the
 // skeleton joins it to that one.
 template <class Access>
-bool FirstBranch(const Access& a, const CJunctionMap& jm, int j, POINT& out) {
-  for (const POINT* p = jm.PixelsBegin(j); p != jm.PixelsEnd(j); ++p)
-    for (int k : kPreference) {
-      if (!a.Get(p->x + kDx[k], p->y + kDy[k])) continue;
-      if ((k & 1) && (jm.JunctionAt(p->x + kDx[k - 1], p->y + kDy[k - 1]) >= 0 ||
-                      jm.JunctionAt(p->x + kDx[(k + 1) & 7], p->y + kDy[(k + 1) & 7]) >= 0))
-        continue;
-      out = POINT{p->x + kDx[k], p->y + kDy[k]};
+bool FirstBranch(const Access& a, const CJunctionMap& jm, const std::vector<POINT>& pixels, POINT& out) {
+  const Tables& t = GetTables();
+  for (const POINT& p : pixels) {
+    const int k = t.next[a.Neighbours(p.x, p.y) & ~BlockedBy(jm.JunctionBits(p.x, p.y))];
+    if (k >= 0) {
+      out = POINT{p.x + kDx[k], p.y + kDy[k]};
       return true;
     }
+  }
   return false;
 }
 
@@ -527,18 +687,25 @@ unsigned OtherBranchesSeenFrom(unsigned nb, int k) {
 }
 
 // Steps along the line from (cx, cy), whose ways on are ways, appending
-// every pixel reached and clearing every pixel left. Returns why it
-// stopped; (cx, cy) is then the last pixel reached, and reached the
-// junction it stopped next to (its node is not appended). startJunction is
-// the junction the line began on (-1: none); left tells whether the walk
-// has been away from it, and is kept up to date.
+// every pixel reached and clearing every pixel left. The junction pixels
+// are cleared before any walk, so a line runs out where it meets a
+// junction; a step corner to corner across a junction pixel is no way on.
+// Returns why it stopped; (cx, cy) is then the last pixel reached. While
+// left is false (a line that began on the junction of the pixels own), each
+// step looks whether the walk is still next to that junction.
 template <class Access>
-Stop Follow(Access& a, const CJunctionMap& jm, CChain& chain, int& cx, int& cy, unsigned ways, int startJunction,
-            bool& left, int& reached, int& back, std::int64_t& appended) {
+Stop Follow(Access& a, const CJunctionMap& jm, CChain& chain, int& cx, int& cy, unsigned ways,
+            const std::vector<POINT>& own, bool& left, int& back, std::int64_t& appended) {
   const Tables& t = GetTables();
   const unsigned startRing = ways;
   for (bool first = true;; first = false) {
-    const int k = t.next[ways];
+    int k = t.next[ways];
+    // The two pixels between a corner step's ends are the step's row and
+    // column neighbours.
+    while (k >= 0 && (k & 1) && (jm.JunctionPixelAt(cx + kDx[k], cy) || jm.JunctionPixelAt(cx, cy + kDy[k]))) {
+      ways &= ~(1u << k);
+      k = t.next[ways];
+    }
     if (k < 0) return Stop::end;
     const int px = cx, py = cy;
     cx += kDx[k];
@@ -555,36 +722,24 @@ Stop Follow(Access& a, const CJunctionMap& jm, CChain& chain, int& cx, int& cy, 
     // touch the new pixel too; they are followed from there, not from here.
     ways = a.Neighbours(cx, cy) & ~(1u << back);
     if (first) ways &= ~OtherBranchesSeenFrom(startRing, k);
-    if (jm.MayBeNear(cx, cy)) {
-      const Around around = LookAround(jm, cx, cy);
-      const int j = around.Reached(startJunction, left, back);
-      if (j >= 0) {
-        reached = j;
-        a.Clear(px, py);
-        a.Clear(cx, cy);
-        return Stop::junction;
-      }
-      if (!around.Touches(startJunction)) left = true;
-      ways &= ~around.blocked;
-    } else {
-      left = true;
-      if (!jm.Covers(cx, cy) && t.crossing[ways] >= 2) {
-        // Beyond the area whose junctions were found, a junction is known
-        // only as the walk meets it: the line ends on it and its branches
-        // start from it, one queue entry per neighbour.
-        reached = -1;
-        a.Clear(px, py);
-        return Stop::junction;
-      }
+    if (!left && !LookAround(jm, cx, cy).Touches(own)) left = true;
+    if (!jm.Covers(cx, cy) && t.crossing[ways] >= 2) {
+      // Beyond the rows whose junctions were found, a junction is known only
+      // as the walk meets it: the line ends on it and its branches start
+      // from it, one queue entry per neighbour.
+      a.Clear(px, py);
+      return Stop::junction;
     }
     a.Clear(px, py);
   }
 }
 
 // Follows one line from (x, y) into chain (see TraceLine1Bit); the
-// number of vertices appended.
+// number of vertices appended. tag: the junction of a queue entry, when the
+// queue carries it.
 template <class Access>
-std::int64_t Walk(Access& a, CJunctionMap& jm, CChain& chain, int x, int y, CJunctionQueue& queue, int mode) {
+std::int64_t Walk(Access& a, CJunctionMap& jm, CChain& chain, int x, int y, CJunctionQueue& queue, int mode,
+                  std::int64_t tag = -1) {
   const Tables& t = GetTables();
   std::int64_t appended = 0;
   auto add = [&](int px, int py) {
@@ -593,89 +748,96 @@ std::int64_t Walk(Access& a, CJunctionMap& jm, CChain& chain, int x, int y, CJun
   };
   // Ends the line on a junction's node; the first line to reach a junction
   // queues its branches.
-  auto reach = [&](int j, int cx, int cy) {
-    if (j < 0) {
-      // A junction met beyond the found ones: the line ends on its pixel.
+  auto reach = [&](std::int64_t j, POINT node) {
+    add(node.x, node.y);
+    if (jm.Open(j)) queue.Push(node.x, node.y, CountBranches(a, jm, j, node), j);
+  };
+  static const std::vector<POINT> kNone;
+  // Where a walk stopped: on a junction met beyond the found rows it ends
+  // on that pixel, queued once per neighbour left; where it ran out, it
+  // ends on a junction next to its last pixel (but the one it began on,
+  // before it has been away from it); else it is a line's end.
+  auto finish = [&](Stop stop, int cx, int cy, const std::vector<POINT>& own, bool left, int back) {
+    if (stop == Stop::junction) {
       const unsigned ways = a.Neighbours(cx, cy);
       a.Clear(cx, cy);
       queue.Push(cx, cy, std::popcount(ways));
-      return;
+      return true;
     }
-    const POINT n = jm.Node(j);
-    add(n.x, n.y);
-    if (jm.Open(j)) queue.Push(n.x, n.y, CountBranches(a, jm, j));
+    if (stop != Stop::end) return false;
+    a.Clear(cx, cy);
+    POINT node;
+    const std::int64_t j = LookAround(jm, cx, cy).Reached(jm, own, left, back, &node);
+    if (j < 0) return false;
+    reach(j, node);
+    return true;
   };
+  thread_local std::vector<POINT> own;  // the pixels of the junction the line begins on
+  own.clear();
 
-  int startJunction = -1;
+  std::int64_t startJunction = -1;
   bool left = true;
   int sx = x, sy = y;  // the line's first pixel
   if (mode == 1) {
     add(x, y);
-    startJunction = jm.JunctionAt(x, y);
+    startJunction = tag >= 0 ? tag : jm.JunctionAt(x, y);
     if (startJunction >= 0) {
       // A link to the next pixel of a ring of junction pixels is a line of
       // its own.
-      const int linked = jm.TakeLink(startJunction);
-      if (linked >= 0) {
-        reach(linked, x, y);
-        return appended;
+      if (jm.HasLinks()) {
+        POINT node;
+        const std::int64_t linked = jm.TakeLink(startJunction, &node);
+        if (linked >= 0) {
+          reach(linked, node);
+          return appended;
+        }
       }
+      // A junction of one pixel with nothing left round it (its entries
+      // outnumber its branches where two leave through neighbouring pixels).
+      if (!a.Neighbours(x, y) && !jm.JunctionBits(x, y)) return appended;
+      jm.PixelsOf(startJunction, POINT{x, y}, own);
       POINT e;
-      if (!FirstBranch(a, jm, startJunction, e)) return appended;
+      if (!FirstBranch(a, jm, own, e)) return appended;
       sx = e.x;
       sy = e.y;
       add(sx, sy);
       left = false;
     }
   }
-  Around around = LookAround(jm, sx, sy);
-  unsigned ways = a.Neighbours(sx, sy) & ~around.blocked;
+  const Around around = LookAround(jm, sx, sy);
+  unsigned ways = a.Neighbours(sx, sy) & ~BlockedBy(around.mask);
   bool haveStart = false;  // a start inside a line, to be followed both ways
   if (mode == 0) {
     const int c = t.crossing[ways];
-    if (a.Get(sx, sy) && c <= 1) startJunction = around.Reached(-1, true, -1);
+    POINT node;
+    if (a.Get(sx, sy) && c <= 1 && around.mask) startJunction = around.Reached(jm, kNone, true, -1, &node);
     if (startJunction >= 0) {
       // The end of a line next to a junction: the line begins on its node.
       left = false;
-      const POINT n = jm.Node(startJunction);
-      add(n.x, n.y);
-      if (jm.Open(startJunction)) queue.Push(n.x, n.y, CountBranches(a, jm, startJunction) - 1);
+      add(node.x, node.y);
+      if (jm.Open(startJunction))
+        queue.Push(node.x, node.y, CountBranches(a, jm, startJunction, node) - 1, startJunction);
+      jm.PixelsOf(startJunction, node, own);
     }
     add(sx, sy);
     haveStart = a.Get(sx, sy) && startJunction < 0 && c >= 2;
     if (haveStart && c >= 3 && !jm.Covers(sx, sy)) {
-      // A junction met by the scan beyond the found ones: the other branches
-      // start from the queue.
+      // A junction met by the scan beyond the found rows: the other
+      // branches start from the queue.
       haveStart = false;
       queue.Push(sx, sy, std::popcount(ways) - 1);
     }
   }
-  if (startJunction >= 0 && !ways) {
-    // A line of one pixel between two junctions.
-    const int j = around.Reached(startJunction, false, -1);
-    if (j >= 0) {
-      a.Clear(sx, sy);
-      reach(j, sx, sy);
-      return appended;
-    }
-  }
 
-  int cx = sx, cy = sy, reached = -1, back = -1;
-  Stop stop = Follow(a, jm, chain, cx, cy, ways, startJunction, left, reached, back, appended);
-  if (stop == Stop::junction) {
-    reach(reached, cx, cy);
-  } else if (stop == Stop::end) {
-    a.Clear(cx, cy);
-    const int j = LookAround(jm, cx, cy).Reached(startJunction, left, back);
-    if (j >= 0) {
-      reach(j, cx, cy);
-    } else if (haveStart && appended >= 4 && std::abs(cx - sx) < 2 && std::abs(cy - sy) < 2) {
-      // A walk from inside a line that comes back next to where it started
-      // has gone round a ring, whatever the ring's shape: close it. Three
-      // pixels after the start is the least that can enclose anything.
-      add(sx, sy);
-      return appended;
-    }
+  int cx = sx, cy = sy, back = -1;
+  const Stop stop = Follow(a, jm, chain, cx, cy, ways, own, left, back, appended);
+  if (!finish(stop, cx, cy, own, left, back) && stop == Stop::end && haveStart && appended >= 4 &&
+      std::abs(cx - sx) < 2 && std::abs(cy - sy) < 2) {
+    // A walk from inside a line that comes back next to where it started
+    // has gone round a ring, whatever the ring's shape: close it. Three
+    // pixels after the start is the least that can enclose anything.
+    add(sx, sy);
+    return appended;
   }
   if (!haveStart) return appended;
 
@@ -685,15 +847,8 @@ std::int64_t Walk(Access& a, CJunctionMap& jm, CChain& chain, int x, int y, CJun
   cy = sy;
   left = true;
   back = -1;
-  stop = Follow(a, jm, chain, cx, cy, a.Neighbours(sx, sy) & ~LookAround(jm, sx, sy).blocked, -1, left, reached, back,
-                appended);
-  if (stop == Stop::junction) {
-    reach(reached, cx, cy);
-  } else if (stop == Stop::end) {
-    a.Clear(cx, cy);
-    const int j = LookAround(jm, cx, cy).Reached(-1, true, back);
-    if (j >= 0) reach(j, cx, cy);
-  }
+  finish(Follow(a, jm, chain, cx, cy, a.Neighbours(sx, sy) & ~Blocked(jm, sx, sy), kNone, left, back, appended), cx,
+         cy, kNone, true, back);
   return appended;
 }
 
@@ -717,12 +872,13 @@ void ScanRect(Access& a, std::int64_t l, std::int64_t t, std::int64_t r, std::in
       }
       if (a.Get(static_cast<int>(x), static_cast<int>(y))) {
         if (!sink.Open()) break;  // the rest of the row is skipped
-        if (!sink.Walk(static_cast<int>(x), static_cast<int>(y), 0)) break;
+        if (!sink.Walk(static_cast<int>(x), static_cast<int>(y), 0, -1)) break;
       }
       while (!queue.IsEmpty()) {
         if (!sink.Open()) break;  // the entries stay queued for the next pixel
-        const POINT j = queue.Pop();
-        if (!sink.Walk(j.x, j.y, 1)) break;
+        std::int64_t tag;
+        const POINT j = queue.Pop(tag);
+        if (!sink.Walk(j.x, j.y, 1, tag)) break;
       }
     }
   }
@@ -767,14 +923,10 @@ void CSkeletonTracer::FindJunctions(Access& a, std::int64_t l, std::int64_t t, s
   const std::int64_t rows = std::max<std::int64_t>(b - t, 0);
   const std::int64_t pieces = std::max<std::int64_t>(BandCount(rows, 64), 1);
   std::vector<std::vector<POINT>> found(static_cast<std::size_t>(pieces));
-  const std::array<bool, 256>& junction = JunctionRings();
   if (r > l)
     ParallelFor(pieces, [&](std::int64_t piece) {
-      std::vector<POINT>& out = found[static_cast<std::size_t>(piece)];
-      for (std::int64_t y = t + BandStart(piece, pieces, rows); y < t + BandStart(piece + 1, pieces, rows); ++y)
-        for (int x = a.NextSet(static_cast<int>(y), static_cast<int>(l), static_cast<int>(r)); x < r;
-             x = a.NextSet(static_cast<int>(y), x + 1, static_cast<int>(r)))
-          if (junction[a.Neighbours(x, static_cast<int>(y))]) out.push_back(POINT{x, static_cast<int>(y)});
+      const std::int64_t y0 = t + BandStart(piece, pieces, rows), y1 = t + BandStart(piece + 1, pieces, rows);
+      a.MarkJunctionRows(static_cast<int>(y0), static_cast<int>(y1), l, r, found[static_cast<std::size_t>(piece)]);
     });
   std::vector<POINT> all;
   std::size_t total = 0;
@@ -784,11 +936,11 @@ void CSkeletonTracer::FindJunctions(Access& a, std::int64_t l, std::int64_t t, s
     all.insert(all.end(), band.begin(), band.end());
     std::vector<POINT>().swap(band);
   }
-  m_junctions.Build(std::move(all), static_cast<int>(l), static_cast<int>(t), static_cast<int>(r),
-                    static_cast<int>(b), [&](int x, int y) { return a.Get(x, y) != 0; });
+  m_junctions.Build(all, a.width, static_cast<int>(t), static_cast<int>(b),
+                    [&](int x, int y) { return a.Get(x, y) != 0; });
   // The junction pixels are the nodes' business from now on: no walk
   // passes over them.
-  for (const POINT& p : m_junctions.Pixels()) a.Clear(p.x, p.y);
+  for (const POINT& p : all) a.Clear(p.x, p.y);
   m_haveJunctions = true;
 }
 
@@ -904,14 +1056,14 @@ bool CSkeletonTracer::TraceBanded(Access& a, std::int64_t l, std::int64_t t, std
   CChain walked;
   struct Sink {
     bool Open() { return true; }
-    bool Walk(int x, int y, int mode) { return walk(x, y, mode); }
-    std::function<bool(int, int, int)> walk;
-  } sink{[&](int x, int y, int mode) {
+    bool Walk(int x, int y, int mode, std::int64_t tag) { return walk(x, y, mode, tag); }
+    std::function<bool(int, int, int, std::int64_t)> walk;
+  } sink{[&](int x, int y, int mode, std::int64_t tag) {
     madeAny = true;
     walked.m_points.clear();
     bool ok = true;
     try {
-      qzn::Walk(a, m_junctions, walked, x, y, queue, mode);
+      qzn::Walk(a, m_junctions, walked, x, y, queue, mode, tag);
     } catch (const std::bad_alloc&) {
       ReportOutOfMemory();
       ok = false;
@@ -967,19 +1119,19 @@ int CSkeletonTracer::TraceRect(Access& a, int left, int top, int width, int heig
   CChain walked;
   struct Sink {
     CSkeletonTracer& tracer;
-    std::function<bool(CChain*, int, int, int)> walk;
+    std::function<bool(CChain*, int, int, int, std::int64_t)> walk;
     CChain* chain = nullptr;
     bool Open() {
       chain = tracer.NewChain();
       if (!chain) tracer.ReportOutOfMemory();
       return chain != nullptr;
     }
-    bool Walk(int x, int y, int mode) { return walk(chain, x, y, mode); }
-  } sink{*this, [&](CChain* chain, int x, int y, int mode) {
+    bool Walk(int x, int y, int mode, std::int64_t tag) { return walk(chain, x, y, mode, tag); }
+  } sink{*this, [&](CChain* chain, int x, int y, int mode, std::int64_t tag) {
            bool ok = true;
            walked.m_points.clear();
            try {
-             qzn::Walk(a, m_junctions, walked, x, y, queue, mode);
+             qzn::Walk(a, m_junctions, walked, x, y, queue, mode, tag);
            } catch (const std::bad_alloc&) {
              ReportOutOfMemory();
              ok = false;

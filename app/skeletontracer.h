@@ -23,7 +23,7 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/wintypes.h"
@@ -39,15 +39,21 @@ class CRasterImage;
 // follow.
 class CJunctionQueue {
  public:
-  // Appends copies entries for (x, y) at the tail.
-  void Push(int x, int y, int copies = 1);
+  // Appends copies entries for (x, y) at the tail; tag goes with them (the
+  // tracer keeps the junction there).
+  void Push(int x, int y, int copies = 1, std::int64_t tag = -1);
   // Removes and returns the head entry; the queue must not be empty.
   POINT Pop();
+  POINT Pop(std::int64_t& tag);
   bool IsEmpty() const { return m_head == m_queue.size(); }
   std::int64_t GetCount() const { return static_cast<std::int64_t>(m_queue.size() - m_head); }
 
  private:
-  std::vector<POINT> m_queue;  // entries from m_head on are queued
+  struct Entry {
+    POINT at;
+    std::int64_t tag;
+  };
+  std::vector<Entry> m_queue;  // entries from m_head on are queued
   std::size_t m_head = 0;
 };
 
@@ -56,67 +62,79 @@ class CJunctionQueue {
 // one junction with one node: the pixel nearest the mean of its pixels (the
 // first in raster order among equals). Where such a group encloses
 // background of its own (a pinhole the thinning kept as a ring), drawing it
-// as one point would lose that cell: there every pixel is a junction of its
-// own, and the pixels next to one another are joined by one-pixel lines
-// (the links), as the skeleton joins them.
+// as one point would lose that cell: there every pixel (or knot) is a
+// junction of its own, and the junctions next to one another are joined by
+// one-pixel lines (the links), as the skeleton joins them.
 class CJunctionMap {
  public:
-  // Takes the junction pixels, in raster order (row by row, left to
-  // right), of the area [left, right) x [top, bottom); isSet tells which
-  // pixels of the skeleton are set, junction pixels included.
-  void Build(std::vector<POINT> pixels, int left, int top, int right, int bottom,
-             const std::function<bool(int, int)>& isSet);
-  bool IsEmpty() const { return m_pixels.empty(); }
-  // False when no junction pixel lies among the 3 x 3 pixels around (x, y);
-  // true when one may (a look at an 8 x 8 block map).
-  bool MayBeNear(int x, int y) const {
-    if (m_pixels.empty() || x < m_left || y < m_top || x >= m_right || y >= m_bottom) return false;
-    const std::size_t block =
-        static_cast<std::size_t>((y - m_top) >> 3) * m_blocksWide + static_cast<std::size_t>((x - m_left) >> 3);
-    return (m_near[block >> 6] >> (block & 63)) & 1u;
+  // Takes the junction pixels of rows [top, bottom) of an image width
+  // pixels wide, in raster order. isSet tells which pixels of the skeleton
+  // are set, junction pixels included.
+  template <class IsSet>
+  void Build(const std::vector<POINT>& pixels, int width, int top, int bottom, const IsSet& isSet);
+  bool IsEmpty() const { return m_x.empty(); }
+  // Whether (x, y) is a junction pixel. A map of 4 x 4 blocks says where
+  // none lies (what a walk asks most), the list where one does.
+  bool IsJunctionPixel(int x, int y) const {
+    if (x < 0 || x >= m_width) return false;
+    return JunctionPixelAt(x, y);
   }
-  // True inside the area whose junctions were found.
-  bool Covers(int x, int y) const { return x >= m_left && y >= m_top && x < m_right && y < m_bottom; }
-  // The junction whose pixel (x, y) is, -1 when none.
-  int JunctionAt(int x, int y) const;
-  POINT Node(int junction) const { return m_nodes[static_cast<std::size_t>(junction)]; }
-  // The pixels of a junction, in raster order.
-  const POINT* PixelsBegin(int junction) const;
-  const POINT* PixelsEnd(int junction) const;
-  std::int64_t JunctionCount() const { return static_cast<std::int64_t>(m_nodes.size()); }
-  // True for the one-pixel junctions of a group that encloses a cell.
-  bool IsLinked(int junction) const { return m_linked[static_cast<std::size_t>(junction)] != 0; }
+  // The same for a column inside the image, as a walk asks it at its steps.
+  bool JunctionPixelAt(int x, int y) const {
+    if (static_cast<unsigned>(y - m_top) >= static_cast<unsigned>(m_bottom - m_top)) return false;
+    const std::size_t block = static_cast<std::size_t>((y - m_top) >> 2) * m_blocksWide + static_cast<std::size_t>(x >> 2);
+    if (!((m_blocks[block >> 3] >> (block & 7)) & 1u)) return false;
+    return IndexAt(x, y) >= 0;
+  }
+  // The junction pixels among the eight neighbours of (x, y), as bits 0 E,
+  // 1 NE, 2 N, 3 NW, 4 W, 5 SW, 6 S, 7 SE.
+  unsigned JunctionBits(int x, int y) const;
+  // True in the rows whose junctions were found.
+  bool Covers(int x, int y) const { return x >= 0 && y >= m_top && x < m_width && y < m_bottom; }
+  // The junction whose pixel (x, y) is, -1 when none. A junction is named by
+  // its node's place among the junction pixels.
+  // With node, the junction's node goes there.
+  std::int64_t JunctionAt(int x, int y, POINT* node = nullptr) const;
+  POINT Node(std::int64_t junction) const { return PixelAt(junction); }
+  // The pixels of a junction (whose node is at node), in raster order, into
+  // out (emptied first).
+  void PixelsOf(std::int64_t junction, POINT node, std::vector<POINT>& out) const;
+  // Whether the junction is a pixel (or knot) of a group that rings a cell.
+  bool IsLinked(std::int64_t junction) const { return m_flags[static_cast<std::size_t>(junction)] & kLinked; }
+  std::int64_t JunctionCount() const { return m_junctions; }
   // The links of a junction not yet drawn.
-  int FreeLinks(int junction) const;
+  int FreeLinks(std::int64_t junction) const;
   // The other end of the first link of a junction not yet drawn, which
   // counts as drawn from now on; -1 when none is left.
-  int TakeLink(int junction);
+  std::int64_t TakeLink(std::int64_t junction, POINT* node = nullptr);
+  bool HasLinks() const { return !m_links.empty(); }
   // True the first time it is asked for a junction: whoever reaches it first
   // queues its branches.
-  bool Open(int junction);
-  const std::vector<POINT>& Pixels() const { return m_pixels; }
+  bool Open(std::int64_t junction);
 
  private:
   std::int64_t IndexAt(int x, int y) const;
+  POINT PixelAt(std::int64_t i) const;
 
-  int m_left = 0, m_top = 0, m_right = 0, m_bottom = 0;
-  std::vector<POINT> m_pixels;               // raster order
-  std::vector<std::int64_t> m_rowStart;      // first pixel of each row of the area, and the end
-  std::vector<int> m_junctionOf;             // per pixel
-  std::vector<POINT> m_nodes;                // per junction
-  std::vector<std::int64_t> m_memberStart;   // per junction, into m_members, and the end
-  std::vector<POINT> m_members;              // pixels grouped by junction
-  std::vector<std::uint8_t> m_opened;        // per junction
-  std::vector<std::uint8_t> m_linked;        // per junction: one pixel of a group enclosing a cell
-  std::vector<std::int64_t> m_linkStart;     // per junction, into m_links, and the end
+  int m_width = 0, m_top = 0, m_bottom = 0;
+  std::size_t m_blocksWide = 0;
+  std::vector<std::uint8_t> m_blocks;       // 4 x 4 blocks holding a junction pixel, a bit each
+  // The junction pixels in raster order, a few bytes each: a sheet holds
+  // hundreds of thousands of them while its lines are made.
+  std::vector<std::int32_t> m_x;            // columns, row by row
+  std::vector<std::int64_t> m_rowStart;     // first pixel of each row, and the end
+  std::vector<std::int32_t> m_toNode;       // per pixel: its junction's node's index less its own
+  std::vector<std::int8_t> m_nodeDx, m_nodeDy;  // per pixel: where its junction's node lies from it
+  std::vector<std::uint8_t> m_flags;        // per pixel: kOpened (nodes), kLinked (groups that ring a cell)
+  static constexpr std::uint8_t kOpened = 1, kLinked = 2;
+  std::int64_t m_junctions = 0;
+  std::uint64_t m_serial = 0;  // which build: a thread's memo of a large junction's pixels holds for one
   struct Link {
-    int other;
-    std::int64_t pair;  // the same link seen from the other end
+    std::int64_t other;
     bool drawn;
   };
-  std::vector<Link> m_links;                 // grouped by junction, each link twice
-  std::size_t m_blocksWide = 0;
-  std::vector<std::uint64_t> m_near;         // 8 x 8 blocks with a junction pixel within one pixel
+  // The links of the one-pixel junctions of groups that ring a cell (few).
+  std::unordered_map<std::int64_t, std::vector<Link>> m_links;
 };
 
 class CSkeletonTracer {

@@ -391,6 +391,40 @@ TEST_F(ImageDialogs, ClosingAnUnsavedWorkspaceAsksOnce) {
   EXPECT_TRUE(Desktop()->manager->GetDocumentsVector().empty());
 }
 
+// The user's road on a boundary drawing: 自动矢量化 with its defaults, then
+// 矢量 > 创建多边形层 with the gap it proposes; every cell of the drawing
+// (two cells side by side, a 2 x 2 grid, one-pixel lines) is one polygon.
+TEST_F(ImageDialogs, AutoVectorizeThenPolygonLayerGivesOnePolygonPerCell) {
+  for (const auto& [name, cells] : {std::pair{"box2", 2}, std::pair{"grid1", 4}}) {
+    CImageWindow* w = OpenFromDialog(qzntest::SourcePath(std::string("tests/fixtures/network-junction/") + name + ".png"));
+    ASSERT_NE(w, nullptr) << name;
+    CQznDoc& ws = *w->View().Document();
+    guitest::WhenShown<CModelDialog>([](CModelDialog& d) {
+      EXPECT_EQ(d.Model().DialogId(), CVectorizeDlg::kId);
+      Click(d, wxID_OK);
+    });
+    EXPECT_TRUE(MainFrame()->Dispatch(cmd::kVectorAutoVectorize));
+    Pump();
+    const std::int64_t before = ws.m_layers.GetCount();
+    guitest::WhenShown<CModelDialog>([](CModelDialog& d) { Click(d, wxID_OK); });
+    EXPECT_TRUE(MainFrame()->Dispatch(cmd::kVectorClosePolygons));
+    Pump();
+    ASSERT_EQ(ws.m_layers.GetCount(), before + 1) << name;
+    const int polygonLayer = ws.m_layers.GetAt(ws.m_layers.GetCount() - 1).m_nID;
+    int polygons = 0;
+    for (const CChain* c : ws.m_lines)
+      if (c && c->m_nLayer == polygonLayer) {
+        EXPECT_TRUE(c->IsClosed(0)) << name;
+        EXPECT_GT(c->GetArea(), 2000.0) << name;
+        ++polygons;
+      }
+    EXPECT_EQ(polygons, cells) << name;
+    ws.m_lines.m_nModified = ws.m_layers.m_nModified = 0;
+    Desktop()->manager->CloseDocuments(true);
+    Pump();
+  }
+}
+
 TEST_F(ImageDialogs, AutoVectorizeAndThresholdThroughTheirWindows) {
   // A light scan with two dark strokes.
   auto doc = viewtest::MakeDoc(160, 120, Kind::kGrey);
