@@ -2,9 +2,13 @@
 #include "raster/mosaic.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <unordered_map>
+#include <utility>
 
 #include "model/chainlist.h"
 #include "model/helpers.h"
@@ -43,6 +47,188 @@ int SmoothSeams(CRasterImage* out, std::int64_t x, std::int64_t y, int w, int h)
   return InterpolateRect(out, static_cast<int>(x), static_cast<int>(y), w, h);
 }
 
+// Where a tile went in the mosaic, and whether its seams are smoothed.
+struct Placed {
+  std::int64_t x, y, w, h;
+  bool seams;
+};
+
+// One bit for each pixel of a w x h image, all clear when made.
+class CPixelMask {
+ public:
+  CPixelMask(std::int64_t w, std::int64_t h)
+      : m_width(w), m_count(w * h), m_bits(static_cast<std::size_t>((m_count + 63) / 64), 0) {}
+  bool Test(std::int64_t x, std::int64_t y) const {
+    const std::int64_t at = y * m_width + x;
+    return m_bits[static_cast<std::size_t>(at >> 6)] >> (at & 63) & 1;
+  }
+  // Sets the pixels x0 to x1 - 1 of row y, a word at a time.
+  void SetRun(std::int64_t x0, std::int64_t x1, std::int64_t y) {
+    for (std::int64_t from = y * m_width + x0, to = y * m_width + x1; from < to;) {
+      const std::int64_t n = std::min<std::int64_t>(64 - (from & 63), to - from);
+      m_bits[static_cast<std::size_t>(from >> 6)] |=
+          n == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << n) - 1) << (from & 63);
+      from += n;
+    }
+  }
+  bool All() const {
+    const std::size_t whole = static_cast<std::size_t>(m_count / 64);
+    for (std::size_t k = 0; k < whole; ++k)
+      if (~m_bits[k]) return false;
+    const std::int64_t rest = m_count & 63;
+    return rest == 0 || m_bits[whole] == (std::uint64_t{1} << rest) - 1;
+  }
+
+ private:
+  std::int64_t m_width, m_count;
+  std::vector<std::uint64_t> m_bits;
+};
+
+// The seams of a mosaic of palette indices or class numbers, smoothed once
+// every tile lies. A seam pixel takes the index of the pixel above (left
+// of) it, as the tiles laid it: a copy of a neighbour's copy (beside a tile
+// one pixel wide or high, where tiles overlap) would be a class from two
+// or three pixels away, and a neighbour a later tile pastes over would
+// leave the seam a class that no neighbour has. A seam a later tile covers
+// is no seam. The tiles are visited from the last, a bit a pixel marking
+// what later ones cover; the mask is handed back for the ground's test.
+CPixelMask SmoothIndexSeams(CRasterImage* out, const std::vector<Placed>& placed) {
+  const std::int64_t w = out->width, h = out->height;
+  CPixelMask covered(w, h);
+  // (pixel y x w + x, its index) in the order InterpolateRect writes them:
+  // a tile's corner takes its column's.
+  std::vector<std::pair<std::int64_t, BYTE>> changes;
+  for (auto p = placed.rbegin(); p != placed.rend(); ++p) {
+    const std::int64_t x0 = std::max<std::int64_t>(p->x, 0), x1 = std::min(p->x + p->w, w);
+    const std::int64_t y0 = std::max<std::int64_t>(p->y, 0), y1 = std::min(p->y + p->h, h);
+    if (x0 >= x1 || y0 >= y1) continue;
+    if (p->seams) {
+      // As InterpolateRect places its passes.
+      if (p->y >= 2 && p->y <= h - 2)
+        for (std::int64_t c = x0; c < x1; ++c)
+          if (!covered.Test(c, p->y))
+            changes.emplace_back(p->y * w + c, out->GetByte(static_cast<int>(c), static_cast<int>(p->y - 1)));
+      if (p->x >= 2 && p->x <= w - 2)
+        for (std::int64_t r = y0; r < y1; ++r)
+          if (!covered.Test(p->x, r))
+            changes.emplace_back(r * w + p->x, out->GetByte(static_cast<int>(p->x - 1), static_cast<int>(r)));
+    }
+    for (std::int64_t r = y0; r < y1; ++r) covered.SetRun(x0, x1, r);
+  }
+  for (const auto& [at, index] : changes) out->GetRow(static_cast<int>(at / w))[at % w] = index;
+  return covered;
+}
+
+// The colour of entry i of a palette image (a grey ramp without a table).
+std::uint32_t EntryColour(const CRasterImage& im, int i) {
+  if (!im.red) return static_cast<std::uint32_t>(i) * 0x010101u;
+  return static_cast<std::uint32_t>(im.red[i]) << 16 | static_cast<std::uint32_t>(im.green[i]) << 8 | im.blue[i];
+}
+
+// The indices the pixels of an 8-bit image of one plane use.
+std::array<bool, 256> IndicesUsed(const CRasterImage& im) {
+  std::array<bool, 256> used{};
+  for (int y = 0; y < im.height; ++y) {
+    const BYTE* row = im.GetRow(y);
+    for (int x = 0; x < im.width; ++x) used[row[x]] = true;
+  }
+  return used;
+}
+
+// The one colour table of a mosaic of palette images. Each scan brings its
+// own table, and an index means nothing without it: every tile's indices
+// are mapped by colour into the mosaic's table, which starts as the first
+// tile's. A colour the table holds keeps its index there (the tile's own
+// index where that entry holds it); a new colour takes the tile's own index
+// where that entry is free, else the first free entry. Entries no pixel
+// uses are free. Entry 0 is the ground (the mosaic starts zeroed): it keeps
+// the first table's colour, and is given a tile's colour only when every
+// other entry is taken; the ground must then be covered.
+class CMosaicPalette {
+ public:
+  CMosaicPalette(const CRasterImage& first, CRasterImage* output) : m_out(output) {
+    if (!m_out->red && m_out->AllocPalette())
+      for (int i = 0; i < 256; ++i) m_out->red[i] = m_out->green[i] = m_out->blue[i] = static_cast<BYTE>(i);
+    m_used = IndicesUsed(first);
+    m_groundUsed = m_used[0];
+    m_used[0] = true;
+    for (int i = 0; i < 256; ++i)
+      if (m_used[i]) m_entry.emplace(EntryColour(*m_out, i), i);  // the lowest entry of a colour
+  }
+
+  // Brings the tile's pixels into the mosaic's table; false when its
+  // colours do not fit.
+  bool Take(CRasterImage& tile) {
+    const std::array<bool, 256> used = IndicesUsed(tile);
+    std::array<int, 256> to{};
+    std::vector<int> waiting;
+    auto known = [&](int i) {
+      const auto at = m_entry.find(EntryColour(tile, i));
+      if (at == m_entry.end()) return false;
+      to[i] = at->second;
+      return true;
+    };
+    for (int i = 0; i < 256; ++i) {
+      to[i] = i;
+      if (!used[i] || (m_used[i] && EntryColour(*m_out, i) == EntryColour(tile, i)) || known(i)) continue;
+      if (!m_used[i]) {
+        Give(i, EntryColour(tile, i));
+        continue;
+      }
+      waiting.push_back(i);
+    }
+    for (int i : waiting) {
+      if (known(i)) continue;
+      int free = 1;
+      while (free < 256 && m_used[free]) ++free;
+      if (free == 256) {
+        if (m_groundUsed || m_groundGiven) return false;
+        // The ground's colour stays known only where a pixel holds it.
+        const std::uint32_t ground = EntryColour(*m_out, 0);
+        m_entry.erase(ground);
+        for (int j = 255; j > 0; --j)
+          if (EntryColour(*m_out, j) == ground) m_entry[ground] = j;
+        free = 0;
+        m_groundGiven = true;
+      }
+      Give(free, EntryColour(tile, i));
+      to[i] = free;
+    }
+    bool same = true;
+    for (int i = 0; i < 256; ++i)
+      if (used[i]) {
+        same = same && to[i] == i;
+        m_groundUsed = m_groundUsed || to[i] == 0;
+      }
+    if (same) return true;
+    for (int y = 0; y < tile.height; ++y) {
+      BYTE* row = tile.GetRow(y);
+      for (int x = 0; x < tile.width; ++x) row[x] = static_cast<BYTE>(to[row[x]]);
+    }
+    return true;
+  }
+
+  // The table could be had (a palette image read without one has a grey ramp).
+  bool Ready() const { return m_out->red != nullptr; }
+  // Entry 0 holds a tile's colour: the ground has none of its own.
+  bool GroundGiven() const { return m_groundGiven; }
+
+ private:
+  void Give(int entry, std::uint32_t colour) {
+    m_out->red[entry] = static_cast<BYTE>(colour >> 16);
+    m_out->green[entry] = static_cast<BYTE>(colour >> 8);
+    m_out->blue[entry] = static_cast<BYTE>(colour);
+    m_used[entry] = true;
+    m_entry.emplace(colour, entry);
+  }
+
+  CRasterImage* m_out;
+  std::array<bool, 256> m_used{};  // entries that pixels use (0, the ground, always)
+  bool m_groundUsed = false;       // pixels of the tiles use entry 0
+  bool m_groundGiven = false;
+  std::unordered_map<std::uint32_t, int> m_entry;  // colour -> the entry holding it
+};
+
 // Grey brightness of a sample of an 8-bit grey image, whichever way it is stored.
 inline int Brightness(const CRasterImage& im, BYTE v) { return im.photometric == kPhotometricMinIsWhite ? 255 - v : v; }
 
@@ -80,25 +266,51 @@ int MosaicImages(const std::vector<std::string>& files, int columns, int rows, C
     return 0;
   };
 
-  // The grid's cells: column c is as wide as the first row's tile c, row r
-  // as high as the first column's tile r, so a sheet cut into tiles whose
-  // last ones are narrower or higher (its size no multiple of the tile's)
-  // comes back whole. Where the list has no such tile, the first's size.
+  // The tiles' sizes from their headers, before the output is made (the
+  // first's size where a header cannot be read), and whether a tile will be
+  // laid (of the first's format).
   const std::size_t count = std::min<std::size_t>(files.size(), static_cast<std::size_t>(columns) * rows);
   const std::int64_t fw = first.width, fh = first.height;
-  auto tileSize = [&](std::size_t k, bool across) -> std::int64_t {
+  struct TileSize {
+    std::int64_t w, h;
+    bool laid;
+  };
+  std::vector<TileSize> sizes(count, TileSize{fw, fh, true});
+  for (std::size_t k = 1; k < count; ++k) {
+    // The cells need the first row and column; the grid's test of a cut sheet, every tile.
+    if (mode != kMosaicGrid && k >= static_cast<std::size_t>(columns) && k % columns != 0) continue;
     CRasterImage header;
     CImageReadOutcome outcome;
-    if (k == 0 || k >= count || !ReadImageByType(files[k], header, outcome, ImageReadPart::header) ||
-        header.width <= 0 || header.height <= 0)
-      return across ? fw : fh;
-    return across ? header.width : header.height;
+    if (ReadImageByType(files[k], header, outcome, ImageReadPart::header) && header.width > 0 && header.height > 0)
+      sizes[k] = TileSize{header.width, header.height, header.SameFormat(first) && header.planes == first.planes};
+  }
+
+  // The grid's cells. Column c is as wide as the first row's tile c, row r
+  // as high as the first column's tile r (the first's size where the list
+  // has no such tile): a sheet cut into tiles whose last ones are narrower
+  // or lower (its size no multiple of the tile's) comes back whole. In the
+  // grid mode that holds only when the tiles are such a cut, each as large
+  // as its cell (a column's tiles equally wide, a row's equally high); any
+  // other tile of another size makes every cell the first's size, each
+  // tile resampled to it both ways.
+  const std::size_t lastColumn = std::min<std::size_t>(count, static_cast<std::size_t>(columns)) - 1;
+  const std::size_t lastRow = (count - 1) / static_cast<std::size_t>(columns);
+  std::vector<std::int64_t> cellW(static_cast<std::size_t>(columns), fw), cellH(static_cast<std::size_t>(rows), fh);
+  for (std::size_t c = 0; c <= lastColumn; ++c) cellW[c] = sizes[c].w;
+  for (std::size_t r = 0; r <= lastRow; ++r) cellH[r] = sizes[r * columns].h;
+  auto cutSheet = [&] {
+    for (std::size_t k = 0; k < count; ++k)
+      if (sizes[k].laid && (sizes[k].w != cellW[k % columns] || sizes[k].h != cellH[k / columns])) return false;
+    return true;
   };
+  if (mode == kMosaicGrid && !cutSheet()) {
+    std::fill(cellW.begin(), cellW.end(), fw);
+    std::fill(cellH.begin(), cellH.end(), fh);
+  }
   std::vector<std::int64_t> cellX(static_cast<std::size_t>(columns) + 1, 0),
       cellY(static_cast<std::size_t>(rows) + 1, 0);
-  for (int c = 0; c < columns; ++c) cellX[c + 1] = cellX[c] + tileSize(static_cast<std::size_t>(c), true);
-  for (int r = 0; r < rows; ++r)
-    cellY[r + 1] = cellY[r] + tileSize(static_cast<std::size_t>(r) * static_cast<std::size_t>(columns), false);
+  for (int c = 0; c < columns; ++c) cellX[c + 1] = cellX[c] + cellW[static_cast<std::size_t>(c)];
+  for (int r = 0; r < rows; ++r) cellY[r + 1] = cellY[r] + cellH[static_cast<std::size_t>(r)];
   const std::int64_t ow = cellX[columns], oh = cellY[rows];
 
   CRasterImage built;
@@ -117,6 +329,27 @@ int MosaicImages(const std::vector<std::string>& files, int columns, int rows, C
     return failed(res::text::kMosaicPasteFailedFormat, files[0], first);
   output->MoveFrom(built);
 
+  // Palette images: one table for all (classes keep their numbers).
+  std::optional<CMosaicPalette> palette;
+  if (output->IsPaletteColor()) {
+    palette.emplace(first, output);
+    if (!palette->Ready()) {
+      AfxMessageBox(res::text::kOutOfMemory, MB_OK | MB_ICONERROR);
+      return 0;
+    }
+  }
+  // Seams of indices wait until every tile lies.
+  const bool indices = output->IsPaletteColor() || output->IsSeparated();
+  std::vector<Placed> placed{{0, 0, fw, fh, false}};
+  auto place = [&](const CRasterImage& t, std::int64_t px, std::int64_t py, bool seams) {
+    if (!PasteAt(output, t, px, py)) return false;
+    placed.push_back(Placed{px, py, t.width, t.height, seams});
+    return true;
+  };
+  auto smooth = [&](std::int64_t px, std::int64_t py, int tw, int th) {
+    return indices || SmoothSeams(output, px, py, tw, th);
+  };
+
   std::int64_t x = columns > 1 ? fw : 0, y = columns > 1 ? 0 : fh;  // running position of the matched mode
   for (std::size_t k = 1; k < count; ++k) {
     const int col = static_cast<int>(k % columns), row = static_cast<int>(k / columns);
@@ -124,6 +357,10 @@ int MosaicImages(const std::vector<std::string>& files, int columns, int rows, C
     CRasterImage tile;
     if (!ReadImageFile(files[k], tile)) return 0;
     if (!tile.pixels || !tile.SameFormat(*output) || tile.planes != output->planes) continue;
+    if (palette && !palette->Take(tile)) {
+      AfxMessageBox(FormatText(res::text::kMosaicTooManyColoursFormat, files[k].c_str()), MB_OK | MB_ICONERROR);
+      return 0;
+    }
     const int tw = tile.width, th = tile.height;
 
     if (mode == kMosaicGrid) {
@@ -147,7 +384,8 @@ int MosaicImages(const std::vector<std::string>& files, int columns, int rows, C
         }
         src = &sized;
       }
-      if (!PasteAt(output, *src, cellX[col], cellY[row])) return failed(res::text::kMosaicPasteFailedFormat, files[k], tile);
+      if (!place(*src, cellX[col], cellY[row], false))
+        return failed(res::text::kMosaicPasteFailedFormat, files[k], tile);
     } else if (mode == kMosaicMatched) {
       // In doubles, and never more than the tile.
       const int ovw = static_cast<int>(std::clamp(std::floor(horizontalOverlap * tw), 0.0, static_cast<double>(tw)));
@@ -166,12 +404,12 @@ int MosaicImages(const std::vector<std::string>& files, int columns, int rows, C
       int fx = -1, fy = -1;
       if ((ovw > 0 || col == 0) && (ovh > 0 || col != 0) &&
           MatchTemplate(*output, window, reference, tile, templ, &fx, &fy)) {
-        if (!PasteAt(output, tile, fx, fy)) return failed(res::text::kMosaicPasteFailedFormat, files[k], tile);
-        if (!SmoothSeams(output, fx, fy, tw, th)) return failed(res::text::kMosaicSeamFailedFormat, files[k], tile);
+        if (!place(tile, fx, fy, true)) return failed(res::text::kMosaicPasteFailedFormat, files[k], tile);
+        if (!smooth(fx, fy, tw, th)) return failed(res::text::kMosaicSeamFailedFormat, files[k], tile);
         x = fx + static_cast<std::int64_t>(tw);
         y = nextStartsRow ? fy + static_cast<std::int64_t>(th) : fy;
       } else {
-        if (!PasteAt(output, tile, x, y)) return failed(res::text::kMosaicPasteFailedFormat, files[k], tile);
+        if (!place(tile, x, y, false)) return failed(res::text::kMosaicPasteFailedFormat, files[k], tile);
         x += tw;
         if (nextStartsRow) y += th;
       }
@@ -192,9 +430,23 @@ int MosaicImages(const std::vector<std::string>& files, int columns, int rows, C
       // West or north of the first tile the tile is cut at the edge, not
       // pushed onto it.
       const std::int64_t tx = NearestPixel(left), ty = NearestPixel(top);
-      if (!PasteAt(output, tile, tx, ty)) return failed(res::text::kMosaicPasteFailedFormat, files[k], tile);
-      if (!SmoothSeams(output, tx, ty, tw, th)) return failed(res::text::kMosaicSeamFailedFormat, files[k], tile);
+      if (!place(tile, tx, ty, true)) return failed(res::text::kMosaicPasteFailedFormat, files[k], tile);
+      if (!smooth(tx, ty, tw, th)) return failed(res::text::kMosaicSeamFailedFormat, files[k], tile);
     }
+  }
+
+  const bool groundGiven = palette && palette->GroundGiven();
+  if (!groundGiven && !(indices && mode != kMosaicGrid)) return 1;
+  try {
+    const CPixelMask covered = SmoothIndexSeams(output, placed);
+    // A tile's colour in entry 0 would show wherever no tile lies.
+    if (groundGiven && !covered.All()) {
+      AfxMessageBox(res::text::kMosaicNoColourForGround, MB_OK | MB_ICONERROR);
+      return 0;
+    }
+  } catch (const std::bad_alloc&) {
+    AfxMessageBox(res::text::kOutOfMemory, MB_OK | MB_ICONERROR);
+    return 0;
   }
   return 1;
 }

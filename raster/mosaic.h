@@ -46,21 +46,27 @@ enum : int {
 // The output is as wide as the first row's files together and as high as
 // the first column's (the first's size stands in for a file the list does
 // not have): a sheet cut into tiles whose last column and row are narrower
-// or higher comes back whole. In the grid mode, cell (c, r) is as wide as
-// the first row's file c and as high as the first column's file r, and a
-// tile of another size is resampled to its cell. Files not of the first's
-// format are skipped. In the georeferenced mode the output's pixel grid is the first
-// image's; tiles reaching west or north of it are cut at the edge (without a
-// georeference for the first file the grid mode is used; tiles without one
-// are skipped). Tiles placed by matching or georeference have their top row
-// and left column smoothed (InterpolateRect: palette and class images take
-// a neighbour's value there, bilevel ones are left as pasted). Result 1, or
-// 0 for an empty list, bad counts, an unreadable first file, overlap
-// fractions that are no numbers in the matched mode (kMosaicOverlapNotNumber,
-// nothing read), when memory runs out (kOutOfMemory), when a tile cannot be
-// pasted, resampled or smoothed (the message names the file and its depth)
-// or when a later file cannot be read (the output then keeps what was
-// pasted).
+// or lower comes back whole. In the grid mode, cell (c, r) is as wide as
+// the first row's file c and as high as the first column's file r when the
+// tiles are such a cut (each as large as its cell); otherwise every cell is
+// the first's size. A tile of another size is resampled to its cell. Files not of the first's format
+// are skipped. Palette tiles are brought into one colour table by colour
+// (the first's table, the colours it lacks added). In the georeferenced
+// mode the output's pixel grid is the first image's; tiles reaching west or
+// north of it are cut at the edge (without a georeference for the first
+// file the grid mode is used; tiles without one are skipped). Tiles placed
+// by matching or georeference have their top row and left column smoothed
+// (InterpolateRect; palette and class images, once every tile lies, take
+// the index a neighbour's tile laid there; bilevel ones are left as
+// pasted). Result 1, or 0 for an
+// empty list, bad counts, an unreadable first file, overlap fractions that
+// are no numbers in the matched mode (kMosaicOverlapNotNumber, nothing
+// read), when memory runs out (kOutOfMemory), when a tile cannot be pasted,
+// resampled or smoothed (the message names the file and its depth), when
+// palette tiles have more than 256 colours together (the ground that no
+// tile covers counting as one: kMosaicTooManyColoursFormat,
+// kMosaicNoColourForGround) or when a later file cannot be read (the output
+// then keeps what was pasted).
 int MosaicImages(const std::vector<std::string>& files, int columns, int rows, CRasterImage* output, int mode,
                  double horizontalOverlap, double verticalOverlap, const CImageGeoreferencer& georeference);
 

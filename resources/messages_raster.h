@@ -125,5 +125,11 @@ inline constexpr const char kMosaicPasteFailedFormat[] = "镶嵌: 不能把图�
 inline constexpr const char kMosaicResampleFailedFormat[] = "镶嵌: 不能把图像 %s 重新取样为 %d x %d 像素 (%d 位图像)。";
 inline constexpr const char kMosaicSeamFailedFormat[] = "镶嵌: 不能平滑图像 %s 的接缝 (%d 位图像)。";
 inline constexpr const char kMosaicOverlapNotNumber[] = "镶嵌: 叠加的左、上百分比不是有效的数字。";
+// Palette tiles whose colours together do not fit one palette of 256: the
+// tile that brought the colour too many, or the ground that no tile covers.
+inline constexpr const char kMosaicTooManyColoursFormat[] =
+    "镶嵌: 加上图像 %s 的颜色，各图像的颜色合起来超过 256 种，一幅调色板图像容纳不下。";
+inline constexpr const char kMosaicNoColourForGround[] =
+    "镶嵌: 各图像的颜色合起来已有 256 种，镶嵌图中没有图像覆盖的空白处再无颜色可用，一幅调色板图像容纳不下。";
 
 }  // namespace qzn::res::text

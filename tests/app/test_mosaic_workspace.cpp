@@ -245,9 +245,11 @@ print(d.RasterXSize, d.RasterYSize, *['%.6f' % g for g in d.GetGeoTransform()])
 // GDAL's 100 x 100 GeoTIFF with a colour table (red i, green 3i mod 256,
 // blue 255 - i) cut into 3 x 2 tiles of 33, 1 and 66 columns and 71 and 29
 // rows. A palette index names a colour, it is no level: laid out by
-// georeference, the seams the mosaic smooths hold an index a neighbour
-// holds (the mean of two indices is a third colour, 90 and 66 give 78, a
-// green), and everywhere else the mosaic is what gdalbuildvrt makes of the
+// georeference, each pixel the mosaic smooths holds the index that one of
+// its 8 neighbours holds as gdalbuildvrt lays the tiles (the mean of two
+// indices is a third colour, 90 and 66 give 78, a green; and beside the
+// tile one pixel wide a copy of a copy came from two or three pixels
+// away), and everywhere else the mosaic is what gdalbuildvrt makes of the
 // tiles; laid out as a grid it is that everywhere.
 TEST(MosaicWorkspace, PaletteSeamsHoldANeighboursIndex) {
   QZN_REQUIRE_PROGRAM("gdalbuildvrt");
@@ -277,10 +279,12 @@ TEST(MosaicWorkspace, PaletteSeamsHoldANeighboursIndex) {
         if (v == want[static_cast<std::size_t>(y) * 100 + x]) continue;
         ++differ;
         bool neighbours = false;
-        for (const auto& [dx, dy] : std::vector<std::array<int, 2>>{{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
-          const int nx = x + dx, ny = y + dy;
-          if (nx >= 0 && ny >= 0 && nx < 100 && ny < 100 && mosaic.GetByte(nx, ny) == v) neighbours = true;
-        }
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) {
+            const int nx = x + dx, ny = y + dy;
+            if (nx >= 0 && ny >= 0 && nx < 100 && ny < 100 && want[static_cast<std::size_t>(ny) * 100 + nx] == v)
+              neighbours = true;
+          }
         foreign += !neighbours;
       }
     EXPECT_EQ(foreign, 0);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "platform/host.h"
 #include "raster/imagefile.h"
 #include "raster/tiffio.h"
+#include "resources/messages_raster.h"
+#include "platform/numfmt.h"
 #include "tests/raster/test_imggeom_support.h"
 
 using namespace qzn;
@@ -161,8 +164,10 @@ TEST(MosaicImages, SixteenBitTilesKeepTheirSamples) {
   std::string err;
   const auto laid = imgtest::RunPy(
       "from osgeo import gdal\n"
-      "a = gdal.Open(r'" + a + "').ReadAsArray(); b = gdal.Open(r'" + b + "').ReadAsArray()\n"
-      "np.hstack([a, b]).astype(np.uint16).tofile(OUT)",
+      "a = gdal.Open(r'" +
+          a + "').ReadAsArray(); b = gdal.Open(r'" + b +
+          "').ReadAsArray()\n"
+          "np.hstack([a, b]).astype(np.uint16).tofile(OUT)",
       {}, &err);
   ASSERT_EQ(laid.size(), 2u * 96 * 32) << err;
   std::vector<std::uint16_t> want(96 * 32);
@@ -194,8 +199,9 @@ TEST(MosaicImages, SixteenBitTilesKeepTheirSamples) {
   Texture(picture, 300, 220, 21);
   std::vector<std::uint16_t> deep(300 * 220);
   for (int y = 0; y < 220; ++y)
-    for (int x = 0; x < 300; ++x) deep[static_cast<std::size_t>(y * 300 + x)] = static_cast<std::uint16_t>(
-        200 * picture.GetByte(x, y) + (x * 7 + y * 3) % 200);
+    for (int x = 0; x < 300; ++x)
+      deep[static_cast<std::size_t>(y * 300 + x)] =
+          static_cast<std::uint16_t>(200 * picture.GetByte(x, y) + (x * 7 + y * 3) % 200);
   const int xs[4] = {0, 131, 2, 135}, ys[4] = {0, 4, 100, 97};
   std::vector<std::string> files;
   for (int k = 0; k < 4; ++k) {
@@ -277,6 +283,288 @@ TEST(MosaicImages, MatchedModePlacesAFlatTintWhereTheExhaustiveSearchDoes) {
   for (int y = 11; y < 290; ++y)
     for (int x = 421; x < 900; ++x) wrong += out.GetByte(x, y) != tint.GetByte(x, y);
   EXPECT_EQ(wrong, 0);
+}
+
+// ---- tiles of other palettes and other sizes ----
+
+// Reads mosaics and the tiles each was laid from, with their places, with
+// Pillow, as colours (argv: a file of jobs, one a line: the mosaic, then
+// tile x y ...): the picture the tiles lay in that order on the first
+// tile's colour 0 (the ground), and where the mosaic's colour differs from
+// it. Prints a line a job: the mosaic's width and height, the differing
+// pixels, those of them that are no seam (the top row and left column of a
+// later tile) and those that hold a colour none of their 8 neighbours
+// holds in the laid picture.
+constexpr const char* kLaidColours = R"(import sys
+import numpy as np
+from PIL import Image
+def rgb(path): return np.asarray(Image.open(path).convert('RGB')).astype(int)
+for job in open(sys.argv[1]).read().splitlines():
+    job = job.split('\t')
+    mosaic, args = rgb(job[0]), job[1:]
+    h, w = mosaic.shape[:2]
+    laid = np.zeros((h, w, 3), int)
+    laid[:, :] = Image.open(args[0]).getpalette()[0:3]
+    seam = np.zeros((h, w), bool)
+    for k in range(0, len(args), 3):
+        t, x, y = rgb(args[k]), int(args[k + 1]), int(args[k + 2])
+        th, tw = min(t.shape[0], h - y), min(t.shape[1], w - x)
+        laid[y:y + th, x:x + tw] = t[:th, :tw]
+        seam[y:y + th, x:x + tw] = False
+        if k:
+            seam[y, x:x + tw] = True
+            seam[y:y + th, x] = True
+    differ = (mosaic != laid).any(axis=2)
+    offseam = int((differ & ~seam).sum())
+    foreign = 0
+    for y, x in zip(*np.nonzero(differ & seam)):
+        around = laid[max(y - 1, 0):y + 2, max(x - 1, 0):x + 2].reshape(-1, 3)
+        foreign += not (around == mosaic[y, x]).all(axis=1).any()
+    print(w, h, int(differ.sum()), offseam, foreign)
+)";
+
+struct Laid {
+  std::string file;
+  std::int64_t x, y;
+};
+
+// Mosaics saved in the folder with the tiles they were laid from.
+class LaidJobs {
+ public:
+  explicit LaidJobs(const qzntest::TempDir& dir) : m_dir(dir) {}
+  void Add(const CRasterImage& mosaic, const std::vector<Laid>& tiles) {
+    m_jobs += Save(m_dir, "mosaic" + std::to_string(m_count++) + ".tif", mosaic);
+    for (const Laid& t : tiles) m_jobs += "\t" + t.file + "\t" + std::to_string(t.x) + "\t" + std::to_string(t.y);
+    m_jobs += "\n";
+  }
+  // kLaidColours of every mosaic, a line each.
+  std::vector<std::string> Run() const {
+    qzntest::WriteFileText(m_dir.file("laid.py"), kLaidColours);
+    qzntest::WriteFileText(m_dir.file("jobs.txt"), m_jobs);
+    std::string printed;
+    EXPECT_EQ(
+        qzntest::RunCommand(
+            qzntest::Python() + " '" + m_dir.file("laid.py") + "' '" + m_dir.file("jobs.txt") + "' 2>&1", &printed),
+        0)
+        << printed;
+    std::vector<std::string> lines;
+    std::istringstream in(printed);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+ private:
+  const qzntest::TempDir& m_dir;
+  std::string m_jobs;
+  int m_count = 0;
+};
+
+// Two palette scans, each with a table of its own (index 10 red and 20
+// green, index 10 blue and 20 yellow): side by side, each shows its own
+// colours, pixel for pixel, whichever comes first.
+TEST(MosaicImages, PaletteTilesKeepTheirOwnColours) {
+  QZN_REQUIRE_PY("numpy", "PIL");
+  qzntest::TempDir dir;
+  LaidJobs jobs(dir);
+  const std::string red = qzntest::SourcePath("tests/fixtures/mosaic-tiles/palette-tile-red.tif");
+  const std::string blue = qzntest::SourcePath("tests/fixtures/mosaic-tiles/palette-tile-blue.tif");
+  for (const auto& [first, second] : std::vector<std::pair<std::string, std::string>>{{red, blue}, {blue, red}}) {
+    CRasterImage out;
+    ASSERT_EQ(MosaicImages({first, second}, 2, 1, &out, kMosaicGrid, 0, 0, nullptr), 1);
+    EXPECT_EQ(out.photometric, kPhotometricPalette);
+    jobs.Add(out, {{first, 0, 0}, {second, 40, 0}});
+  }
+  EXPECT_EQ(jobs.Run(), std::vector<std::string>(2, "80 30 0 0 0"));
+}
+
+// Tiles that Pillow wrote, each with a table of its own: 2 to 40 colours
+// of a pool of 200 at indices of their own, the table's other entries
+// colours no pixel has. Laid as a grid, the mosaic is the tiles' colours
+// pixel for pixel; laid by their places, overlapping their neighbours by
+// up to 5 pixels, it is what they lay in that order away from the seams,
+// and a seam pixel holds a colour that one of its 8 neighbours has there.
+TEST(MosaicImages, TilesOfManyPalettesKeepTheirColoursWhereverTheyLie) {
+  QZN_REQUIRE_PY("numpy", "PIL");
+  constexpr int kW = 24, kH = 18, kColumns = 3, kRows = 2, kTiles = kColumns * kRows;
+  const std::vector<std::uint32_t> seeds = {1, 2, 3, 4};
+  qzntest::TempDir dir;
+  imgtest::RunPy(
+      "from PIL import Image\n"
+      "for seed in range(1, 5):\n"
+      "    rng = np.random.default_rng(seed)\n"
+      "    pool = rng.integers(0, 256, (200, 3))\n"
+      "    for k in range(" +
+          std::to_string(kTiles) +
+          "):\n"
+          "        table = rng.integers(0, 256, (256, 3))\n"
+          "        n = int(rng.integers(2, 41))\n"
+          "        where = rng.choice(256, n, replace=False)\n"
+          "        table[where] = pool[rng.choice(200, n, replace=False)]\n"
+          "        picture = Image.fromarray(where[rng.integers(0, n, (" +
+          std::to_string(kH) + ", " + std::to_string(kW) +
+          "))].astype(np.uint8), 'P')\n"
+          "        picture.putpalette(table.astype(np.uint8).tobytes())\n"
+          "        picture.save(r'" +
+          dir.file("") +
+          "' + 's%d-t%d.tif' % (seed, k))\n"
+          "open(OUT, 'wb').write(b'')",
+      {});
+  LaidJobs jobs(dir);
+  for (std::uint32_t seed : seeds) {
+    std::vector<std::string> files;
+    for (int k = 0; k < kTiles; ++k)
+      files.push_back(dir.file("s" + std::to_string(seed) + "-t" + std::to_string(k) + ".tif"));
+    CRasterImage grid;
+    ASSERT_EQ(MosaicImages(files, kColumns, kRows, &grid, kMosaicGrid, 0, 0, nullptr), 1);
+    std::vector<Laid> cells;
+    for (int k = 0; k < kTiles; ++k) cells.push_back({files[k], k % kColumns * kW, k / kColumns * kH});
+    jobs.Add(grid, cells);
+
+    // Each tile after the first a few pixels left of and above its cell.
+    std::mt19937 rng(seed);
+    std::vector<Laid> places;
+    for (int k = 0; k < kTiles; ++k) {
+      const int c = k % kColumns, r = k / kColumns;
+      places.push_back(
+          {files[k], c * kW - (c ? static_cast<int>(rng() % 6) : 0), r * kH - (r ? static_cast<int>(rng() % 6) : 0)});
+    }
+    auto georeference = [&](const std::string& file, const CRasterImage&, double* x, double* y, int) {
+      for (const Laid& p : places)
+        if (p.file == file) {
+          const double xr[4] = {1, 0, 0, static_cast<double>(p.x)}, yr[4] = {0, 1, 0, static_cast<double>(p.y)};
+          std::copy(xr, xr + 4, x);
+          std::copy(yr, yr + 4, y);
+          return 1;
+        }
+      return 0;
+    };
+    CRasterImage placed;
+    ASSERT_EQ(MosaicImages(files, kColumns, kRows, &placed, kMosaicGeoreferenced, 0, 0, georeference), 1);
+    jobs.Add(placed, places);
+  }
+  const std::vector<std::string> got = jobs.Run();
+  ASSERT_EQ(got.size(), 2 * seeds.size());
+  for (std::size_t s = 0; s < seeds.size(); ++s) {
+    SCOPED_TRACE(seeds[s]);
+    EXPECT_EQ(got[2 * s], "72 36 0 0 0");
+    std::istringstream placed(got[2 * s + 1]);
+    int w = 0, h = 0, differ = -1, offSeam = -1, foreign = -1;
+    placed >> w >> h >> differ >> offSeam >> foreign;
+    EXPECT_EQ(w, kColumns * kW);
+    EXPECT_EQ(h, kRows * kH);
+    EXPECT_GT(differ, 0);  // the seams were smoothed
+    EXPECT_EQ(offSeam, 0);
+    EXPECT_EQ(foreign, 0);
+  }
+}
+
+// A palette image holds 256 colours: tiles whose colours together are
+// more are refused, the message naming the tile that brought one too
+// many. Exactly 256 fit, entry 0 (the ground where no tile lies) taking a
+// tile's colour last; then no ground may show.
+TEST(MosaicImages, PaletteTilesOfMoreThan256ColoursAreRefused) {
+  QZN_REQUIRE_PY("numpy", "PIL");
+  qzntest::TempDir dir;
+  // A 16 x 9 tile of `n` colours, colour i at index `from` + i, each on
+  // a pixel at least; the table's other entries hold a colour no pixel has.
+  auto tile = [&](const std::string& name, int from, int n, int hue) {
+    CRasterImage t;
+    Make8(t, 16, 9, 1, kPhotometricPalette);
+    EXPECT_EQ(t.AllocPalette(), 1);
+    for (int i = 0; i < 256; ++i) t.red[i] = t.green[i] = t.blue[i] = 7;
+    for (int i = 0; i < n; ++i) {
+      t.red[from + i] = static_cast<BYTE>(i);
+      t.green[from + i] = static_cast<BYTE>(hue);
+      t.blue[from + i] = static_cast<BYTE>(i / 2);
+    }
+    for (int p = 0; p < 16 * 9; ++p) t.SetByte(p % 16, p / 16, static_cast<BYTE>(from + p % n));
+    return Save(dir, name, t);
+  };
+  const std::string a = tile("a.tif", 0, 128, 1), b = tile("b.tif", 0, 128, 2), c = tile("c.tif", 100, 129, 3);
+  const std::string high = tile("high.tif", 1, 128, 4);       // entry 0 unused
+  const std::string again = tile("a-again.tif", 50, 128, 1);  // a's colours at other indices
+  struct Case {
+    std::vector<std::string> files;
+    int columns;
+    const char* message;  // none: made
+  };
+  const std::string tooMany = FormatText(res::text::kMosaicTooManyColoursFormat, c.c_str());
+  const std::vector<Case> cases = {
+      {{a, b}, 2, nullptr},
+      {{a, again, b}, 3, nullptr},
+      {{high, b}, 2, nullptr},
+      {{a, c}, 2, tooMany.c_str()},
+      {{a, b, c}, 3, tooMany.c_str()},
+      {{high, b}, 3, res::text::kMosaicNoColourForGround},
+  };
+  LaidJobs jobs(dir);
+  std::vector<std::string> want;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.files.size() * 10 + k.columns);
+    CScriptedHost host;
+    CHostScope scope(&host);
+    CRasterImage out;
+    const int made = MosaicImages(k.files, k.columns, 1, &out, kMosaicGrid, 0, 0, nullptr);
+    if (k.message) {
+      EXPECT_EQ(made, 0);
+      ASSERT_EQ(host.messages.size(), 1u);
+      EXPECT_EQ(host.messages[0].text, k.message);
+      continue;
+    }
+    ASSERT_EQ(made, 1);
+    EXPECT_TRUE(host.messages.empty());
+    std::vector<Laid> laid;
+    for (std::size_t i = 0; i < k.files.size(); ++i) laid.push_back({k.files[i], static_cast<std::int64_t>(16 * i), 0});
+    jobs.Add(out, laid);
+    want.push_back(std::to_string(16 * k.columns) + " 9 0 0 0");
+  }
+  EXPECT_EQ(jobs.Run(), want);
+}
+
+// A tile of another size than the first in a grid is resampled to the
+// first's size both ways (not only to its own column's width): 48 x 32
+// beside 24 x 16 makes 96 x 32 as GDAL reads it, the small tile as
+// OpenCV's bilinear resize enlarges it, to the sample, in 8 and 16 bits.
+TEST(MosaicImages, ATileOfAnotherSizeInAGridTakesTheFirstsSize) {
+  QZN_REQUIRE_PY("numpy", "cv2", "osgeo.gdal");
+  qzntest::TempDir dir;
+  const std::string big = qzntest::SourcePath("tests/fixtures/mosaic-tiles/grey-48x32.tif");
+  const std::string small = qzntest::SourcePath("tests/fixtures/mosaic-tiles/grey-24x16.tif");
+  // The same tiles in 16 bits: v x 257 plus a ripple of their own.
+  std::vector<std::string> deep;
+  for (const std::string& file : {big, small}) {
+    CRasterImage grey, wide;
+    ASSERT_EQ(ReadImageFile(file, grey), 1);
+    std::vector<std::uint16_t> samples;
+    for (int y = 0; y < grey.height; ++y)
+      for (int x = 0; x < grey.width; ++x)
+        samples.push_back(static_cast<std::uint16_t>(grey.GetByte(x, y) * 257 + (x * 37 + y * 11) % 200));
+    imgtest::Make16(wide, grey.width, grey.height, 1, samples);
+    deep.push_back(Save(dir, "deep" + std::to_string(deep.size()) + ".tif", wide));
+  }
+  constexpr const char* kCheck = R"(import sys
+import numpy as np, cv2
+from osgeo import gdal
+for m, a, b in zip(*[iter(sys.argv[1:])] * 3):
+    m, a, b = gdal.Open(m), gdal.Open(a), gdal.Open(b)
+    same = m.GetRasterBand(1).DataType == a.GetRasterBand(1).DataType
+    a, b = a.ReadAsArray(), b.ReadAsArray()
+    want = np.hstack([a, cv2.resize(b, (a.shape[1], a.shape[0]), interpolation=cv2.INTER_LINEAR)]).astype(int)
+    got = m.ReadAsArray().astype(int)
+    print(m.RasterXSize, m.RasterYSize, same, got.shape == want.shape and int(np.abs(got - want).max()) <= 1)
+)";
+  qzntest::WriteFileText(dir.file("check.py"), kCheck);
+  std::string command = qzntest::Python() + " '" + dir.file("check.py") + "'";
+  for (const auto& [first, second] :
+       std::vector<std::pair<std::string, std::string>>{{big, small}, {deep[0], deep[1]}}) {
+    CRasterImage out;
+    ASSERT_EQ(MosaicImages({first, second}, 2, 1, &out, kMosaicGrid, 0, 0, nullptr), 1);
+    command += " '" + Save(dir, "mosaic" + std::to_string(out.bitsPerSample) + ".tif", out) + "' '" + first + "' '" +
+               second + "'";
+  }
+  std::string got;
+  ASSERT_EQ(qzntest::RunCommand(command + " 2>&1", &got), 0) << got;
+  EXPECT_EQ(got, "96 32 True True\n96 32 True True\n");
 }
 
 TEST(PasteImageRegion, ColourResultGetsItsDisplayPalette) {

@@ -608,6 +608,52 @@ TEST_F(ImageDialogs, MosaicCompositeAndRawImageOpenInNewWindows) {
   EXPECT_EQ(active()->m_image.height, 4);
 }
 
+// 图像 > 镶嵌 of two palette scans with tables of their own, each image
+// added on its own, one row of two: the mosaic shows each scan in its own
+// colours, as Pillow reads the mosaic and the scans. Then a 48 x 32 and a
+// 24 x 16 grey scan: the small one takes the first's size, 96 x 32 in all.
+TEST_F(ImageDialogs, MosaicOfPaletteScansAndOfScansOfTwoSizes) {
+  QZN_REQUIRE_PYTHON_MODULES("numpy", "PIL");
+  auto mosaic = [&](const std::string& first, const std::string& second) -> CRasterImage* {
+    guitest::WhenShown<CModelDialog>([&](CModelDialog& d) {
+      for (const std::string& file : {first, second}) {
+        host->fileAnswers.push_back({file});
+        Click(d, CMosaicDlg::kAdd);
+      }
+      d.Controls().SetText(CMosaicDlg::kRows, "1");
+      Click(d, wxID_OK);
+    });
+    EXPECT_TRUE(MainFrame()->Dispatch(cmd::kImageMosaic));
+    Pump();
+    CImageWindow* w = MainFrame()->ActiveImageWindow();
+    return w ? &w->View().Document()->m_image : nullptr;
+  };
+  const std::string red = qzntest::SourcePath("tests/fixtures/mosaic-tiles/palette-tile-red.tif");
+  const std::string blue = qzntest::SourcePath("tests/fixtures/mosaic-tiles/palette-tile-blue.tif");
+  CRasterImage* image = mosaic(red, blue);
+  ASSERT_NE(image, nullptr);
+  const std::string saved = dir->file("palette-mosaic.tif");
+  ASSERT_EQ(WriteTiffImage(saved, *image, 0), 1);
+  qzntest::WriteFileText(dir->file("own-colours.py"), R"(import sys, numpy as np
+from PIL import Image
+m, a, b = (np.asarray(Image.open(p).convert('RGB')) for p in sys.argv[1:])
+print(m.shape, (m[:, :40] == a).all(), (m[:, 40:] == b).all())
+)");
+  std::string same;
+  EXPECT_EQ(qzntest::RunCommand(qzntest::Python() + " '" + dir->file("own-colours.py") + "' '" + saved + "' '" + red +
+                                    "' '" + blue + "' 2>&1",
+                                &same),
+            0)
+      << same;
+  EXPECT_EQ(same, "(30, 80, 3) True True\n");
+
+  image = mosaic(qzntest::SourcePath("tests/fixtures/mosaic-tiles/grey-48x32.tif"),
+                 qzntest::SourcePath("tests/fixtures/mosaic-tiles/grey-24x16.tif"));
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->width, 96);
+  EXPECT_EQ(image->height, 32);
+}
+
 TEST_F(ImageDialogs, PaletteGridSelectsTheCellsDraggedOver) {
   CPaletteDlg model;
   std::unique_ptr<CModelDialog> d(MakeDialogWindow(MainFrame(), model));
