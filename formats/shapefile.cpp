@@ -379,7 +379,8 @@ WriteResult CShapeFile::Write(const std::string& path, bool decimalIds) {
   CShapeTable table;
   if (!shp.Open(path) || !shx.Open(CompanionPath(path, "shx")) || !cpg.Open(CompanionPath(path, "cpg")))
     return WriteResult::cannotCreate;
-  if (!table.Create(CompanionPath(path, "dbf"), notes, decimalIds, utf8, AttrWidthFor(utf8 ? longestUtf8 : longestGbk, utf8)))
+  if (!table.Create(CompanionPath(path, "dbf"), notes, decimalIds, utf8,
+                    AttrWidthFor(utf8 ? longestUtf8 : longestGbk, utf8)))
     return WriteResult::reported;
   m_cutNotes = CLostCharacters();
 

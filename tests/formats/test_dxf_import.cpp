@@ -1372,10 +1372,14 @@ for f in ds.GetLayer(0):
     EXPECT_EQ(got[i], cases[i].shown);
     std::string escaped;
     for (const char c : got[i]) {
-      if (c == '\t') escaped += "\\t";
-      else if (c == '\r') escaped += "\\r";
-      else if (static_cast<unsigned char>(c) < 0x20) escaped += FormatC("\\x%02x", c);
-      else escaped += c;
+      if (c == '\t')
+        escaped += "\\t";
+      else if (c == '\r')
+        escaped += "\\r";
+      else if (static_cast<unsigned char>(c) < 0x20)
+        escaped += FormatC("\\x%02x", c);
+      else
+        escaped += c;
     }
     if (cases[i].asOgr) {
       EXPECT_EQ(escaped, line);

@@ -293,12 +293,11 @@ assert gdal == pyshp, (gdal, pyshp)
 for t in pyshp: print(t)
 )PY";
   texts.push_back(kept);
-  EXPECT_EQ(Lines(importtest::RunOracle(dir, oracle, {dir.file("labels.shp")})),
-            [&] {
-              std::vector<std::string> want = {"254"};
-              want.insert(want.end(), texts.begin(), texts.end());
-              return want;
-            }());
+  EXPECT_EQ(Lines(importtest::RunOracle(dir, oracle, {dir.file("labels.shp")})), [&] {
+    std::vector<std::string> want = {"254"};
+    want.insert(want.end(), texts.begin(), texts.end());
+    return want;
+  }());
 }
 
 // SDL, the name in IGES's Global section and the notes file have no way to

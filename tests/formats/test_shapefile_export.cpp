@@ -145,12 +145,13 @@ for t in pyshp: print(t)
   EXPECT_EQ(exporttest::RunOracle(dir, oracle, {dir.file("notes.shp")}),
             "53\n高程 \"A\"\n" + han(26) + "\na" + han(26) + "\n");
 
-  doc.m_notes.AddNote(RECT{0, 0, 10, 10}, han(127));              // 254 bytes
-  doc.m_notes.AddNote(RECT{0, 0, 10, 10}, "a" + han(127));        // 255
+  doc.m_notes.AddNote(RECT{0, 0, 10, 10}, han(127));                 // 254 bytes
+  doc.m_notes.AddNote(RECT{0, 0, 10, 10}, "a" + han(127));           // 255
   doc.m_notes.AddNote(RECT{0, 0, 10, 10}, han(127) + "b" + han(2));  // 259
   ASSERT_EQ(qzn::SaveVectorFile(doc, dir.file("long.shp"), qzn::kVectorShape), 1);
-  EXPECT_EQ(exporttest::RunOracle(dir, oracle, {dir.file("long.shp")}),
-            "254\n高程 \"A\"\n" + han(26) + "\na" + han(26) + "\n" + han(127) + "\na" + han(126) + "\n" + han(127) + "\n");
+  EXPECT_EQ(
+      exporttest::RunOracle(dir, oracle, {dir.file("long.shp")}),
+      "254\n高程 \"A\"\n" + han(26) + "\na" + han(26) + "\n" + han(127) + "\na" + han(126) + "\n" + han(127) + "\n");
   EXPECT_EQ(host.Texts(), std::vector<std::string>{FormatC(res::text::kShapeNotesCutFormat, 254) + "\n“a" + han(127) +
                                                    "”: 高\n“" + han(127) + "b高高”: b高高"});
 }

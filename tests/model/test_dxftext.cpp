@@ -45,7 +45,8 @@ TEST(DxfTextCodes, CaretsWrittenReadBackAsThemselves) {
     ASSERT_EQ(DecodeDxfTextCodes(DecodeDxfCarets(stored)), text) << "stored as " << stored;
     for (std::size_t i = 0; i < stored.size(); ++i) {
       ASSERT_GE(static_cast<unsigned char>(stored[i]), 0x20u) << text;
-      if (stored[i] == '^') ASSERT_TRUE(i + 1 < stored.size() && (stored[i + 1] == ' ' || stored[i + 1] == 'I')) << text;
+      if (stored[i] == '^')
+        ASSERT_TRUE(i + 1 < stored.size() && (stored[i + 1] == ' ' || stored[i + 1] == 'I')) << text;
     }
   });
 }

@@ -457,7 +457,8 @@ TEST(UsgsDemWrite, LettersTheNameLosesAreNamed) {
     s.name = k.name;
     CDemBuilder b(&doc.m_lines, &doc, 10, dir.file("t.dem"), &s);
     ASSERT_EQ(b.WriteDem(), 1);
-    EXPECT_EQ(Slice(qzntest::ReadFileBytes(dir.file("t.dem")), 0, 144), k.field + std::string(144 - k.field.size(), ' '));
+    EXPECT_EQ(Slice(qzntest::ReadFileBytes(dir.file("t.dem")), 0, 144),
+              k.field + std::string(144 - k.field.size(), ' '));
     if (k.lost.empty())
       EXPECT_TRUE(ui.Texts().empty()) << ::testing::PrintToString(ui.Texts());
     else
