@@ -1251,13 +1251,16 @@ for t, o in zip(ezdxf.readfile(sys.argv[1]).modelspace().query("TEXT"), ogr_text
 
 // Notes of random texts out of carets, the letters after which a caret is
 // a control code ("^J" a line feed, "^2" for ezdxf a 'p'), blanks (at
-// either end too), a tab, a backslash, a degree sign and a Chinese
-// character, and the notes of caret-notes.txt, written to DXF and read by
-// OGR, ezdxf and our reader: each reads every text as the note holds it.
-// A caret goes out as "^ " and a tab as "^I", as DXF's caret notation has
-// them. ezdxf's plain_text drops a one-line text's trailing carets whatever
-// they are written as (its own rule for TEXT), so its reading is compared
-// without them.
+// either end too), a tab, a backslash, a degree sign, a Chinese character
+// and letters code page 936 lacks (ñ, an emoji), and the notes of
+// caret-notes.txt, written to DXF and read by OGR, ezdxf and our reader:
+// each reads every text as the note holds it. A caret goes out as "^ " and
+// a tab as "^I", as DXF's caret notation has them. OGR leaves the "\U+"
+// escapes of the letters the code page lacks as written and ezdxf's
+// recovering reader gives an emoji as its two UTF-16 units: both are
+// joined here. ezdxf's plain_text drops a one-line text's trailing carets
+// whatever they are written as (its own rule for TEXT), so its reading is
+// compared without them.
 TEST_F(DxfReader, NotesWithCaretsAndBlanksReadBackWhole) {
   QZN_REQUIRE_PYTHON_MODULES("ezdxf", "osgeo");
   std::vector<std::string> texts;
@@ -1268,8 +1271,8 @@ TEST_F(DxfReader, NotesWithCaretsAndBlanksReadBackWhole) {
   }
   ASSERT_EQ(texts, (std::vector<std::string>{"area m^2", "10^6 t", "x^Jy", "^ caret first"}));
   texts.insert(texts.end(), {"  two blanks before, two after  ", "^", "end^", "^^ ", "\t^I"});
-  for (const std::string& t :
-       importtest::RandomTexts(77, 300, {"^", "^", " ", "J", "2", "@", "_", "高", "\\", "n", "a", "°", "\t"}, 10))
+  for (const std::string& t : importtest::RandomTexts(
+           77, 300, {"^", "^", " ", "J", "2", "@", "_", "高", "\\", "n", "a", "°", "\t", "ñ", "😀"}, 10))
     texts.push_back(t);
   doc.m_extent = RECT{0, 0, 999, 799};
   for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -1290,14 +1293,18 @@ TEST_F(DxfReader, NotesWithCaretsAndBlanksReadBackWhole) {
   const std::string want = dir.file("want.txt");
   qzntest::WriteFileText(want, expected);
   const std::string oracle = R"PY(
-import sys, ezdxf
+import re, sys
+from ezdxf import recover
 from ezdxf.tools.text import plain_text
 from osgeo import ogr, gdal
 gdal.UseExceptions()
+def whole(s): return s.encode("utf-16", "surrogatepass").decode("utf-16")
+def unescaped(s): return whole(re.sub(r"\\U\+([0-9A-F]{4})", lambda m: chr(int(m.group(1), 16)), s))
 want = open(sys.argv[2], encoding="utf-8").read().split("\n")[:-1]
 ds = ogr.Open(sys.argv[1])
-ogr_texts = [f.GetField("Text") for f in ds.GetLayer(0)]
-ezdxf_texts = [plain_text(t.dxf.text) for t in ezdxf.readfile(sys.argv[1]).modelspace().query("TEXT")]
+ogr_texts = [unescaped(f.GetField("Text")) for f in ds.GetLayer(0)]
+doc = recover.readfile(sys.argv[1])[0]
+ezdxf_texts = [whole(plain_text(t.dxf.text)) for t in doc.modelspace().query("TEXT")]
 assert len(ogr_texts) == len(want) and len(ezdxf_texts) == len(want), (len(ogr_texts), len(ezdxf_texts), len(want))
 for w, o, e in zip(want, ogr_texts, ezdxf_texts):
     if o != w: print("OGR %r for %r" % (o, w))

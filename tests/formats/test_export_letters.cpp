@@ -198,7 +198,7 @@ for f in ds.GetLayer(0):
 // read with a line break for its "\n"), the labels of
 // escape-edge-cases.dxf ("\U+" written literally, read by our DXF reader),
 // characters whose second byte in code page 936 is a backslash (運, 誠) and
-// random texts out of backslashes, "n", quotes, blanks and Chinese: OGR's
+// random texts out of backslashes, "n", quotes, blanks, Chinese and ñ: OGR's
 // MITAB reads every text as the note holds it (but a text with a quote:
 // it takes the doubled quote MapInfo writes for none), and so does our
 // reader. A text with such a character makes the file UTF-8.
@@ -211,7 +211,7 @@ TEST_F(ExportLetters, MifOfNotesKeepsBackslashesAsOgrReadsThem) {
   for (const CNote* n : fixture.m_notes) texts.push_back(n->m_strText);
   ASSERT_EQ(texts.size(), 14u);
   for (const std::string& t :
-       importtest::RandomTexts(7, 200, {"\\", "\\", "n", "\"", " ", "高", "運", "誠", "a", "t"}, 8))
+       importtest::RandomTexts(7, 200, {"\\", "\\", "n", "\"", " ", "高", "運", "誠", "a", "t", "ñ"}, 8))
     texts.push_back(t);
   AddNotes(doc, texts);
   ASSERT_EQ(SaveVectorFile(doc, dir.file("notes.mif"), kVectorMif), 1);
@@ -298,6 +298,61 @@ for t in pyshp: print(t)
     want.insert(want.end(), texts.begin(), texts.end());
     return want;
   }());
+}
+
+// Random labels of 1 to 200 pieces out of Chinese, ASCII and, in the second
+// set, ñ (which makes the table UTF-8): pyshp and OGR read each label whole,
+// or cut before the character that would pass the 254 bytes a field holds
+// in the table's code page, as Python cuts it; the field is as wide as the
+// longest label needs (at least 50 bytes, 75 in UTF-8); the user hears of
+// each label cut.
+TEST_F(ExportLetters, NoteShapefileOfRandomLabelsHoldsEachAsFarAsAFieldCan) {
+  QZN_REQUIRE_PYTHON_MODULES("osgeo.ogr", "shapefile");
+  const char* oracle = R"PY(
+import sys, shapefile
+from osgeo import ogr
+want = open(sys.argv[2], encoding="utf-8").read().split("\n")[:-1]
+code = {"936": "cp936", "UTF-8": "utf-8"}[open(sys.argv[1][:-3] + "cpg").read()]
+def cut(t):
+    kept = b""
+    for c in t:
+        if len(kept) + len(c.encode(code)) > 254: break
+        kept += c.encode(code)
+    return kept.decode(code)
+r = shapefile.Reader(sys.argv[1], encoding=code)
+width = [f[2] for f in r.fields if f[0] == "ATTR"][0]
+longest = max(len(t.encode(code)) for t in want)
+assert width == min(254, max(longest, 50 if code == "cp936" else 75)), (width, longest)
+ds = ogr.Open(sys.argv[1])
+gdal = [f.GetField("ATTR") for f in ds.GetLayer(0)]
+pyshp = [rec["ATTR"] for rec in r.records()]
+assert gdal == pyshp == [cut(t) for t in want]
+print(code, sum(cut(t) != t for t in want))
+)PY";
+  options.arcView = [](ArcViewExportOptions& o) { o.source = 2; };
+  for (const bool utf8 : {false, true}) {
+    std::vector<std::string> alphabet = {"高", "程", "高", "a", "7", "-"};
+    if (utf8) alphabet.push_back("ñ");
+    const std::vector<std::string> texts = importtest::RandomTexts(utf8 ? 12 : 11, 40, alphabet, 200);
+    CQznDoc d;
+    AddNotes(d, texts);
+    host.messages.clear();
+    ASSERT_EQ(SaveVectorFile(d, dir.file("random.shp"), kVectorShape), 1);
+    std::string want;
+    for (const std::string& t : texts) want += t + "\n";
+    qzntest::WriteFileText(dir.file("want.txt"), want);
+    std::istringstream read(importtest::RunOracle(dir, oracle, {dir.file("random.shp"), dir.file("want.txt")}));
+    std::string code;
+    int cut = -1;
+    read >> code >> cut;
+    EXPECT_EQ(code, utf8 ? "utf-8" : "cp936");
+    ASSERT_GT(cut, 0);
+    ASSERT_EQ(host.Texts().size(), 1u);
+    const std::string message = host.Texts()[0];
+    std::size_t lines = 0;
+    for (std::size_t at = message.find("\n“"); at != std::string::npos; at = message.find("\n“", at + 1)) ++lines;
+    EXPECT_EQ(lines, static_cast<std::size_t>(std::min(cut, 10)));
+  }
 }
 
 // SDL, the name in IGES's Global section and the notes file have no way to
