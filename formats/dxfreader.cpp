@@ -257,16 +257,17 @@ class CDxfTexts {
       m_decoder = std::make_unique<CTextDecoder>(charset);
   }
 
-  // A name or text in UTF-8. A TEXT's string (textCodes) also has its CAD
-  // control codes ("%%d"...) read; the escapes are read after them, so an
-  // escaped percent sign starts no code.
+  // A name or text in UTF-8. A TEXT's string (textCodes) also has its
+  // carets and its CAD control codes ("%%d"...) read; the escapes are read
+  // after them, so an escaped percent sign starts no code. The carets are
+  // read in UTF-8, where no byte of a Chinese character is a caret.
   std::string ToUtf8(std::string_view stored, bool textCodes = false) {
     bool ok = true;
     std::string utf8 = m_decoder->ToUtf8(stored, &ok);
     // Some programs write the new version number with the texts still in
     // code page 936; UTF-8 rejects those bytes, code page 936 takes them.
     if (!ok && m_utf8) utf8 = GbkToUtf8(stored);
-    if (textCodes) utf8 = DecodeDxfTextCodes(utf8);
+    if (textCodes) utf8 = DecodeDxfTextCodes(DecodeDxfCarets(utf8));
     return utf8.find('\\') == std::string::npos ? utf8 : Unescape(utf8);
   }
 
@@ -386,7 +387,10 @@ struct CDxfReader::Impl {
     if (!ParseInt(line, c) || c < INT_MIN || c > INT_MAX) return Group::damaged;
     if (!in.Next(line)) return Group::damaged;  // a code without its value
     code = static_cast<int>(c);
-    value = TrimBlanks(line);
+    // A text (group 1, and 3 for the rest of a long one) is kept as stored,
+    // blanks at either end included, as CAD programs, ezdxf and OGR keep
+    // it; numbers and names lose theirs.
+    value = code == 1 || code == 3 ? line : TrimBlanks(line);
     return Group::read;
   }
 
@@ -457,9 +461,9 @@ void CDxfReader::Impl::ReadEncoding() {
     if (code == 9)
       variable.assign(value);
     else if (code == 1 && SameName(variable, "$ACADVER"))
-      version.assign(value);
+      version.assign(TrimBlanks(value));
     else if (code == 3 && SameName(variable, "$DWGCODEPAGE"))
-      codePage.assign(value);
+      codePage.assign(TrimBlanks(value));
   }
   texts.Declare(version, codePage);
 }

@@ -116,28 +116,6 @@ bool IntegerId(double value, int& out) {
 
 void ReportIdOutOfRange(double id) { AfxMessageBox(FormatC(res::text::kIdOutOfRangeFormat, id), MB_OK | MB_ICONSTOP); }
 
-namespace {
-// At most maxBytes bytes of the text in code page 936, or as it is, cut
-// before a character that would not fit whole; returned in UTF-8.
-std::string CutToBytes(const std::string& utf8, std::size_t maxBytes, bool keepUtf8) {
-  std::size_t stored = 0, i = 0;
-  while (i < utf8.size()) {
-    const unsigned char lead = static_cast<unsigned char>(utf8[i]);
-    std::size_t len = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    if (i + len > utf8.size()) len = utf8.size() - i;
-    const std::size_t bytes = len == 1 || keepUtf8 ? len : Utf8ToGbk(utf8.substr(i, len)).size();
-    if (stored + bytes > maxBytes) break;
-    stored += bytes;
-    i += len;
-  }
-  return utf8.substr(0, i);
-}
-}  // namespace
-
-std::string CutToStoredBytes(const std::string& utf8, std::size_t maxBytes) { return CutToBytes(utf8, maxBytes, false); }
-
-std::string CutToUtf8Bytes(const std::string& utf8, std::size_t maxBytes) { return CutToBytes(utf8, maxBytes, true); }
-
 bool HasNonAscii(const std::string& text) {
   for (char c : text)
     if (static_cast<unsigned char>(c) >= 0x80) return true;

@@ -117,13 +117,6 @@ bool IntegerId(double value, int& out);
 // then writes nothing.
 void ReportIdOutOfRange(double id);
 
-// At most maxBytes bytes of the text as stored (code page 936), cut before a
-// character that would not fit whole; returned in UTF-8.
-std::string CutToStoredBytes(const std::string& utf8, std::size_t maxBytes);
-// At most maxBytes bytes of a UTF-8 text, cut before a character that would
-// not fit whole.
-std::string CutToUtf8Bytes(const std::string& utf8, std::size_t maxBytes);
-
 // True when the text has a character beyond ASCII.
 bool HasNonAscii(const std::string& text);
 

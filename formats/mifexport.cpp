@@ -5,6 +5,7 @@
 #include "app/qzndoc.h"
 #include "formats/exportcommon.h"
 #include "formats/exportoptions.h"
+#include "formats/miftext.h"
 #include "model/helpers.h"
 #include "platform/host.h"
 #include "resources/messages_formats.h"
@@ -21,16 +22,6 @@ long MifColor(COLORREF c) {
          static_cast<long>(GetBValue(c));
 }
 
-// A text in double quotes, its quotes doubled.
-std::string Quoted(const std::string& text) {
-  std::string out = "\"";
-  for (char c : OneLineText(text)) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
-
 // A line goes out as a region (closed, with the option), a polyline, or, with
 // fewer than two vertices, as an object without graphics, so that its row
 // in the MID file still belongs to it.
@@ -44,8 +35,9 @@ LineObject ObjectOf(const CChain& c, bool regions) {
 
 // What the first pass learns: the box of the coordinates, whether an ID
 // needs more than a Smallint, whether a text needs the Chinese charset, or
-// UTF-8 for a character code page 936 does not hold (ñ, Ł, ⌀, an emoji),
-// which MapInfo Pro (from 15.2), OGR and our reader read.
+// UTF-8 for a character code page 936 does not hold (ñ, Ł, ⌀, an emoji) or
+// holds with a backslash for its second byte (誠, 運), which MapInfo Pro
+// (from 15.2), OGR and our reader read.
 struct Survey {
   CBounds box;
   bool wideIds = false;
@@ -54,7 +46,7 @@ struct Survey {
   void Text(const std::string& text) {
     if (!HasNonAscii(text)) return;
     chinese = true;
-    if (!utf8 && !CharactersOutsideGbk(text).empty()) utf8 = true;
+    if (!utf8 && (!CharactersOutsideGbk(text).empty() || MifTextNeedsUtf8(text))) utf8 = true;
   }
 };
 
@@ -188,7 +180,7 @@ WriteResult WriteMifFile(const std::string& path, const CQznDoc& doc, const MapT
       CBounds corners;
       mapped = mapped && corners.AddCorners(map, n->m_rect);
       file.Write("TEXT ");
-      file.Write(Quoted(n->m_strText));
+      file.Write(MifTextString(n->m_strText));
       file.Printf("\n%f %f %f %f\n", corners.minX, corners.minY, corners.maxX, corners.maxY);
       if (mid) mid->Write("0\n");
     }

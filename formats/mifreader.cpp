@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/miftext.h"
 #include "platform/host.h"
 #include "platform/textfile.h"
 #include "resources/messages_formats.h"
@@ -382,8 +383,8 @@ ReadResult CMifReader::Impl::Data() {
         // The text on the keyword's line, or alone on the next one; then
         // the corners.
         std::string text;
-        if (!QuotedText(rest, text)) {
-          if (!mif.Next(line) || !QuotedText(line, text)) return ReadResult::damaged;
+        if (!ReadMifTextString(rest, text)) {
+          if (!mif.Next(line) || !ReadMifTextString(line, text)) return ReadResult::damaged;
         }
         double v[4];
         CFPoint a, b;

@@ -195,14 +195,24 @@ bool IdField(double id, bool decimal, char* field) {
 // texts right without being told. A note with a character that code page
 // does not hold (ñ, Ł, ⌀, an emoji) makes the table UTF-8, which only the
 // ".cpg" can say ("UTF-8"; the language byte 0, none): GDAL, QGIS and
-// ArcGIS read every character then. Its text field is then as wide as
-// needed for the characters the code page's 50 bytes held (a Chinese
-// character takes three bytes in UTF-8, two in code page 936).
+// ArcGIS read every character then. Its text field is then at least as
+// wide as needed for the characters the code page's 50 bytes held (a
+// Chinese character takes three bytes in UTF-8, two in code page 936).
+// The field grows to the longest note, up to the 254 bytes a character
+// field of dBASE III holds; a longer note is cut there, before a character
+// that would not fit whole, and the user is told which.
 constexpr long kLanguageByteAt = 29;
 constexpr int kLanguageGbk = 0x7A;
 constexpr char kCodePageFileText[] = "936";
 constexpr char kUtf8CodePageFileText[] = "UTF-8";
 constexpr int kAttrWidthUtf8 = kAttrWidth * 3 / 2;
+
+// The width of the notes' text field: the longest text in the table's
+// bytes, at least the format's own width, at most kMostAttrWidth.
+std::size_t AttrWidthFor(std::size_t longest, bool utf8) {
+  const std::size_t least = utf8 ? kAttrWidthUtf8 : kAttrWidth;
+  return std::clamp(longest, least, CShapeFile::kMostAttrWidth);
+}
 
 // The table beside the shapefile, written under a temporary name and put in
 // place only when complete.
@@ -210,9 +220,10 @@ class CShapeTable {
  public:
   ~CShapeTable() { Discard(); }
 
-  bool Create(const std::string& target, bool notes, bool decimal, bool utf8) {
+  bool Create(const std::string& target, bool notes, bool decimal, bool utf8, std::size_t attrWidth) {
     m_target = target;
     m_utf8 = utf8;
+    m_attrWidth = attrWidth;
     static std::atomic<unsigned> counter{0};
     m_temp = target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
     DbfField fields[2] = {};
@@ -222,7 +233,7 @@ class CShapeTable {
     fields[0].decimals = decimal && !notes ? 3 : 0;
     std::strcpy(fields[1].name, "ATTR");
     fields[1].type = 'C';
-    fields[1].width = static_cast<unsigned char>(AttrWidth());
+    fields[1].width = static_cast<unsigned char>(m_attrWidth);
     m_table = DbfCreate(m_temp, notes ? 2 : 1, fields, 0);
     if (m_table < 0) return false;
     // Rows go out in batches rather than one write each.
@@ -230,7 +241,8 @@ class CShapeTable {
     return true;
   }
 
-  bool Append(const char* id, const std::string& attr, bool withAttr) {
+  // A row; `kept` is the part of the text the field holds.
+  bool Append(const char* id, const std::string& attr, bool withAttr, std::string* kept = nullptr) {
     DbfSelect(m_table);
     char* record = DbfRecordBuffer();
     const int width = DbfRecordWidth();
@@ -238,9 +250,10 @@ class CShapeTable {
     std::memset(record, ' ', static_cast<std::size_t>(width));
     std::memcpy(record + 1, id, kIdWidth);
     if (withAttr) {
-      const std::string stored = m_utf8 ? CutToUtf8Bytes(attr, kAttrWidthUtf8)
-                                        : Utf8ToGbk(CutToStoredBytes(attr, kAttrWidth));
-      std::memcpy(record + 1 + kIdWidth, stored.data(), std::min<std::size_t>(stored.size(), AttrWidth()));
+      std::string utf8 = m_utf8 ? CutToUtf8Bytes(attr, m_attrWidth) : CutToStoredBytes(attr, m_attrWidth);
+      const std::string stored = m_utf8 ? utf8 : Utf8ToGbk(utf8);
+      std::memcpy(record + 1 + kIdWidth, stored.data(), std::min(stored.size(), m_attrWidth));
+      if (kept) *kept = std::move(utf8);
     }
     return DbfWriteRecord(0) >= 0;
   }
@@ -284,10 +297,9 @@ class CShapeTable {
   }
 
  private:
-  std::size_t AttrWidth() const { return m_utf8 ? kAttrWidthUtf8 : kAttrWidth; }
-
   int m_table = -1;
   bool m_utf8 = false;
+  std::size_t m_attrWidth = kAttrWidth;
   std::string m_target;
   std::string m_temp;
 };
@@ -335,8 +347,16 @@ WriteResult CShapeFile::Write(const std::string& path, bool decimalIds) {
   std::int64_t words = 50, records = 0;
   double badId = 0.0;
   bool idsFit = true, utf8 = false;
+  // The longest note in either code page's bytes.
+  std::size_t longestGbk = 0, longestUtf8 = 0;
   const bool mapped = walk([&](const Shape& s, double id, const std::string* text) {
-    if (text && !utf8 && !CharactersOutsideGbk(*text).empty()) utf8 = true;
+    if (text) {
+      if (!utf8 && !CharactersOutsideGbk(*text).empty()) utf8 = true;
+      const std::string one = OneLineText(*text);
+      longestUtf8 = std::max(longestUtf8, one.size());
+      // A text is no longer in code page 936 than in UTF-8.
+      if (one.size() > longestGbk) longestGbk = std::max(longestGbk, Utf8ToGbk(one).size());
+    }
     char field[kIdWidth];
     if (!notes && !IdField(id, decimalIds, field)) {
       idsFit = false;
@@ -359,7 +379,10 @@ WriteResult CShapeFile::Write(const std::string& path, bool decimalIds) {
   CShapeTable table;
   if (!shp.Open(path) || !shx.Open(CompanionPath(path, "shx")) || !cpg.Open(CompanionPath(path, "cpg")))
     return WriteResult::cannotCreate;
-  if (!table.Create(CompanionPath(path, "dbf"), notes, decimalIds, utf8)) return WriteResult::reported;
+  if (!table.Create(CompanionPath(path, "dbf"), notes, decimalIds, utf8,
+                    AttrWidthFor(utf8 ? longestUtf8 : longestGbk, utf8)))
+    return WriteResult::reported;
+  m_cutNotes = CLostCharacters();
 
   CBytes bytes;
   WriteHeader(bytes, words, m_shapeType, box);
@@ -383,7 +406,10 @@ WriteResult CShapeFile::Write(const std::string& path, bool decimalIds) {
       std::memset(field, ' ', kIdWidth);
       const int n = std::snprintf(field, kIdWidth, "%d", number);
       field[n] = ' ';
-      rows = table.Append(field, OneLineText(*text), true);
+      const std::string one = OneLineText(*text);
+      std::string kept;
+      rows = table.Append(field, one, true, &kept);
+      if (kept.size() < one.size()) m_cutNotes.Add(one, one.substr(kept.size()));
     } else {
       IdField(id, decimalIds, field);
       rows = table.Append(field, std::string(), false);

@@ -10,6 +10,7 @@
 
 #include "formats/exportcommon.h"
 #include "formats/importcommon.h"
+#include "model/lostcharacters.h"
 #include "model/maptransform.h"
 #include "platform/wintypes.h"
 
@@ -30,11 +31,18 @@ class CShapeFile {
   CShapeFile(const CPtList& points, const RECT& extent, const MapTransform& map);
   CShapeFile(const CNoteList& notes, const RECT& extent, const MapTransform& map);
 
+  // The widest text field of the notes' table (dBASE III's character field).
+  static constexpr std::size_t kMostAttrWidth = 254;
+
   // Writes the main file, the index and the table (their extensions in the
   // case of the main file's: ROADS.SHP, ROADS.SHX, ROADS.DBF). IDs go to the
   // table with three decimals when decimalIds is set, else as integers. All
   // three files replace old ones only when everything was written.
   WriteResult Write(const std::string& path, bool decimalIds);
+
+  // The notes the last Write cut to the widest text field, with the part
+  // each lost.
+  const CLostCharacters& CutNotes() const { return m_cutNotes; }
 
   int GetShapeType() const { return m_shapeType; }
 
@@ -75,6 +83,7 @@ class CShapeFile {
   RECT m_extent{};
   MapTransform m_map;
   int m_shapeType = kNull;
+  CLostCharacters m_cutNotes;
 
   // Reading.
   std::string m_path;

@@ -42,7 +42,11 @@ int ExportShape(CQznDoc& doc, const std::string& path) {
       AfxMessageBox(res::text::kNoNotesToSave, MB_OK | MB_ICONEXCLAMATION);
       return 1;
     }
-    result = CShapeFile(doc.m_notes, doc.m_extent, georef.Map()).Write(path, doc.m_nDecimalIDs != 0);
+    CShapeFile shape(doc.m_notes, doc.m_extent, georef.Map());
+    result = shape.Write(path, doc.m_nDecimalIDs != 0);
+    if (result == WriteResult::ok)
+      shape.CutNotes().Report(
+          FormatC(res::text::kShapeNotesCutFormat, static_cast<int>(CShapeFile::kMostAttrWidth)).c_str());
   } else {
     result =
         CShapeFile(doc.m_lines, doc.m_extent, georef.Map(), options.polygons != 0).Write(path, doc.m_nDecimalIDs != 0);

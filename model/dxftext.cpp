@@ -84,6 +84,42 @@ std::string EncodeDxfTextCodes(std::string_view text) {
   return out;
 }
 
+std::string EncodeDxfCarets(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '^') {
+      out += "^ ";
+    } else if (u >= 1 && u < 0x20) {
+      out += '^';
+      out += static_cast<char>(u + '@');
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string DecodeDxfCarets(std::string_view stored) {
+  if (stored.find('^') == std::string_view::npos) return std::string(stored);
+  std::string out;
+  out.reserve(stored.size());
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    const char c = stored[i];
+    if (c == '^' && i + 1 < stored.size()) {
+      const char next = stored[i + 1];
+      if (next == ' ' || (next > '@' && next <= '_')) {
+        out += next == ' ' ? '^' : static_cast<char>(next - '@');
+        ++i;
+        continue;
+      }
+    }
+    out += c;
+  }
+  return out;
+}
+
 std::string EscapeDxfLetters(std::string_view utf8) {
   if (utf8.find('\\') == std::string_view::npos && GbkHolds(utf8)) return std::string(utf8);
   std::string out;
@@ -106,7 +142,7 @@ std::string EscapeDxfLetters(std::string_view utf8) {
 }
 
 std::string DxfTextString(std::string_view text) {
-  return EscapeDxfLetters(EncodeDxfTextCodes(OneLineText(std::string(text))));
+  return EscapeDxfLetters(EncodeDxfCarets(EncodeDxfTextCodes(OneLineText(std::string(text)))));
 }
 
 std::string DxfLayerName(std::string_view name) { return EscapeDxfLetters(OneLineText(std::string(name))); }

@@ -32,8 +32,19 @@ std::string EncodeDxfTextCodes(std::string_view text);
 // the pair of UTF-16 units).
 std::string EscapeDxfLetters(std::string_view utf8);
 
+// DXF's caret notation of a TEXT string: "^ " is a caret, and a caret
+// before one of '@' to '_' a control character (0 to 31: "^J" a line feed,
+// "^I" a tab), as CAD programs, ezdxf and OGR read it. A caret written as
+// typed is read as the code it starts: "m^2" comes back as "mp" (ezdxf) or
+// "mr" (OGR). EncodeDxfCarets writes every caret as "^ " and a control
+// character (1 to 31) as its code; DecodeDxfCarets reads them back. "^@"
+// (a NUL, which no label holds and C strings end at) and a caret before
+// anything else (older files of ours wrote "m^2" so) stay as written.
+std::string EncodeDxfCarets(std::string_view text);
+std::string DecodeDxfCarets(std::string_view stored);
+
 // A note's text as its TEXT's string: on one line, the control codes
-// (EncodeDxfTextCodes), then the escapes.
+// (EncodeDxfTextCodes), the carets, then the escapes.
 std::string DxfTextString(std::string_view text);
 // A layer name as the LAYER table and the entities' group 8 write it: on
 // one line, escaped.

@@ -8,8 +8,20 @@
 namespace qzn {
 
 void CLostCharacters::Check(const std::string& text) {
-  std::string lost = CharactersOutsideGbk(text);
+  const std::string lost = CharactersOutsideGbk(text);
   if (lost.empty()) return;
+  // The lost characters one by one, a blank between them.
+  std::string characters;
+  for (std::size_t i = 0; i < lost.size();) {
+    const std::size_t start = i++;
+    while (i < lost.size() && (static_cast<unsigned char>(lost[i]) & 0xC0) == 0x80) ++i;
+    if (!characters.empty()) characters += ' ';
+    characters.append(lost, start, i - start);
+  }
+  Add(text, std::move(characters));
+}
+
+void CLostCharacters::Add(const std::string& text, std::string lost) {
   if (m_shown.size() < kShown) m_shown.push_back(Loss{OneLineText(text), std::move(lost)});
   ++m_count;
 }
@@ -17,16 +29,8 @@ void CLostCharacters::Check(const std::string& text) {
 std::string CLostCharacters::Message(const char* heading) const {
   std::string message = heading;
   for (const Loss& loss : m_shown) {
-    // The lost characters one by one, a blank between them.
-    std::string characters;
-    for (std::size_t i = 0; i < loss.characters.size();) {
-      const std::size_t start = i++;
-      while (i < loss.characters.size() && (static_cast<unsigned char>(loss.characters[i]) & 0xC0) == 0x80) ++i;
-      if (!characters.empty()) characters += ' ';
-      characters.append(loss.characters, start, i - start);
-    }
     message += '\n';
-    message += FormatC(res::text::kLostCharactersLineFormat, loss.text.c_str(), characters.c_str());
+    message += FormatC(res::text::kLostCharactersLineFormat, loss.text.c_str(), loss.lost.c_str());
   }
   const std::int64_t more = m_count - static_cast<std::int64_t>(m_shown.size());
   if (more > 0) {

@@ -16,9 +16,12 @@ class CLostCharacters {
  public:
   // Notes the text when code page 936 does not hold one of its characters.
   void Check(const std::string& text);
+  // Notes a text that loses what `lost` says (shown after it as it is): the
+  // part of a label a field cuts off, for one.
+  void Add(const std::string& text, std::string lost);
   bool Any() const { return m_count > 0; }
-  // Under the heading, a line a text that loses characters with the
-  // characters it loses (the first ten texts, then how many more).
+  // Under the heading, a line a text that loses characters with what it
+  // loses (the first ten texts, then how many more).
   std::string Message(const char* heading) const;
   // Shows the message as a warning (the file was written); nothing when no
   // text loses a character.
@@ -27,7 +30,7 @@ class CLostCharacters {
  private:
   static constexpr std::size_t kShown = 10;
   struct Loss {
-    std::string text, characters;
+    std::string text, lost;
   };
   std::vector<Loss> m_shown;
   std::int64_t m_count = 0;

@@ -162,6 +162,29 @@ std::string CharactersOutsideGbk(std::string_view utf8) {
   return lost;
 }
 
+namespace {
+// At most maxBytes bytes of the text in code page 936, or in UTF-8, cut
+// before a character that would not fit whole; returned in UTF-8.
+std::string CutToBytes(std::string_view utf8, std::size_t maxBytes, bool keepUtf8) {
+  std::size_t stored = 0, i = 0;
+  while (i < utf8.size()) {
+    const std::size_t start = i;
+    const bool ascii = NextCodePoint(utf8, i) < 0x80;
+    const std::size_t bytes = ascii || keepUtf8 ? i - start : Utf8ToGbk(utf8.substr(start, i - start)).size();
+    if (stored + bytes > maxBytes) {
+      i = start;
+      break;
+    }
+    stored += bytes;
+  }
+  return std::string(utf8.substr(0, i));
+}
+}  // namespace
+
+std::string CutToStoredBytes(std::string_view utf8, std::size_t maxBytes) { return CutToBytes(utf8, maxBytes, false); }
+
+std::string CutToUtf8Bytes(std::string_view utf8, std::size_t maxBytes) { return CutToBytes(utf8, maxBytes, true); }
+
 CTextDecoder::CTextDecoder(const std::string& charset) {
   auto is = [&](const char* name) { return strcasecmp(charset.c_str(), name) == 0; };
   if (charset.empty() || is("GBK") || is("CP936")) return;  // the thread's own converter

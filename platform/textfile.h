@@ -26,6 +26,13 @@ bool GbkHolds(std::string_view utf8);
 // The characters of a UTF-8 text that code page 936 does not hold, each
 // once, in the order they first come: what a file of that code page loses.
 std::string CharactersOutsideGbk(std::string_view utf8);
+// At most maxBytes bytes of the text as stored (code page 936, a character
+// it lacks one byte, '?'), cut before a character that would not fit whole;
+// returned in UTF-8.
+std::string CutToStoredBytes(std::string_view utf8, std::size_t maxBytes);
+// At most maxBytes bytes of a UTF-8 text, cut before a character that would
+// not fit whole.
+std::string CutToUtf8Bytes(std::string_view utf8, std::size_t maxBytes);
 
 // Texts of another code page, named as iconv names it ("CP1252", "UTF-8"),
 // converted to UTF-8 as GbkToUtf8 converts code page 936: what cannot be

@@ -28,6 +28,10 @@ inline constexpr const char kIgesTooManyRecords[] = "IGES 文件的一个段超�
 // Headings of the characters a file cannot hold (kLostCharactersLineFormat).
 inline constexpr const char kSdlLosesCharacters[] = "SDL 文件不能保存下列注释中的这些字符, 文件中写成了 \"?\":";
 inline constexpr const char kIgesLosesCharacters[] = "IGES 文件不能保存文件名中的这些字符, 文件中写成了 \"?\":";
+// "%d": the bytes the table's text field holds; each line a note and, after
+// the colon, the part that was cut off.
+inline constexpr const char kShapeNotesCutFormat[] =
+    "形文件的表中每条注释最多能保存 %d 个字节, 下列注释被截短了, 冒号后是没有保存的部分:";
 
 // ---- questions and empty sources ------------------------------------------------------
 inline constexpr const char kAskLineIdAsZ[] = "保存矢量 ID 为 Z 值?";

@@ -30,6 +30,8 @@ inline constexpr const char kDemBadResolution[] = "DEM 的分辨率无效。";
 inline constexpr const char kDemHeaderFieldFormat[] = "DEM 头记录的值 \"%s\" 超出字段宽度。";
 inline constexpr const char kDemElevationTooWideFormat[] = "高程值 %g 超出 DEM 字段宽度 (6 个字符)。";
 inline constexpr const char kDemProfileHeaderTooWide[] = "DEM 剖面头的值超出字段宽度。";
+// Heading of the characters record A cannot hold (kLostCharactersLineFormat).
+inline constexpr const char kDemLosesCharacters[] = "DEM 文件不能保存方庭命名区中的这些字符, 文件中写成了 \"?\":";
 
 // ---- reading an ESRI ASCII grid ---------------------------------------------
 inline constexpr const char kGridHeaderIncomplete[] = "栅格文件头不完整。";

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "model/lostcharacters.h"
 #include "platform/atomicfile.h"
 #include "platform/numfmt.h"
 #include "platform/textfile.h"
@@ -22,19 +23,9 @@ constexpr std::size_t kNameSize = 144;
 constexpr int kFirstRecordHeights = 146;
 constexpr int kRecordHeights = 170;
 
-// The name in the Chinese code page, at most kNameSize bytes, never ending
-// inside a two-byte character.
-std::string DemName(const std::string& utf8) {
-  const std::string gbk = Utf8ToGbk(utf8);
-  std::size_t end = 0;
-  while (end < gbk.size()) {
-    const auto lead = static_cast<unsigned char>(gbk[end]);
-    const std::size_t len = lead >= 0x81 && end + 1 < gbk.size() ? 2 : 1;
-    if (end + len > kNameSize) break;
-    end += len;
-  }
-  return gbk.substr(0, end);
-}
+// The part of the name the file holds: at most kNameSize bytes in the
+// Chinese code page, never ending inside a two-byte character.
+std::string DemName(const std::string& utf8) { return CutToStoredBytes(utf8, kNameSize); }
 
 // Fixed-width fields appended to a record. A value too wide for its field
 // fails the record instead of shifting every later field.
@@ -150,8 +141,9 @@ int CDemBuilder::WriteUsgsDemFile() {
   rec.reserve(kRecordSize);
   CFieldWriter f(rec);
   const std::string name = DemName(s.name);
-  rec += name;
-  rec.append(kNameSize - name.size(), ' ');
+  const std::string storedName = Utf8ToGbk(name);
+  rec += storedName;
+  rec.append(kNameSize - storedName.size(), ' ');
   f.Field(6, "%6d", 3);                                      // DEM level
   f.Field(6, "%6d", 1);                                      // elevation pattern: regular
   f.Field(6, "%6d", 0);                                      // planimetric reference system
@@ -259,6 +251,11 @@ int CDemBuilder::WriteUsgsDemFile() {
     if (!file.Write(rec.data(), rec.size())) return Fail(WriteErrorText(m_path));
   }
   if (!file.Commit()) return Fail(WriteErrorText(m_path));
+  // Record A holds the name in code page 936 and has no way to say another:
+  // the characters it lacks went out as '?', which the user is told.
+  CLostCharacters lost;
+  lost.Check(name);
+  lost.Report(res::text::kDemLosesCharacters);
   return 1;
 }
 

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,28 @@ inline void ExpectSameLines(const CChainList& written, const CChainList& read) {
     EXPECT_EQ(got->m_fID, want->m_fID);
     EXPECT_EQ(got->m_points, want->m_points);
   }
+}
+
+// The notes' texts in order.
+inline std::vector<std::string> NoteTexts(const CNoteList& notes) {
+  std::vector<std::string> out;
+  for (const CNote* n : notes) out.push_back(n->m_strText);
+  return out;
+}
+
+// `count` texts of 1 to `longest` pieces of the alphabet, the same ones for
+// a seed wherever the test runs.
+inline std::vector<std::string> RandomTexts(unsigned seed, int count, const std::vector<std::string>& alphabet,
+                                            int longest) {
+  std::mt19937 random(seed);
+  std::vector<std::string> texts;
+  for (int i = 0; i < count; ++i) {
+    std::string t;
+    const int length = 1 + static_cast<int>(random() % static_cast<unsigned>(longest));
+    for (int k = 0; k < length; ++k) t += alphabet[random() % alphabet.size()];
+    texts.push_back(t);
+  }
+  return texts;
 }
 
 // Installs a scripted host and the format readers and writers for one test.

@@ -1135,7 +1135,7 @@ from ezdxf.tools.text import plain_text
 from osgeo import ogr, gdal
 gdal.UseExceptions()
 ds = ogr.Open(sys.argv[1])
-ogr_texts = [f.GetField("Text") for f in ds.GetLayer(0)]
+ogr_texts = [f.GetField("Text") for f in ds.GetLayer(0) if f.GetField("Text") is not None]
 for t, o in zip(ezdxf.readfile(sys.argv[1]).modelspace().query("TEXT"), ogr_texts):
     text = plain_text(t.dxf.text)
     if "%%%" not in t.dxf.text and not t.dxf.text.endswith("%%"):
@@ -1145,11 +1145,7 @@ for t, o in zip(ezdxf.readfile(sys.argv[1]).modelspace().query("TEXT"), ogr_text
 
 TEST_F(DxfReader, ControlCodesReadAsCadShowsThem) {
   QZN_REQUIRE_PYTHON_MODULES("ezdxf", "osgeo");
-  auto texts = [](const CNoteList& notes) {
-    std::vector<std::string> out;
-    for (const CNote* n : notes) out.push_back(n->m_strText);
-    return out;
-  };
+  using importtest::NoteTexts;
   // percent_codes.dxf: N45%%d30'E, %%c20, %%p0.05, %%uKITCHEN%%u, %%oTOP,
   // 100%%%, %%127.
   const std::string fixture = qzntest::SourcePath("tests/fixtures/dxf-percent-codes/percent_codes.dxf");
@@ -1159,7 +1155,7 @@ TEST_F(DxfReader, ControlCodesReadAsCadShowsThem) {
   std::vector<std::string> want;
   std::istringstream oracle(importtest::RunOracle(dir, kEzdxfPlainTexts, {fixture}));
   for (std::string line; std::getline(oracle, line);) want.push_back(line);
-  EXPECT_EQ(texts(r.work.notes), want);
+  EXPECT_EQ(NoteTexts(r.work.notes), want);
   EXPECT_EQ(want, (std::vector<std::string>{"N45°30'E", "Ø20", "±0.05", "KITCHEN", "TOP", "100%", "%%127"}));
 
   // The letters in either case; the switches of strike-through too; codes
@@ -1186,7 +1182,7 @@ TEST_F(DxfReader, ControlCodesReadAsCadShowsThem) {
   ReadDxf(path, codes);
   ASSERT_EQ(codes.result, ReadResult::ok);
   std::istringstream ezdxf(importtest::RunOracle(dir, kEzdxfPlainTexts, {path}));
-  const std::vector<std::string> got = texts(codes.work.notes);
+  const std::vector<std::string> got = NoteTexts(codes.work.notes);
   ASSERT_EQ(got.size(), std::size(cases));
   for (std::size_t i = 0; i < got.size(); ++i) {
     SCOPED_TRACE(cases[i].stored);
@@ -1249,6 +1245,151 @@ for t, o in zip(ezdxf.readfile(sys.argv[1]).modelspace().query("TEXT"), ogr_text
     EXPECT_EQ(stored, n.stored);
     if (n.readElsewhere) {
       EXPECT_EQ(line, stored + "|" + n.text + "|" + n.text);
+    }
+  }
+}
+
+// Notes of random texts out of carets, the letters after which a caret is
+// a control code ("^J" a line feed, "^2" for ezdxf a 'p'), blanks (at
+// either end too), a tab, a backslash, a degree sign, a Chinese character
+// and letters code page 936 lacks (ñ, an emoji), and the notes of
+// caret-notes.txt, written to DXF and read by OGR, ezdxf and our reader:
+// each reads every text as the note holds it. A caret goes out as "^ " and
+// a tab as "^I", as DXF's caret notation has them. OGR leaves the "\U+"
+// escapes of the letters the code page lacks as written and ezdxf's
+// recovering reader gives an emoji as its two UTF-16 units: both are
+// joined here. ezdxf's plain_text drops a one-line text's trailing carets
+// whatever they are written as (its own rule for TEXT), so its reading is
+// compared without them.
+TEST_F(DxfReader, NotesWithCaretsAndBlanksReadBackWhole) {
+  QZN_REQUIRE_PYTHON_MODULES("ezdxf", "osgeo");
+  std::vector<std::string> texts;
+  {
+    std::istringstream in(qzntest::ReadFileText(qzntest::SourcePath("tests/fixtures/dxf-texts/caret-notes.txt")));
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty()) texts.push_back(line);
+  }
+  ASSERT_EQ(texts, (std::vector<std::string>{"area m^2", "10^6 t", "x^Jy", "^ caret first"}));
+  texts.insert(texts.end(), {"  two blanks before, two after  ", "^", "end^", "^^ ", "\t^I"});
+  for (const std::string& t : importtest::RandomTexts(
+           77, 300, {"^", "^", " ", "J", "2", "@", "_", "高", "\\", "n", "a", "°", "\t", "ñ", "😀"}, 10))
+    texts.push_back(t);
+  doc.m_extent = RECT{0, 0, 999, 799};
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const int top = static_cast<int>(i % 30) * 25;
+    doc.m_notes.AddNote(RECT{10, top, 200, top + 20}, texts[i]);
+  }
+  DxfContent what;
+  what.notes = true;
+  const std::string path = dir.file("carets.dxf");
+  ASSERT_EQ(WriteDxfFile(path, doc, MapTransform::FlippedOver(doc.m_extent), what), WriteResult::ok);
+  const std::string stored = GbkToUtf8(qzntest::ReadFileText(path));
+  EXPECT_NE(stored.find("\r\narea m^ 2\r\n"), std::string::npos);
+  EXPECT_NE(stored.find("\r\nx^ Jy\r\n"), std::string::npos);
+  EXPECT_NE(stored.find("\r\n^I^ I\r\n"), std::string::npos);
+
+  std::string expected;
+  for (const std::string& t : texts) expected += t + "\n";
+  const std::string want = dir.file("want.txt");
+  qzntest::WriteFileText(want, expected);
+  const std::string oracle = R"PY(
+import re, sys
+from ezdxf import recover
+from ezdxf.tools.text import plain_text
+from osgeo import ogr, gdal
+gdal.UseExceptions()
+def whole(s): return s.encode("utf-16", "surrogatepass").decode("utf-16")
+def unescaped(s): return whole(re.sub(r"\\U\+([0-9A-F]{4})", lambda m: chr(int(m.group(1), 16)), s))
+want = open(sys.argv[2], encoding="utf-8").read().split("\n")[:-1]
+ds = ogr.Open(sys.argv[1])
+ogr_texts = [unescaped(f.GetField("Text")) for f in ds.GetLayer(0)]
+doc = recover.readfile(sys.argv[1])[0]
+ezdxf_texts = [whole(plain_text(t.dxf.text)) for t in doc.modelspace().query("TEXT")]
+assert len(ogr_texts) == len(want) and len(ezdxf_texts) == len(want), (len(ogr_texts), len(ezdxf_texts), len(want))
+for w, o, e in zip(want, ogr_texts, ezdxf_texts):
+    if o != w: print("OGR %r for %r" % (o, w))
+    if e != w.rstrip("^"): print("ezdxf %r for %r" % (e, w))
+print("read")
+)PY";
+  EXPECT_EQ(importtest::RunOracle(dir, oracle, {path, want}), "read\n");
+  DxfRead back;
+  ReadDxf(path, back);
+  ASSERT_EQ(back.result, ReadResult::ok);
+  EXPECT_EQ(importtest::NoteTexts(back.work.notes), texts);
+}
+
+// A TEXT's string as stored, with its blanks at either end, as OGR and
+// ezdxf read it (text-value-blanks-at-ends-dropped.dxf, the second one
+// ending in blanks only once its codes are read); DXF's caret notation
+// read as OGR reads it (what this writer once made of notes with carets,
+// caret-in-notes-written-raw-read-as-control-codes.dxf), but for a caret
+// before anything the notation does not name, which stays as written
+// (ezdxf and OGR each read something else), and "^@", a NUL.
+TEST_F(DxfReader, TextsKeepTheirBlanksAndReadTheirCarets) {
+  QZN_REQUIRE_PYTHON_MODULES("ezdxf", "osgeo");
+  using importtest::NoteTexts;
+  const std::string blanks = qzntest::SourcePath("tests/fixtures/dxf-texts/text-value-blanks-at-ends-dropped.dxf");
+  DxfRead r;
+  ReadDxf(blanks, r);
+  ASSERT_EQ(r.result, ReadResult::ok);
+  std::vector<std::string> want;
+  std::istringstream oracle(importtest::RunOracle(dir, kEzdxfPlainTexts, {blanks}));
+  for (std::string line; std::getline(oracle, line);) want.push_back(line);
+  EXPECT_EQ(want, (std::vector<std::string>{"  two blanks before, two after  ", "ends in  codes   "}));
+  EXPECT_EQ(NoteTexts(r.work.notes), want);
+
+  const std::string raw =
+      qzntest::SourcePath("tests/fixtures/dxf-texts/caret-in-notes-written-raw-read-as-control-codes.dxf");
+  DxfRead old;
+  ReadDxf(raw, old);
+  ASSERT_EQ(old.result, ReadResult::ok);
+  EXPECT_EQ(NoteTexts(old.work.notes), (std::vector<std::string>{"area m^2", "10^6 t", "x\ny", "^caret first"}));
+  EXPECT_TRUE(old.layers.HasLayerName("area m^2"));  // names know no carets (nor ezdxf and OGR)
+
+  const struct {
+    const char* stored;
+    const char* shown;
+    bool asOgr;
+  } cases[] = {
+      {"^ ^^^A^I^_^ ", "^\x1e\x01\t\x1f^", true},
+      {"tab^Iand^Mreturn", "tab\tand\rreturn", true},
+      {"m^2 ^a ^? end^", "m^2 ^a ^? end^", false},
+      {"nul^@", "nul^@", false},
+  };
+  std::string entities;
+  for (const auto& c : cases) entities += std::string("0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n2\n1\n") + c.stored + "\n";
+  const std::string path = Write("carets.dxf", Dxf(entities));
+  DxfRead codes;
+  ReadDxf(path, codes);
+  ASSERT_EQ(codes.result, ReadResult::ok);
+  const std::string ogr = R"PY(
+import sys
+from osgeo import ogr
+ds = ogr.Open(sys.argv[1])
+for f in ds.GetLayer(0):
+    print(f.GetField("Text").encode("unicode_escape").decode("ascii"))
+)PY";
+  std::istringstream read(importtest::RunOracle(dir, ogr, {path}));
+  const std::vector<std::string> got = NoteTexts(codes.work.notes);
+  ASSERT_EQ(got.size(), std::size(cases));
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE(cases[i].stored);
+    std::string line;
+    std::getline(read, line);
+    EXPECT_EQ(got[i], cases[i].shown);
+    std::string escaped;
+    for (const char c : got[i]) {
+      if (c == '\t')
+        escaped += "\\t";
+      else if (c == '\r')
+        escaped += "\\r";
+      else if (static_cast<unsigned char>(c) < 0x20)
+        escaped += FormatC("\\x%02x", c);
+      else
+        escaped += c;
+    }
+    if (cases[i].asOgr) {
+      EXPECT_EQ(escaped, line);
     }
   }
 }

@@ -66,6 +66,13 @@ class ExportLetters : public ImportTest {
     SetExportOptionsHook(m_previousHook);
     ImportTest::TearDown();
   }
+  // The notes' texts of a file imported into a workspace of its own.
+  std::vector<std::string> ReadBack(const std::string& path) {
+    CQznDoc again;
+    importtest::GiveImage(again);
+    EXPECT_EQ(again.ImportVectors(path, 0), 1) << path;
+    return importtest::NoteTexts(again.m_notes);
+  }
   // Notes with letters code page 936 holds and letters it lacks.
   void AddNotes(CQznDoc& d, const std::vector<std::string>& texts) {
     d.m_extent = RECT{0, 0, 999, 799};
@@ -184,12 +191,168 @@ for f in ds.GetLayer(0):
     print(re.search(r'LABEL\(t:"([^"]*)"', f.GetStyleString()).group(1))
 )PY";
   EXPECT_EQ(Lines(importtest::RunOracle(dir, ogr, {dir.file("notes.mif")})), texts);
-  CQznDoc again;
-  importtest::GiveImage(again);
-  ASSERT_EQ(again.ImportVectors(dir.file("notes.mif"), 0), 1);
-  std::vector<std::string> read;
-  for (const CNote* n : again.m_notes) read.push_back(n->m_strText);
-  EXPECT_EQ(read, texts);
+  EXPECT_EQ(ReadBack(dir.file("notes.mif")), texts);
+}
+
+// Notes with backslashes in MIF: a path (C:\temp\new 路径, which OGR once
+// read with a line break for its "\n"), the labels of
+// escape-edge-cases.dxf ("\U+" written literally, read by our DXF reader),
+// characters whose second byte in code page 936 is a backslash (運, 誠) and
+// random texts out of backslashes, "n", quotes, blanks, Chinese and ñ: OGR's
+// MITAB reads every text as the note holds it (but a text with a quote:
+// it takes the doubled quote MapInfo writes for none), and so does our
+// reader. A text with such a character makes the file UTF-8.
+TEST_F(ExportLetters, MifOfNotesKeepsBackslashesAsOgrReadsThem) {
+  QZN_REQUIRE_PYTHON_MODULES("osgeo.ogr");
+  CQznDoc fixture;
+  importtest::GiveImage(fixture);
+  ASSERT_EQ(fixture.ImportVectors(qzntest::SourcePath("tests/fixtures/letters-in-notes/escape-edge-cases.dxf"), 0), 1);
+  std::vector<std::string> texts = {"C:\\temp\\new 路径", "end\\", "\\n", "\\\\n", "\\\\"};
+  for (const CNote* n : fixture.m_notes) texts.push_back(n->m_strText);
+  ASSERT_EQ(texts.size(), 14u);
+  for (const std::string& t :
+       importtest::RandomTexts(7, 200, {"\\", "\\", "n", "\"", " ", "高", "運", "誠", "a", "t", "ñ"}, 8))
+    texts.push_back(t);
+  AddNotes(doc, texts);
+  ASSERT_EQ(SaveVectorFile(doc, dir.file("notes.mif"), kVectorMif), 1);
+  EXPECT_TRUE(host.Texts().empty());
+  const std::string mif = qzntest::ReadFileText(dir.file("notes.mif"));
+  EXPECT_NE(mif.find("Charset \"UTF-8\"\r\n"), std::string::npos);
+  EXPECT_NE(mif.find("TEXT \"C:\\\\\\\\temp\\\\\\\\new 路径\"\r\n"), std::string::npos);
+  EXPECT_NE(mif.find("TEXT \"end\\\\\"\r\n"), std::string::npos);
+
+  std::string expected;
+  for (const std::string& t : texts) expected += t + "\n";
+  qzntest::WriteFileText(dir.file("want.txt"), expected);
+  const char* ogr = R"PY(
+import sys
+from osgeo import ogr, gdal
+gdal.PushErrorHandler("CPLQuietErrorHandler")
+want = open(sys.argv[2], encoding="utf-8").read().split("\n")[:-1]
+# The label's text runs from t:" to the ",a: that follows it, its quotes
+# written as \"; an empty text has no label.
+got = []
+ds = ogr.Open(sys.argv[1])
+for f in ds.GetLayer(0):
+    s = f.GetStyleString() or 'LABEL(t:"",a:'
+    got.append(s[s.index('LABEL(t:"') + 9:s.rindex('",a:')].replace('\\"', '"'))
+assert len(got) == len(want), (len(got), len(want))
+for g, w in zip(got, want):
+    if g != w and '"' not in w: print("OGR %r for %r" % (g, w))
+print("read")
+)PY";
+  EXPECT_EQ(importtest::RunOracle(dir, ogr, {dir.file("notes.mif"), dir.file("want.txt")}), "read\n");
+  EXPECT_EQ(ReadBack(dir.file("notes.mif")), texts);
+
+  // One such character alone makes the file UTF-8; without any it stays in
+  // the Chinese code page.
+  for (const char* charset : {"UTF-8", "WindowsSimpChinese"}) {
+    const std::string text = charset[0] == 'U' ? "運" : "C:\\temp\\new 路径";
+    CQznDoc one;
+    AddNotes(one, {text});
+    ASSERT_EQ(SaveVectorFile(one, dir.file("one.mif"), kVectorMif), 1);
+    EXPECT_NE(qzntest::ReadFileText(dir.file("one.mif")).find("Charset \"" + std::string(charset) + "\"\r\n"),
+              std::string::npos);
+    qzntest::WriteFileText(dir.file("one.txt"), text + "\n");
+    EXPECT_EQ(importtest::RunOracle(dir, ogr, {dir.file("one.mif"), dir.file("one.txt")}), "read\n");
+    EXPECT_EQ(ReadBack(dir.file("one.mif")), std::vector<std::string>{text});
+  }
+}
+
+// long-labels.dxf (labels of 31 to 80 characters, Chinese, ñ and emoji)
+// in a shapefile of notes: the table's text field is as wide as its
+// longest label needs, so OGR and pyshp read every label whole, where
+// labels over 25 Chinese characters were cut without a word. A label over
+// the 254 bytes a field can hold is cut there, and the user is told.
+TEST_F(ExportLetters, NoteShapefileKeepsLongLabelsWhole) {
+  QZN_REQUIRE_PYTHON_MODULES("osgeo.ogr", "shapefile");
+  importtest::GiveImage(doc);
+  ASSERT_EQ(doc.ImportVectors(qzntest::SourcePath("tests/fixtures/letters-in-notes/long-labels.dxf"), 0), 1);
+  std::vector<std::string> texts;
+  for (const CNote* n : doc.m_notes) texts.push_back(n->m_strText);
+  ASSERT_EQ(texts.size(), 5u);
+  std::string longest = "ñ";
+  for (int i = 0; i < 90; ++i) longest += "汉";  // 272 bytes in UTF-8
+  doc.m_notes.AddNote(RECT{10, 500, 300, 520}, longest);
+  options.arcView = [](ArcViewExportOptions& o) { o.source = 2; };
+  host.messages.clear();
+  ASSERT_EQ(SaveVectorFile(doc, dir.file("labels.shp"), kVectorShape), 1);
+  EXPECT_EQ(qzntest::ReadFileText(dir.file("labels.cpg")), "UTF-8");
+  const std::string kept = longest.substr(0, 2 + 84 * 3);
+  EXPECT_EQ(host.Texts(), std::vector<std::string>{FormatC(res::text::kShapeNotesCutFormat, 254) + "\n“" + longest +
+                                                   "”: " + longest.substr(kept.size())});
+  const char* oracle = R"PY(
+import sys, shapefile
+from osgeo import ogr
+r = shapefile.Reader(sys.argv[1], encoding="utf-8")
+print([f[2] for f in r.fields if f[0] == "ATTR"][0])
+ds = ogr.Open(sys.argv[1])
+gdal = [f.GetField("ATTR") for f in ds.GetLayer(0)]
+pyshp = [rec["ATTR"] for rec in r.records()]
+assert gdal == pyshp, (gdal, pyshp)
+for t in pyshp: print(t)
+)PY";
+  texts.push_back(kept);
+  EXPECT_EQ(Lines(importtest::RunOracle(dir, oracle, {dir.file("labels.shp")})), [&] {
+    std::vector<std::string> want = {"254"};
+    want.insert(want.end(), texts.begin(), texts.end());
+    return want;
+  }());
+}
+
+// Random labels of 1 to 200 pieces out of Chinese, ASCII and, in the second
+// set, ñ (which makes the table UTF-8): pyshp and OGR read each label whole,
+// or cut before the character that would pass the 254 bytes a field holds
+// in the table's code page, as Python cuts it; the field is as wide as the
+// longest label needs (at least 50 bytes, 75 in UTF-8); the user hears of
+// each label cut.
+TEST_F(ExportLetters, NoteShapefileOfRandomLabelsHoldsEachAsFarAsAFieldCan) {
+  QZN_REQUIRE_PYTHON_MODULES("osgeo.ogr", "shapefile");
+  const char* oracle = R"PY(
+import sys, shapefile
+from osgeo import ogr
+want = open(sys.argv[2], encoding="utf-8").read().split("\n")[:-1]
+code = {"936": "cp936", "UTF-8": "utf-8"}[open(sys.argv[1][:-3] + "cpg").read()]
+def cut(t):
+    kept = b""
+    for c in t:
+        if len(kept) + len(c.encode(code)) > 254: break
+        kept += c.encode(code)
+    return kept.decode(code)
+r = shapefile.Reader(sys.argv[1], encoding=code)
+width = [f[2] for f in r.fields if f[0] == "ATTR"][0]
+longest = max(len(t.encode(code)) for t in want)
+assert width == min(254, max(longest, 50 if code == "cp936" else 75)), (width, longest)
+ds = ogr.Open(sys.argv[1])
+gdal = [f.GetField("ATTR") for f in ds.GetLayer(0)]
+pyshp = [rec["ATTR"] for rec in r.records()]
+assert gdal == pyshp == [cut(t) for t in want]
+print(code, sum(cut(t) != t for t in want))
+)PY";
+  options.arcView = [](ArcViewExportOptions& o) { o.source = 2; };
+  for (const bool utf8 : {false, true}) {
+    std::vector<std::string> alphabet = {"高", "程", "高", "a", "7", "-"};
+    if (utf8) alphabet.push_back("ñ");
+    const std::vector<std::string> texts = importtest::RandomTexts(utf8 ? 12 : 11, 40, alphabet, 200);
+    CQznDoc d;
+    AddNotes(d, texts);
+    host.messages.clear();
+    ASSERT_EQ(SaveVectorFile(d, dir.file("random.shp"), kVectorShape), 1);
+    std::string want;
+    for (const std::string& t : texts) want += t + "\n";
+    qzntest::WriteFileText(dir.file("want.txt"), want);
+    std::istringstream read(importtest::RunOracle(dir, oracle, {dir.file("random.shp"), dir.file("want.txt")}));
+    std::string code;
+    int cut = -1;
+    read >> code >> cut;
+    EXPECT_EQ(code, utf8 ? "utf-8" : "cp936");
+    ASSERT_GT(cut, 0);
+    ASSERT_EQ(host.Texts().size(), 1u);
+    const std::string message = host.Texts()[0];
+    std::size_t lines = 0;
+    for (std::size_t at = message.find("\n“"); at != std::string::npos; at = message.find("\n“", at + 1)) ++lines;
+    EXPECT_EQ(lines, static_cast<std::size_t>(std::min(cut, 10)));
+  }
 }
 
 // SDL, the name in IGES's Global section and the notes file have no way to

@@ -6,6 +6,7 @@
 
 #include "formats/shapefile.h"
 #include "platform/textfile.h"
+#include "resources/messages_formats.h"
 #include "tests/formats/export_test_util.h"
 
 namespace {
@@ -111,21 +112,48 @@ print("ogr", lyr.GetFeatureCount(), [f.GetField("ID") for f in lyr])
   EXPECT_EQ(out, "5 4 True clockwise\n5 5 True clockwise\nnull\nogr 3 [12, 100, -7]\n");
 }
 
-TEST_F(ExportTest, NoteShapefileCutsTextsOnCharacterBoundaries) {
-  QZN_REQUIRE_ORACLE(qzntest::HavePythonModules({"dbfread"}), "dbfread");
-  std::string twentySix;
-  for (int i = 0; i < 26; ++i) twentySix += "高";
-  doc.m_notes.AddNote(RECT{0, 0, 10, 10}, twentySix);          // 52 bytes
-  doc.m_notes.AddNote(RECT{10, 10, 21, 21}, "a" + twentySix);  // 53 bytes
+// The notes' text field is as wide as the longest note, at least the
+// format's 50 bytes and at most the 254 bytes a character field of dBASE
+// III holds: notes of 26 Chinese characters (52 bytes, once cut at 50)
+// stay whole, as pyshp, dbfread and OGR read them. A longer note is cut at
+// 254 bytes before a character that would not fit whole, and the user is
+// told which notes lost which part.
+TEST_F(ExportTest, NoteFieldGrowsToTheLongestNoteAndSaysWhichItCuts) {
+  QZN_REQUIRE_PYTHON_MODULES("dbfread", "shapefile", "osgeo.ogr");
+  const char* oracle = R"PY(
+import sys, dbfread, shapefile
+from osgeo import ogr
+r = shapefile.Reader(sys.argv[1], encoding="cp936")
+print([f[2] for f in r.fields if f[0] == "ATTR"][0])
+pyshp = [rec["ATTR"] for rec in r.records()]
+dbf = [rec["ATTR"] for rec in dbfread.DBF(sys.argv[1][:-3] + "dbf", encoding="cp936")]
+ds = ogr.Open(sys.argv[1])
+gdal = [f.GetField("ATTR") for f in ds.GetLayer(0)]
+assert pyshp == dbf == gdal, (pyshp, dbf, gdal)
+for t in pyshp: print(t)
+)PY";
+  auto han = [](int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "高";
+    return s;
+  };
   options.arcView = [](qzn::ArcViewExportOptions& o) { o.source = 2; };
+  doc.m_notes.AddNote(RECT{0, 0, 10, 10}, han(26));          // 52 bytes
+  doc.m_notes.AddNote(RECT{10, 10, 21, 21}, "a" + han(26));  // 53 bytes
   ASSERT_EQ(qzn::SaveVectorFile(doc, dir.file("notes.shp"), qzn::kVectorShape), 1);
-  const std::string out = exporttest::RunOracle(dir, R"PY(
-import sys, dbfread
-for rec in dbfread.DBF(sys.argv[1], encoding="cp936"):
-    print(int(rec["ID"]), len(rec["ATTR"].encode("cp936")), rec["ATTR"][:3])
-)PY",
-                                                {dir.file("notes.dbf")});
-  EXPECT_EQ(out, "1 8 高程 \n2 50 高高高\n3 49 a高高\n");
+  EXPECT_TRUE(host.Texts().empty()) << ::testing::PrintToString(host.Texts());
+  EXPECT_EQ(exporttest::RunOracle(dir, oracle, {dir.file("notes.shp")}),
+            "53\n高程 \"A\"\n" + han(26) + "\na" + han(26) + "\n");
+
+  doc.m_notes.AddNote(RECT{0, 0, 10, 10}, han(127));                 // 254 bytes
+  doc.m_notes.AddNote(RECT{0, 0, 10, 10}, "a" + han(127));           // 255
+  doc.m_notes.AddNote(RECT{0, 0, 10, 10}, han(127) + "b" + han(2));  // 259
+  ASSERT_EQ(qzn::SaveVectorFile(doc, dir.file("long.shp"), qzn::kVectorShape), 1);
+  EXPECT_EQ(
+      exporttest::RunOracle(dir, oracle, {dir.file("long.shp")}),
+      "254\n高程 \"A\"\n" + han(26) + "\na" + han(26) + "\n" + han(127) + "\na" + han(126) + "\n" + han(127) + "\n");
+  EXPECT_EQ(host.Texts(), std::vector<std::string>{FormatC(res::text::kShapeNotesCutFormat, 254) + "\n“a" + han(127) +
+                                                   "”: 高\n“" + han(127) + "b高高”: b高高"});
 }
 
 // The note texts are held in code page 936, and the files say so: a ".cpg"

@@ -12,6 +12,7 @@
 
 #include "platform/host.h"
 #include "platform/textfile.h"
+#include "resources/messages_terrain.h"
 #include "terrain/dembuilder.h"
 #include "terrain/opengldoc.h"
 #include "tests/terrain/terrain_test_util.h"
@@ -423,6 +424,46 @@ TEST(UsgsDemWrite, LongNamesAreCutOnACharacterBoundary) {
     EXPECT_EQ(Slice(bytes, 0, 144),
               k.field.substr(0, 144) + std::string(144 - std::min<std::size_t>(144, k.field.size()), ' '));
     EXPECT_EQ(Slice(bytes, 144, 6), "     3");
+  }
+}
+
+// A name with a letter record A's code page lacks (Ø, as 设置 takes it)
+// goes out with '?' for it, which GDAL reads as any name, and the user is
+// told which letters the name loses, as for the other files that cannot
+// carry a letter. A name the code page holds says nothing, nor does a
+// letter cut off with the end of a name too long for the field.
+TEST(UsgsDemWrite, LettersTheNameLosesAreNamed) {
+  QZN_REQUIRE_PYTHON_MODULES("numpy", "osgeo.gdal");
+  const std::string a143(143, 'a');
+  const struct {
+    std::string name;
+    std::string field;  // in the file's code page, before the blanks
+    std::string lost;   // the message's line; empty for none
+  } cases[] = {
+      {"等高线一 Ø20", Utf8ToGbk("等高线一 ?20"), "“等高线一 Ø20”: Ø"},
+      {"Ølen 😀 ñ", "?len ? ?", "“Ølen 😀 ñ”: Ø 😀 ñ"},
+      {a143 + "Ø", a143 + "?", "“" + a143 + "Ø”: Ø"},
+      {a143 + "中Ø", a143, ""},
+      {"高程 DEM", Utf8ToGbk("高程 DEM"), ""},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    qzntest::TempDir dir;
+    CScriptedHost ui;
+    CHostScope scope(&ui);
+    CQznDoc doc;
+    SampleEveryCell(doc, 3, 3, [](int c, int r) { return static_cast<float>(10 * c + r); });
+    qzn::CDemSettings s;
+    s.name = k.name;
+    CDemBuilder b(&doc.m_lines, &doc, 10, dir.file("t.dem"), &s);
+    ASSERT_EQ(b.WriteDem(), 1);
+    EXPECT_EQ(Slice(qzntest::ReadFileBytes(dir.file("t.dem")), 0, 144),
+              k.field + std::string(144 - k.field.size(), ' '));
+    if (k.lost.empty())
+      EXPECT_TRUE(ui.Texts().empty()) << ::testing::PrintToString(ui.Texts());
+    else
+      EXPECT_EQ(ui.Texts(), std::vector<std::string>{std::string(res::text::kDemLosesCharacters) + "\n" + k.lost});
+    if (&k == &cases[0]) EXPECT_EQ(GdalRead(dir.file("t.dem")).driver, "USGSDEM");
   }
 }
 

@@ -17,6 +17,7 @@
 #include <wx/statusbr.h>
 
 #include "resources/commands.h"
+#include "resources/messages_terrain.h"
 #include "resources/messages_view3d.h"
 #include "resources/messages_window.h"
 #include "terrain/demsettings.h"
@@ -381,12 +382,21 @@ TEST_F(Window3D, FromContourLinesToADrapedPickedExportedModel) {
   terraintest::AddLine(doc, 100.0f, {{0, 10}, {119, 10}});
   terraintest::AddLine(doc, 140.0f, {{0, 80}, {119, 80}});
   terraintest::AddPoint(doc, 60, 45, 180.0f);
-  // 文件 > 3D 数据 > 创建 3D 数字高程模型文件, the dialog as it comes: the DEM
-  // opens in the 3D window; 文件 > 关闭 closes it.
-  guitest::WhenShown<CModelDialog>([](CModelDialog& d) { d.PressOK(); });
+  // 文件 > 3D 数据 > 创建 3D 数字高程模型文件, the dialog as it comes but for a
+  // name with a letter the DEM's code page lacks: the user hears which
+  // letter went out as '?' before the DEM opens in the 3D window (whose
+  // summary shows the name as the file has it); 文件 > 关闭 closes it.
+  guitest::WhenShown<CModelDialog>([](CModelDialog& d) {
+    d.Controls().SetText(CDemSettingsDlg::kName, "等高线一 Ø20");
+    d.PressOK();
+  });
+  host->messages.clear();
   ASSERT_TRUE(MainFrame()->Dispatch(cmd::kFile3DDem));
   Pump(20);
   ASSERT_NE(Current3DFrame(), nullptr) << (host->messages.empty() ? "" : host->messages[0]);
+  ASSERT_EQ(host->messages.size(), 2u);
+  EXPECT_EQ(host->messages[0], std::string(res::text::kDemLosesCharacters) + "\n“等高线一 Ø20”: Ø");
+  EXPECT_EQ(host->messages[1].rfind("方庭命名区: 等高线一 ?20\n", 0), 0u) << host->messages[1];
   EXPECT_EQ(Current3DFrame()->Doc().GetTitle(), dir->file("hill.dem"));
   Save(Picture(*Current3DFrame()), "3d-user-dem.png");
   Choose(*Current3DFrame(), cmd::kFileClose);
