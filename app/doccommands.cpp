@@ -6,14 +6,15 @@
 #include "app/doccommands.h"
 
 #include <algorithm>
-#include <charconv>
 #include <climits>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "app/qzndoc.h"
 #include "app/vertexreducer.h"
 #include "model/helpers.h"
+#include "platform/numfmt.h"
 #include "platform/textfile.h"
 #include "raster/filters.h"
 #include "raster/imaging.h"
@@ -76,16 +77,6 @@ const RECT kWholeImage{0, 0, 0, 0};
 constexpr CValueRange kCoordinateRange{-2147483647, 2147483647, true};
 // The rotation dialog turns by 0 to 360 degrees to the left or to the right.
 constexpr CValueRange kRotationRange{-360, 360, false};
-// The shortest line deleted: no longer than the longest the dialog allows.
-constexpr CValueRange kShortestLengthRange{0, 100000, true};
-
-std::string RangeNumber(double v, bool whole) {
-  if (whole) return std::to_string(static_cast<long long>(v));
-  char text[64];
-  const auto end = std::to_chars(text, text + sizeof text, v).ptr;
-  return std::string(text, end);
-}
-
 // ---- enablers -------------------------------------------------------------------
 
 bool Always(const CQznDoc&) { return true; }
@@ -298,13 +289,42 @@ bool InRange(double value, const CValueRange& range) {
   return value >= range.low && value <= range.high;
 }
 
-std::string RangeMessage(const CValueRange& range) {
-  std::string text = range.whole ? res::text::kDxIntRange : res::text::kDxNumberRange;
-  for (const auto& [mark, value] : {std::pair{"%1", range.low}, std::pair{"%2", range.high}}) {
+namespace {
+
+// Beyond 15 digits before the point a bound is a type's limit: two
+// significant digits toward zero and the power of ten.
+template <class T>
+std::string ReadableBound(T v) {
+  if (!(std::fabs(v) >= static_cast<T>(1e15))) return FormatShortestFixed(v);
+  const double a = std::fabs(static_cast<double>(v));
+  int power = static_cast<int>(std::floor(std::log10(a)));
+  double digits = std::floor(a / std::pow(10.0, power) * 10.0) / 10.0;
+  if (digits >= 10.0) {  // log10 rounded up to the next power
+    digits /= 10.0;
+    ++power;
+  }
+  return (v < 0 ? "-" : "") + FormatShortestFixed(digits) + "e" + std::to_string(power);
+}
+
+}  // namespace
+
+std::string RangeBound(double v) { return ReadableBound(v); }
+std::string RangeBound(float v) { return ReadableBound(v); }
+
+std::string RangeMessage(const std::string& low, const std::string& high, bool whole) {
+  std::string text = whole ? res::text::kDxIntRange : res::text::kDxNumberRange;
+  for (const auto& [mark, value] : {std::pair{"%1", &low}, std::pair{"%2", &high}}) {
     const std::size_t at = text.find(mark);
-    if (at != std::string::npos) text.replace(at, 2, RangeNumber(value, range.whole));
+    if (at != std::string::npos) text.replace(at, 2, *value);
   }
   return text;
+}
+
+std::string RangeMessage(const CValueRange& range) {
+  if (range.whole)
+    return RangeMessage(std::to_string(static_cast<long long>(range.low)),
+                        std::to_string(static_cast<long long>(range.high)), true);
+  return RangeMessage(RangeBound(range.low), RangeBound(range.high), false);
 }
 
 std::string OutOfRangeMessage(const CDocCommand& command, const CScriptLine& options) {

@@ -32,6 +32,15 @@ bool InRange(double value, const CValueRange& range);
 // What the dialogs say of a value outside the range: "请输入一个整数在 2 和
 // 100 之间。", or the same for a number.
 std::string RangeMessage(const CValueRange& range);
+// The same with its two bounds already written.
+std::string RangeMessage(const std::string& low, const std::string& high, bool whole);
+// A bound of a range as a person writes it: plain digits ("0.001",
+// "100000"), or, for the limits of a type of 16 digits and more before the
+// point, two significant digits toward zero and the power of ten ("3.4e38"),
+// which the field then accepts as typed. A float bound with the digits of
+// the float ("0.001", not the double's 0.0010000000474974513).
+std::string RangeBound(double v);
+std::string RangeBound(float v);
 
 // The ranges of the commands' dialogs, which their script lines share.
 inline constexpr CValueRange kResampleFactorRange{1, 10000, true};
@@ -43,6 +52,8 @@ inline constexpr CValueRange kSmoothToleranceRange{0, 1000, false};
 inline constexpr CValueRange kBSplineNodesRange{2, 100, true};
 inline constexpr CValueRange kSnapDistanceRange{1, 5000, true};
 inline constexpr CValueRange kLineLengthRange{1, 100000, true};  // the longest line deleted
+// The shortest line deleted: no longer than the longest the dialog allows.
+inline constexpr CValueRange kShortestLengthRange{0, 100000, true};
 inline constexpr CValueRange kPolygonGapRange{0, 100000, true};
 
 // A number of a script line (the n-th argument, from 0) and its range; an

@@ -82,15 +82,19 @@ void CLayer::Copy(const CLayer& o) {
   m_strName = o.m_strName;
 }
 
+float CLayer::WidthInUnit(float pixels, float scale, const std::string& unit) {
+  return WidthInPixels(unit) ? pixels : pixels / (scale > 0.0f ? scale : 1.0f);
+}
+
+bool CLayer::WidthInPixels(const std::string& unit) { return DocumentUnit(unit) == Unit::none; }
+
 float CLayer::GetWidth(float scale, const std::string& unit) const {
-  float w = static_cast<float>(m_nWidth);
-  if (DocumentUnit(unit) != Unit::none) w /= scale > 0.0f ? scale : 1.0f;
-  return w;
+  return WidthInUnit(static_cast<float>(m_nWidth), scale, unit);
 }
 
 void CLayer::SetWidth(float scale, float value, const std::string& unit) {
   double w = value;
-  if (DocumentUnit(unit) != Unit::none) w *= scale > 0.0f ? scale : 1.0f;
+  if (!WidthInPixels(unit)) w *= scale > 0.0f ? scale : 1.0f;
   m_nWidth = WidthFrom(w);
 }
 

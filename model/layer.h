@@ -61,6 +61,11 @@ class CLayer : public CObject {
   // Set, it is rounded to pixels and held to 1..kMaxWidth.
   float GetWidth(float scale, const std::string& unit) const;
   void SetWidth(float scale, float value, const std::string& unit);
+  // A width of that many pixels in the unit, as GetWidth gives it.
+  static float WidthInUnit(float pixels, float scale, const std::string& unit);
+  // Whether widths in the unit are pixels (the unit neither inch nor
+  // centimetre).
+  static bool WidthInPixels(const std::string& unit);
   // Width given in a layer file's unit word (CENT, INCH or MM) for a document
   // in the given unit. False, and the width unchanged, for a width that is
   // not a finite number or comes to more than kMaxWidth pixels: a damaged

@@ -9,6 +9,7 @@
 #include "resources/messages_batchdialogs.h"
 #include "resources/messages_tabledialogs.h"
 #include "resources/messages_window.h"
+#include "ui/hscrolllistbox.h"
 #include "ui/wxtext.h"
 
 namespace qzn {
@@ -29,8 +30,7 @@ CModelDialog* MakeBatchVectorizeDialog(wxWindow* parent, CBatchVectorizeDlg& mod
 
   // The images, with a horizontal scroll bar for long paths.
   auto* listRow = new wxBoxSizer(wxHORIZONTAL);
-  auto* list =
-      new wxListBox(d, D::kImages, wxDefaultPosition, wxSize(420, 160), 0, nullptr, wxLB_SINGLE | wxLB_HSCROLL);
+  auto* list = new CHScrollListBox(d, D::kImages, wxDefaultPosition, wxSize(420, 160));
   listRow->Add(list, 1, wxEXPAND | wxRIGHT, 8);
   auto* listButtons = new wxBoxSizer(wxVERTICAL);
   listButtons->Add(Button(d, D::kAdd, text::kAdd), 0, wxEXPAND | wxBOTTOM, 4);
@@ -77,8 +77,7 @@ CModelDialog* MakeBatchScriptDialog(wxWindow* parent, CBatchScriptDlg& model) {
   lists->Add(MakeLabel(d, text::kCommands));
   lists->Add(MakeLabel(d, text::kScriptLines));
   lists->Add(new wxListBox(d, D::kCommands, wxDefaultPosition, wxSize(200, 220)), 0, wxEXPAND);
-  lists->Add(new wxListBox(d, D::kScript, wxDefaultPosition, wxSize(300, 220), 0, nullptr, wxLB_SINGLE | wxLB_HSCROLL),
-             1, wxEXPAND);
+  lists->Add(new CHScrollListBox(d, D::kScript, wxDefaultPosition, wxSize(300, 220)), 1, wxEXPAND);
   body->Add(lists, 1, wxEXPAND | wxBOTTOM, 8);
   body->Add(MakeEdit(d, D::kEdit, 508), 0, wxEXPAND | wxBOTTOM, 4);
   auto* syntax = MakeLabel(d, "", D::kSyntax);

@@ -1,7 +1,6 @@
 #include "ui/hscrolllistbox.h"
 
-#include <algorithm>
-
+#include <gtk/gtk.h>
 #include <wx/dcclient.h>
 
 #include "ui/wxtext.h"
@@ -36,21 +35,33 @@ CHScrollListBox::CHScrollListBox(wxWindow* parent, int id, const wxPoint& pos, c
     : wxListBox(parent, id, pos, size, 0, nullptr, wxLB_SINGLE | wxLB_HSCROLL),
       m_extent([this](const std::string& t, const std::vector<int>& stops) { return TextWidth(this, t, stops); }) {}
 
-int CHScrollListBox::AddString(const std::string& utf8) { return InsertString(static_cast<int>(m_items.size()), utf8); }
-
-int CHScrollListBox::InsertString(int index, const std::string& utf8) {
-  const int at = std::clamp(index, 0, static_cast<int>(m_items.size()));
-  Insert(U8(utf8), static_cast<unsigned>(at));
-  m_items.insert(m_items.begin() + at, utf8);
-  m_extent.Inserted(static_cast<std::size_t>(at), utf8);
-  return at;
+int CHScrollListBox::DoInsertItems(const wxArrayStringsAdapter& items, unsigned int pos, void** clientData,
+                                   wxClientDataType type) {
+  const int last = wxListBox::DoInsertItems(items, pos, clientData, type);
+  for (unsigned i = 0; i < items.GetCount(); ++i) m_extent.Inserted(pos + i, FromWx(items[i]));
+  return last;
 }
 
-void CHScrollListBox::DeleteString(int index) {
-  if (index < 0 || index >= static_cast<int>(m_items.size())) return;
-  Delete(static_cast<unsigned>(index));
-  m_items.erase(m_items.begin() + index);
-  m_extent.Deleted(static_cast<std::size_t>(index));
+void CHScrollListBox::DoDeleteOneItem(unsigned int n) {
+  wxListBox::DoDeleteOneItem(n);
+  m_extent.Deleted(n);
+  Narrow();
+}
+
+void CHScrollListBox::DoClear() {
+  wxListBox::DoClear();
+  m_extent.Recalc({});
+  Narrow();
+}
+
+void CHScrollListBox::SetString(unsigned int n, const wxString& s) {
+  wxListBox::SetString(n, s);
+  RecalcExtent();
+  Narrow();
+}
+
+void CHScrollListBox::Narrow() {
+  if (!m_extent.suspended && m_treeview) gtk_tree_view_columns_autosize(m_treeview);
 }
 
 void CHScrollListBox::SetTabStops(const std::vector<int>& dialogUnits) {
@@ -60,6 +71,10 @@ void CHScrollListBox::SetTabStops(const std::vector<int>& dialogUnits) {
   if (!m_extent.suspended) RecalcExtent();
 }
 
-void CHScrollListBox::RecalcExtent() { m_extent.Recalc(m_items); }
+void CHScrollListBox::RecalcExtent() {
+  std::vector<std::string> items;
+  for (unsigned i = 0; i < GetCount(); ++i) items.push_back(FromWx(GetString(i)));
+  m_extent.Recalc(items);
+}
 
 }  // namespace qzn

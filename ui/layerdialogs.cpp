@@ -64,25 +64,25 @@ void CLayerListBox::OnClick(wxMouseEvent& e) {
 
 // ---- the layer manager --------------------------------------------------------------
 
-namespace {
+CLayerListHeader::CLayerListHeader(wxWindow* parent) : CKeysWindow<wxWindow>(parent, wxID_ANY) {
+  SetMinSize(wxSize(-1, GetCharHeight() + 4));
+  Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+    wxPaintDC dc(this);
+    Draw(dc);
+  });
+}
 
-// The captions over the list's columns, placed as the rows place their parts.
-class CLayerListHeader : public wxWindow {
- public:
-  explicit CLayerListHeader(wxWindow* parent) : wxWindow(parent, wxID_ANY) {
-    SetMinSize(wxSize(-1, GetCharHeight() + 4));
-    Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
-      wxPaintDC dc(this);
-      dc.SetFont(GetFont());
-      dc.SetTextForeground(GetForegroundColour());
-      const LayerRowColumns c = LayerColumns(2, dc.GetCharWidth());
-      dc.DrawText(U8(text::kLayerName), c.name, 0);
-      dc.DrawText(U8(text::kLayerFill), c.swatch, 0);
-      dc.DrawText(U8(text::kLayerMarks), c.state, 0);
-      dc.DrawText(U8(text::kKindLines), c.line, 0);
-    });
-  }
-};
+void CLayerListHeader::Draw(wxDC& dc) const {
+  dc.SetFont(GetFont());
+  dc.SetTextForeground(GetForegroundColour());
+  const LayerRowColumns c = LayerColumns(2, dc.GetCharWidth());
+  dc.DrawText(U8(text::kLayerName), c.name, 0);
+  dc.DrawText(U8(text::kLayerFill), c.swatch, 0);
+  dc.DrawText(U8(text::kLayerMarks), c.state, 0);
+  dc.DrawText(U8(text::kKindLines), c.line, 0);
+}
+
+namespace {
 
 wxButton* Button(wxWindow* d, int id, const char* text) { return new wxButton(d, id, U8(text)); }
 

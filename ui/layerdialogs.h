@@ -7,6 +7,7 @@
 
 #include "ui/core/layerdlgs.h"
 #include "ui/dialogs.h"
+#include "widgets/keyswindow.h"
 
 namespace qzn {
 
@@ -23,6 +24,17 @@ class CLayerListBox : public wxVListBox {
   wxCoord OnMeasureItem(std::size_t n) const override;
   void OnClick(wxMouseEvent& e);
   const CLayerList& m_layers;
+};
+
+// The captions over the list's columns, placed as the rows place their
+// parts, on the dialog's background. A window that paints itself, without
+// an input method of the toolkit's: with one, under the X input method, it
+// kept showing what lay under the dialog when it opened.
+class CLayerListHeader : public CKeysWindow<wxWindow> {
+ public:
+  explicit CLayerListHeader(wxWindow* parent);
+  // The captions, drawn over what the window's background already holds.
+  void Draw(wxDC& dc) const;
 };
 
 CModelDialog* MakeLayerManageDialog(wxWindow* parent, CLayerManageDlg& model);

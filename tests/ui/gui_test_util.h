@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -177,6 +178,16 @@ inline wxImage ScreenPixels(const wxRect& r) {
     }
   XDestroyImage(x);
   return out;
+}
+
+// Pixels of two pictures of one size that differ (all of them when the
+// sizes differ).
+inline long Differing(const wxImage& a, const wxImage& b) {
+  if (a.GetSize() != b.GetSize()) return long(a.GetWidth()) * a.GetHeight();
+  long n = 0;
+  for (long i = 0; i < long(a.GetWidth()) * a.GetHeight() * 3; i += 3)
+    n += std::memcmp(a.GetData() + i, b.GetData() + i, 3) != 0;
+  return n;
 }
 
 // The X window of a top-level window (0 before it has one), through the

@@ -164,11 +164,12 @@ std::vector<SmokeCase> SmokeCases() {
        [] {
          auto d = std::make_unique<CLineTypeDlg>();
          d->width = 2;
-         d->unit = "像素";
+         d->unit = "英寸";
+         d->scale = 100;  // pixels per inch
          return d;
        },
        [](IDialogControls& c) {
-         EXPECT_EQ(c.GetText(CLineTypeDlg::kUnit), "像素");
+         EXPECT_EQ(c.GetText(CLineTypeDlg::kUnit), "英寸");
          c.SetCheck(CLineTypeDlg::kDashDotDot, true);
          c.SetText(CLineTypeDlg::kWidth, "1.5");
        },

@@ -355,13 +355,13 @@ TEST_F(MainWindow, PictureOfTheWindowWithTheSample) {
 
 TEST_F(MainWindow, SidewaysListBoxTracksItsWidestItem) {
   auto* list = new CHScrollListBox(MainFrame(), wxID_ANY, wxDefaultPosition, wxSize(80, 100));
-  list->AddString("a");
+  list->Append("a");
   const int narrow = list->GetHorizontalExtent();
   EXPECT_GT(narrow, 6);
-  list->AddString("/一个很长的路径/到一个扫描的地图/contours-and-spot-heights.tif");
+  list->Append(U8("/一个很长的路径/到一个扫描的地图/contours-and-spot-heights.tif"));
   EXPECT_GT(list->GetHorizontalExtent(), 200);
   EXPECT_EQ(list->GetCount(), 2u);
-  list->DeleteString(1);
+  list->Delete(1);
   EXPECT_EQ(list->GetHorizontalExtent(), narrow);
   list->Destroy();
 }

@@ -7,7 +7,6 @@
 // method of the cell's edit box, the first key (pressed on the table) too,
 // and shows while it is typed.
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -31,22 +30,13 @@
 #include "widgets/gridpainter_wx.h"
 
 using namespace qzn;
+using guitest::Differing;
 using guitest::Pump;
 using guitest::PumpUntil;
 using tabletest::EditBox;
 using tabletest::OpenColourTable;
 
 namespace {
-
-// Pixels of two pictures of one size that differ (all of them when the
-// sizes differ).
-long Differing(const wxImage& a, const wxImage& b) {
-  if (a.GetSize() != b.GetSize()) return long(a.GetWidth()) * a.GetHeight();
-  long n = 0;
-  for (long i = 0; i < long(a.GetWidth()) * a.GetHeight() * 3; i += 3)
-    n += std::memcmp(a.GetData() + i, b.GetData() + i, 3) != 0;
-  return n;
-}
 
 // The table as it paints itself, its whole client area.
 wxImage TablePicture(CGridCtrl& grid) {

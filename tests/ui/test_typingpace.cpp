@@ -9,16 +9,13 @@
 // shows the last key combination pressed. The suite runs again on a display
 // of its own under openbox, in Chinese under the X input method and
 // without a locale.
-#include <locale.h>
-
-#include <chrono>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 // Before X11's headers, which make a macro of Status.
-#include "tests/ui/own_display.h"
+#include "tests/ui/typing_test_util.h"
 
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
@@ -39,37 +36,12 @@ using namespace qzn;
 using guitest::Pump;
 using guitest::PumpUntil;
 using tabletest::EditBox;
+using typingtest::CentreOf;
+using typingtest::ClickAt;
+using typingtest::TypeAtPace;
+using typingtest::Xdotool;
 
 namespace {
-
-// xdotool with its arguments, run beside the program until it ends.
-::testing::AssertionResult Xdotool(const std::vector<std::string>& args) {
-  std::vector<std::string> argv{"xdotool"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  // xdotool reads the text it types in the locale it runs in.
-  displaytest::Child x(argv, displaytest::Environment({{"LC_ALL", "C.UTF-8"}}));
-  if (!x.Started()) return ::testing::AssertionFailure() << "xdotool did not start";
-  const auto until = std::chrono::steady_clock::now() + displaytest::kGiveUp;
-  while (!x.Ended()) {
-    if (std::chrono::steady_clock::now() > until) return ::testing::AssertionFailure() << "xdotool did not end";
-    Pump(1);
-  }
-  if (!x.ExitedWith(0)) return ::testing::AssertionFailure() << "xdotool ended with " << x.Status();
-  return ::testing::AssertionSuccess();
-}
-
-::testing::AssertionResult TypeAtPace(const std::string& text, int delayMs) {
-  return Xdotool({"type", "--delay", std::to_string(delayMs), text});
-}
-
-::testing::AssertionResult ClickAt(wxPoint screen, int clicks = 1) {
-  std::vector<std::string> args{"mousemove", std::to_string(screen.x), std::to_string(screen.y), "click"};
-  if (clicks > 1) args.insert(args.end(), {"--repeat", std::to_string(clicks), "--delay", "80"});
-  args.push_back("1");
-  return Xdotool(args);
-}
-
-wxPoint CentreOf(wxWindow& w) { return w.GetScreenRect().GetPosition() + w.GetSize() / 2; }
 
 wxPoint CellCentre(CGridCtrl& grid, int row, int col) {
   RECT r{};
@@ -310,49 +282,8 @@ TEST_F(TypingAtAPersonsPace, TheShortcutBoxShowsTheLastCombinationPressed) {
   EXPECT_TRUE(shown);
 }
 
-bool HaveLocale(const char* name) {
-  locale_t l = newlocale(LC_ALL_MASK, name, static_cast<locale_t>(nullptr));
-  if (!l) return false;
-  freelocale(l);
-  return true;
-}
-
-// The environment of a run: the test's own, with the locale and the input
-// method set or taken away.
-std::vector<std::string> RunEnvironment(const displaytest::OwnDisplay& display,
-                                        const std::vector<std::pair<std::string, std::string>>& set,
-                                        const std::vector<std::string>& unset) {
-  std::vector<std::pair<std::string, std::string>> all = {{"DISPLAY", display.Name()}, {"GDK_BACKEND", "x11"}};
-  all.insert(all.end(), set.begin(), set.end());
-  std::vector<std::string> env = displaytest::Environment(all);
-  std::erase_if(env, [&](const std::string& e) {
-    for (const std::string& name : unset)
-      if (e.rfind(name + "=", 0) == 0) return true;
-    return false;
-  });
-  return env;
-}
-
 TEST(TypingAtAPersonsPaceUnderOpenbox, InChineseUnderTheXInputMethodAndWithoutALocale) {
-  using namespace displaytest;
-  QZN_REQUIRE_ORACLE(HaveTools({"Xvfb", "openbox", "xdotool"}), "Xvfb, openbox and xdotool");
-  QZN_REQUIRE_ORACLE(HaveLocale("zh_CN.UTF-8"), "the locale zh_CN.UTF-8");
-  const struct {
-    const char* what;
-    std::vector<std::pair<std::string, std::string>> set;
-    std::vector<std::string> unset;
-  } runs[] = {
-      {"zh_CN.UTF-8 with the X input method",
-       {{"LANG", "zh_CN.UTF-8"}, {"GTK_IM_MODULE", "xim"}},
-       {"LC_ALL", "LC_CTYPE", "LC_MESSAGES", "LANGUAGE"}},
-      {"no locale", {}, {"LANG", "LC_ALL", "LC_CTYPE", "LC_MESSAGES", "LANGUAGE", "GTK_IM_MODULE"}},
-  };
-  for (const auto& run : runs) {
-    SCOPED_TRACE(run.what);
-    ManagedDisplay managed("1600x1000x24");
-    ASSERT_TRUE(managed.Up());
-    RunTestsOfThisProgram("TypingAtAPersonsPace.*", RunEnvironment(managed.display, run.set, run.unset), managed.dir);
-  }
+  typingtest::RunInChineseAndWithoutALocale("TypingAtAPersonsPace.*");
 }
 
 }  // namespace

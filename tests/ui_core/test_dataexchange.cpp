@@ -1,5 +1,7 @@
 // Dialog data exchange against fake controls: number formats that read back
 // the same, the validation messages, and the three small dialogs.
+#include <map>
+#include <string>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -69,7 +71,7 @@ TEST(DataExchange, ValidationMessagesAndFocus) {
     int focus;
   } cases[] = {
       {"256", "1", "", "请输入一个整数在 0 和 255 之间。", 113},
-      {"-1", "1", "", "请输入一个整数。", 113},
+      {"-1", "1", "", "请输入一个整数在 0 和 255 之间。", 113},
       {"x", "1", "", "请输入一个整数。", 113},
       {"10", "1000.5", "", "请输入一个数字在 0 和 1000 之间。", 347},
       {"10", "-1", "", "请输入一个数字在 0 和 1000 之间。", 347},
@@ -92,6 +94,86 @@ TEST(DataExchange, ValidationMessagesAndFocus) {
   EXPECT_TRUE(dlg.OnOK(c));
   EXPECT_EQ(dlg.high, 255u);
   EXPECT_EQ(dlg.smooth, 1000.0);
+}
+
+// A number the field cannot hold (a fraction or a negative number in a
+// whole-number field, a number beyond the field's type) is told the range
+// to keep to: the range check's that follows the field, else the type's;
+// only a text that is no number is told it is not one.
+TEST(DataExchange, ANumberTheFieldCannotHoldIsToldTheRange) {
+  CScriptedHost services;
+  CHostScope scope(&services);
+  struct Dlg : CDialogModel {
+    unsigned checked = 4, bare = 0;
+    int whole = 0;
+    float width = 1, plain = 0;
+    double coordinate = 0;
+    int DialogId() const override { return 0; }
+    void DoDataExchange(CDataExchange& dx) override {
+      DDX_Text(dx, 1, checked);
+      DDV_Range(dx, checked, {1, 100000, true});
+      DDX_Text(dx, 2, bare);
+      DDX_Text(dx, 3, whole);
+      DDV_MinMaxInt(dx, whole, -5, 5);
+      DDX_Text(dx, 4, width);
+      DDV_MinMaxFloat(dx, width, 0.001f, 90.0f);
+      DDX_Text(dx, 5, plain);
+      DDX_Text(dx, 6, coordinate);
+    }
+  } dlg;
+  FakeControls c;
+  dlg.InitDialog(c);
+  const std::map<int, std::string> good = {{1, "4"}, {2, "0"}, {3, "0"}, {4, "1"}, {5, "0"}, {6, "0"}};
+  struct Case {
+    int field;
+    const char *typed, *message;
+  } cases[] = {
+      {1, "-12", "请输入一个整数在 1 和 100000 之间。"},
+      {1, "12.5", "请输入一个整数在 1 和 100000 之间。"},
+      {1, "99999999999999999999", "请输入一个整数在 1 和 100000 之间。"},
+      {1, "十", "请输入一个整数。"},
+      {1, "12abc", "请输入一个整数。"},
+      {2, "-12", "请输入一个整数在 0 和 4294967295 之间。"},
+      {2, "4294967296", "请输入一个整数在 0 和 4294967295 之间。"},
+      {3, "2147483648", "请输入一个整数在 -5 和 5 之间。"},
+      {3, "-0.5", "请输入一个整数在 -5 和 5 之间。"},
+      {4, "1e39", "请输入一个数字在 0.001 和 90 之间。"},
+      {4, "0.0005", "请输入一个数字在 0.001 和 90 之间。"},
+      {5, "-1e39", "请输入一个数字在 -3.4e38 和 3.4e38 之间。"},
+      {5, "abc", "请输入一个数字。"},
+      {6, "1e400", "请输入一个数字在 -1.7e308 和 1.7e308 之间。"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.field) + ": " + k.typed);
+    for (const auto& [id, text] : good) c.text[id] = text;
+    c.text[k.field] = k.typed;
+    services.messages.clear();
+    EXPECT_FALSE(dlg.OnOK(c));
+    ASSERT_EQ(services.messages.size(), 1u);
+    EXPECT_EQ(services.messages[0].text, k.message);
+    EXPECT_EQ(c.focus, k.field);
+  }
+  // The bounds a message states are taken as typed; a whole number written
+  // with a point and zeros is that number; a number too small for a float
+  // is the float nearest it.
+  for (const auto& [id, text] : good) c.text[id] = text;
+  c.text[1] = " +100000.0 ";
+  c.text[2] = "4294967295";
+  c.text[3] = "-5.";
+  c.text[4] = "0.001";
+  c.text[5] = "3.4e38";
+  c.text[6] = "1.7e308";
+  services.messages.clear();
+  ASSERT_TRUE(dlg.OnOK(c)) << services.messages[0].text;
+  EXPECT_EQ(dlg.checked, 100000u);
+  EXPECT_EQ(dlg.bare, 4294967295u);
+  EXPECT_EQ(dlg.whole, -5);
+  EXPECT_EQ(dlg.width, 0.001f);
+  EXPECT_EQ(dlg.plain, 3.4e38f);
+  EXPECT_EQ(dlg.coordinate, 1.7e308);
+  c.text[5] = "1e-50";
+  ASSERT_TRUE(dlg.OnOK(c));
+  EXPECT_EQ(dlg.plain, 0.0f);
 }
 
 TEST(SmallDialogs, RotateAcceptsTheFullTurnOnly) {

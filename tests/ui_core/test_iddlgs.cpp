@@ -176,9 +176,9 @@ TEST(IDValueDialogs, DefaultsAndBothWaysOfTheExchange) {
     ASSERT_TRUE(d.OnOK(c));
     EXPECT_EQ(d.startId, -5);
     EXPECT_TRUE(d.unlabelledOnly);
-    c.text[CIDRangeDlg::kIncrement] = "1.5";
+    c.text[CIDRangeDlg::kIncrement] = "1.5";  // a fraction: the whole numbers the field holds
     EXPECT_FALSE(d.OnOK(c));
-    EXPECT_EQ(host.messages.back().text, "请输入一个整数。");
+    EXPECT_EQ(host.messages.back().text, "请输入一个整数在 -2147483648 和 2147483647 之间。");
   }
   {
     CConvertIDDlg d;

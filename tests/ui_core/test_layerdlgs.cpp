@@ -2,6 +2,8 @@
 // private copy, what they show on the drawing at once, OK and Esc; the line
 // type and fill pattern dialogs it opens; the layer operation; the rows of
 // the layer list.
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "app/qzndoc.h"
@@ -218,7 +220,73 @@ TEST_F(Layers, LineTypeInTheViewsUnit) {
       EXPECT_EQ(dlg.working.GetAt(Row(n)).m_nWidth, k.width);
     }
   }
-  EXPECT_EQ(host.messages.front().text, "请输入一个数字在 0.000000001 和 1000 之间。");
+  EXPECT_EQ(host.messages.front().text, "请输入一个整数在 1 和 1000 之间。");
+}
+
+// A layer holds its width in whole pixels, from 1 to 4095: the field takes
+// what the layer can hold, in the unit shown, and states that range as a
+// person writes it; the bounds it states are taken as typed, and so is the
+// width it showed.
+TEST_F(Layers, LineTypeTakesTheWidthsALayerHolds) {
+  struct Case {
+    const char* unit;
+    float scale;
+    const char *typed, *message;
+  } refused[] = {
+      {"像素", 1, "12.5", "请输入一个整数在 1 和 1000 之间。"},
+      {"像素", 1, "1001", "请输入一个整数在 1 和 1000 之间。"},
+      {"像素", 1, "宽", "请输入一个整数。"},
+      {"英寸", 300, "0.003", "请输入一个数字在 0.0033 和 13.65 之间。"},
+      {"英寸", 300, "14", "请输入一个数字在 0.0033 和 13.65 之间。"},
+      {"厘米", 2, "0", "请输入一个数字在 0.5 和 1000 之间。"},
+      // A pixel wider than 1000 units: from a pixel to the widest line.
+      {"厘米", 1.0f / 2048, "1500", "请输入一个数字在 2000 和 8386560 之间。"},
+  };
+  for (const Case& k : refused) {
+    SCOPED_TRACE(std::string(k.unit) + ": " + k.typed);
+    CLineTypeDlg lt;
+    lt.unit = k.unit;
+    lt.scale = k.scale;
+    lt.width = 1;
+    FakeControls lc;
+    lt.InitDialog(lc);
+    lc.text[CLineTypeDlg::kWidth] = k.typed;
+    host.messages.clear();
+    EXPECT_FALSE(lt.OnOK(lc));
+    EXPECT_EQ(Last(), k.message);
+    EXPECT_EQ(lc.focus, CLineTypeDlg::kWidth);
+  }
+  struct Taken {
+    const char* unit;
+    float scale;
+    int shownWidth;  // pixels: what the layer held, shown and taken unedited
+    const char* typed;
+    int width;
+  } taken[] = {
+      {"像素", 1, 4095, "12.0", 12}, {"英寸", 300, 1, "0.0033", 1}, {"英寸", 300, 4095, "13.65", 4095},
+      {"英寸", 300, 7, "0.0123", 4},
+  };
+  for (const Taken& k : taken) {
+    SCOPED_TRACE(std::string(k.unit) + ": " + k.typed);
+    CLayer layer;
+    layer.m_nWidth = k.shownWidth;
+    CLineTypeDlg lt;
+    lt.unit = k.unit;
+    lt.scale = k.scale;
+    lt.width = layer.GetWidth(k.scale, k.unit);
+    FakeControls lc;
+    lt.InitDialog(lc);
+    host.messages.clear();
+    if (k.shownWidth <= 1000 || std::string(k.unit) != "像素") {
+      ASSERT_TRUE(lt.OnOK(lc)) << Last();
+      layer.SetWidth(k.scale, lt.width, k.unit);
+      EXPECT_EQ(layer.m_nWidth, k.shownWidth);
+    }
+    lc.text[CLineTypeDlg::kWidth] = k.typed;
+    ASSERT_TRUE(lt.OnOK(lc)) << Last();
+    layer.SetWidth(k.scale, lt.width, k.unit);
+    EXPECT_EQ(layer.m_nWidth, k.width);
+  }
 }
 
 TEST_F(Layers, FillPatternFromTheFirstChosenLayer) {

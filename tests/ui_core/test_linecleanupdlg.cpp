@@ -1,6 +1,8 @@
 // The apply-then-decide dialogs on a workspace of generated lines: apply,
 // cancel and OK sequences, with the lines checked by value afterwards.
 #include <cstdlib>
+#include <memory>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +76,66 @@ TEST_F(CleanUp, RemoveLinesTakesAMaximumBelowTheMinimumAsTheRange) {
   EXPECT_EQ(c.text[CRemoveLinesDlg::kMinimum], "3");
   EXPECT_TRUE(apply.OnOK(c));
   EXPECT_EQ(lines().GetCount(), 4);  // applied: OK keeps the result
+}
+
+// "应用" reads every field as OK does: a word, or a number out of the
+// field's range, is told (the field focused) and nothing is done: no line
+// goes, no copy is made, no layer is added, and "应用" still works once the
+// field is put right.
+TEST_F(CleanUp, ApplyReadsTheFieldsAsOKDoes) {
+  struct Case {
+    const char* dialog;
+    int field;
+    const char *typed, *message;
+  } cases[] = {
+      {"remove", CRemoveLinesDlg::kMaximum, "十", "请输入一个整数。"},
+      {"remove", CRemoveLinesDlg::kMaximum, "-12", "请输入一个整数在 1 和 100000 之间。"},
+      {"remove", CRemoveLinesDlg::kMaximum, "0", "请输入一个整数在 1 和 100000 之间。"},
+      {"remove", CRemoveLinesDlg::kMinimum, "abc", "请输入一个整数。"},
+      {"remove", CRemoveLinesDlg::kMinimum, "-1", "请输入一个整数在 0 和 100000 之间。"},
+      {"smooth", CSmoothLinesDlg::kThreshold, "abc", "请输入一个数字。"},
+      {"smooth", CSmoothLinesDlg::kThreshold, "-0.5", "请输入一个数字在 0 和 1000 之间。"},
+      {"polygon", CClosePolygonDlg::kGap, "abc", "请输入一个整数。"},
+      {"polygon", CClosePolygonDlg::kGap, "-5", "请输入一个整数在 0 和 100000 之间。"},
+      {"polygon", CClosePolygonDlg::kGap, "2.5", "请输入一个整数在 0 和 100000 之间。"},
+  };
+  Fill();
+  const auto before = Lines(lines());
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.dialog) + ": " + k.typed);
+    std::unique_ptr<CDialogModel> dlg;
+    const std::string d = k.dialog;
+    if (d == "remove") dlg = std::make_unique<CRemoveLinesDlg>(view.get(), RECT{});
+    if (d == "smooth") dlg = std::make_unique<CSmoothLinesDlg>(view.get(), RECT{});
+    if (d == "polygon") dlg = std::make_unique<CClosePolygonDlg>(view.get());
+    const int apply = d == "remove" ? int(CRemoveLinesDlg::kApply) : d == "smooth" ? int(CSmoothLinesDlg::kApply)
+                                                                                  : int(CClosePolygonDlg::kApply);
+    dlg->InitDialog(c);
+    const std::string good = c.text[k.field];
+    qzntest::Type(*dlg, c, k.field, k.typed);
+    host.messages.clear();
+    c.focus = 0;
+    dlg->OnClicked(apply, c);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, k.message);
+    EXPECT_EQ(c.focus, k.field);
+    EXPECT_EQ(Lines(lines()), before);
+    EXPECT_EQ(lines().m_nModified, 0);
+    EXPECT_EQ(doc->m_layers.GetCount(), 1);
+    EXPECT_TRUE(c.IsEnabled(apply));
+    // OK says the same and stays.
+    EXPECT_FALSE(dlg->OnOK(c));
+    EXPECT_EQ(host.messages.back().text, k.message);
+    EXPECT_EQ(doc->m_layers.GetCount(), 1);
+    // Put right, the field is taken.
+    qzntest::Type(*dlg, c, k.field, good);
+    host.messages.clear();
+    dlg->OnClicked(apply, c);
+    EXPECT_TRUE(host.messages.empty()) << host.messages[0].text;
+    dlg->OnCancel(c);
+    EXPECT_EQ(Lines(lines()), before);
+    EXPECT_EQ(doc->m_layers.GetCount(), 1);
+  }
 }
 
 TEST_F(CleanUp, RemoveLinesByNodeCountInTheAreaOnOK) {

@@ -166,7 +166,8 @@ TEST(ThresholdDialog, TypedValuesAreValidatedOnOK) {
       {"256", "0", "请输入一个整数在 0 和 255 之间。", CThresholdDlg::kHighEdit},
       {"120", "121", "请输入一个整数在 0 和 120 之间。", CThresholdDlg::kLowEdit},  // low above high
       {"255", "256", "请输入一个整数在 0 和 255 之间。", CThresholdDlg::kLowEdit},
-      {"120", "-1", "请输入一个整数。", CThresholdDlg::kLowEdit},
+      {"120", "-1", "请输入一个整数在 0 和 120 之间。", CThresholdDlg::kLowEdit},
+      {"120", "x", "请输入一个整数。", CThresholdDlg::kLowEdit},
   };
   for (const Case& k : refused) {
     c.text[CThresholdDlg::kHighEdit] = k.high;

@@ -78,10 +78,19 @@ class CDataExchange {
 
   // Records the first failure (later ones are ignored).
   void Fail(const std::string& text);
+  // A number the field cannot hold (a fraction or a negative number in a
+  // whole-number field, a number beyond the field's type): the message
+  // states the type's range, and a range check of the same field that
+  // follows states its own range instead.
+  void FailOutOfField(const std::string& text);
+  bool outOfField = false;
 };
 
-// Text fields. Reading fails with kDxNotInt / kDxNotNumber for
-// a text that is not a whole number or a finite number.
+// Text fields. A text that is no number fails with kDxNotInt / kDxNotNumber;
+// a number the field cannot hold fails with the range message of the
+// field's type ("请输入一个整数在 0 和 4294967295 之间。"), or of the range check
+// that follows the exchange. A whole-number field takes a number written
+// with a point and zeros ("12.0") as the whole number it is.
 void DDX_Text(CDataExchange& dx, int id, int& value);
 void DDX_Text(CDataExchange& dx, int id, unsigned& value);
 void DDX_Text(CDataExchange& dx, int id, std::int64_t& value);

@@ -1,6 +1,7 @@
 #include "ui/core/layerdlgs.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "app/qzndoc.h"
@@ -15,10 +16,31 @@ namespace qzn {
 
 // ---- line type and fill pattern ---------------------------------------------------
 
+std::pair<float, float> CLineTypeDlg::UnitWidthRange() const {
+  // One pixel, rounded down to two digits so that the bound typed is taken
+  // (it still comes to a pixel); the widest line as GetWidth shows it, so
+  // that the width of such a layer is taken unedited.
+  const float pixel = CLayer::WidthInUnit(1.0f, scale, unit);
+  const double step = std::pow(10.0, std::floor(std::log10(pixel)) - 1.0);
+  const float low = static_cast<float>(std::floor(pixel / step) * step);
+  const float widest = CLayer::WidthInUnit(static_cast<float>(CLayer::kMaxWidth), scale, unit);
+  float high = std::min(static_cast<float>(kMaxTyped), widest);
+  if (high < low) high = widest;
+  return {low, high};
+}
+
 void CLineTypeDlg::DoDataExchange(CDataExchange& dx) {
   DDX_Radio(dx, {kSolid, kDash, kDot, kDashDot, kDashDotDot}, penStyle);
-  DDX_Text(dx, kWidth, width);
-  DDV_MinMaxFloat(dx, width, 1e-9f, 1000.0f);
+  if (CLayer::WidthInPixels(unit)) {
+    int pixels = static_cast<int>(std::lround(width));
+    DDX_Text(dx, kWidth, pixels);
+    DDV_MinMaxInt(dx, pixels, 1, kMaxTyped);
+    if (dx.save && !dx.failed) width = static_cast<float>(pixels);
+  } else {
+    DDX_Text(dx, kWidth, width);
+    const auto [low, high] = UnitWidthRange();
+    DDV_MinMaxFloat(dx, width, low, high);
+  }
   DDX_Text(dx, kUnit, unit);
 }
 
@@ -159,6 +181,7 @@ void CLayerManageDlg::SetLineType(const std::vector<int>& rows) {
   dlg.penStyle = first.m_nPenStyle;
   dlg.width = first.GetWidth(scale, unit);
   dlg.unit = unit;
+  dlg.scale = scale;
   if (DoModal(dlg) != IDOK) return;
   for (int i : rows) {
     CLayer& l = working.GetAt(i);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/layer.h"
@@ -18,7 +19,11 @@ namespace qzn {
 class CQznDoc;
 class CQznView;
 
-// Dialog 179 kLineTypeTitle.
+// Dialog 179 kLineTypeTitle. The width is shown and typed in the unit the
+// view shows coordinates in. A layer holds whole pixels: in pixels the
+// field takes the whole numbers 1 to 1000; in inch or centimetre the
+// numbers from one pixel (written in two digits, rounded down) up to the
+// widest line a layer holds, at most 1000 units.
 class CLineTypeDlg : public CDialogModel {
  public:
   enum : int {
@@ -34,9 +39,13 @@ class CLineTypeDlg : public CDialogModel {
   int penStyle = 0;  // 0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot
   float width = 0.0f;
   std::string unit;
+  float scale = 1.0f;  // pixels per unit
   int DialogId() const override { return kId; }
   void DoDataExchange(CDataExchange& dx) override;
   bool PlaceAtCorner() const override { return false; }
+  // The widths the field takes in a unit other than pixels.
+  std::pair<float, float> UnitWidthRange() const;
+  static constexpr int kMaxTyped = 1000;
 };
 
 // Dialog 180 kHatchFillTitle: 0 to 5 the hatch styles, 6 solid, -1 none chosen.

@@ -1,7 +1,6 @@
 #include "ui/core/linecleanupdlg.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <utility>
 
@@ -13,15 +12,6 @@
 #include "ui/core/rectops.h"
 
 namespace qzn {
-
-namespace {
-int ClampInt(long long v) { return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX)); }
-}  // namespace
-
-long long ReadSignedInt(const IDialogControls& c, int id) {
-  long long v = 0;
-  return ParseInteger(c.GetText(id), v) ? v : 0;
-}
 
 // ---- the saved copy -----------------------------------------------------------------
 
@@ -95,6 +85,9 @@ void CRemoveLinesDlg::DoDataExchange(CDataExchange& dx) {
   DDX_Text(dx, kMaximum, maximum);
   DDV_Range(dx, maximum, kLineLengthRange);
   DDX_Text(dx, kMinimum, minimum);
+  // No longer than the longest the maximum may be: swapped in, it would
+  // pass that limit.
+  DDV_Range(dx, minimum, kShortestLengthRange);
   DDX_Radio(dx, {kByLength, kByNodes}, measure);
   if (IsRectEmpty(area)) inArea = false;
   DDX_Check(dx, kInArea, inArea);
@@ -103,20 +96,17 @@ void CRemoveLinesDlg::DoDataExchange(CDataExchange& dx) {
 }
 
 void CRemoveLinesDlg::OnApply(IDialogControls& c) {
-  if (applied || !m_view) return;
+  if (!m_view) return;
+  // The fields are read as OK reads them: a word or a number out of range is
+  // told, and nothing is deleted.
+  if (!UpdateData(c, true) || applied) return;
   if (!SaveOnce(res::text::kNotEnoughMemory)) return;
   applied = true;
-  long long high = ReadSignedInt(c, kMaximum), low = ReadSignedInt(c, kMinimum);
-  if (high == 0) high = 1;
-  // A maximum below the minimum means the range between them, as on OK.
-  if (high < low) {
-    std::swap(high, low);
-    c.SetText(kMaximum, std::to_string(high));
-    c.SetText(kMinimum, std::to_string(low));
-  }
-  measure = c.GetCheck(kByLength) ? 0 : 1;
-  inArea = c.GetCheck(kInArea) && !IsRectEmpty(area);
-  m_view->ApplyDeleteShortLines(ClampInt(low), ClampInt(high), ChosenArea(), measure);
+  // A maximum below the minimum means the range between them, as on OK:
+  // the fields show the two swapped.
+  c.SetText(kMaximum, std::to_string(maximum));
+  c.SetText(kMinimum, std::to_string(minimum));
+  m_view->ApplyDeleteShortLines(static_cast<int>(minimum), static_cast<int>(maximum), ChosenArea(), measure);
 }
 
 void CRemoveLinesDlg::OnClicked(int id, IDialogControls& c) {
@@ -129,7 +119,8 @@ void CRemoveLinesDlg::OnChange(int id, IDialogControls&) {
 
 bool CRemoveLinesDlg::OnOK(IDialogControls& c) {
   if (!UpdateData(c, true)) return false;
-  if (!applied && m_view) m_view->ApplyDeleteShortLines(ClampInt(minimum), ClampInt(maximum), ChosenArea(), measure);
+  if (!applied && m_view)
+    m_view->ApplyDeleteShortLines(static_cast<int>(minimum), static_cast<int>(maximum), ChosenArea(), measure);
   m_saved.Drop();
   return true;
 }
@@ -228,12 +219,10 @@ void CSmoothLinesDlg::DoDataExchange(CDataExchange& dx) {
 }
 
 void CSmoothLinesDlg::OnApply(IDialogControls& c) {
-  if (applied || !m_view) return;
+  if (!m_view) return;
+  if (!UpdateData(c, true) || applied) return;
   if (!SaveOnce(res::text::kNotEnoughMemory)) return;
   applied = true;
-  float v = 0.0f;
-  threshold = ParseNumber(c.GetText(kThreshold), v) ? ClampThreshold(v) : 0.0f;
-  inArea = c.GetCheck(kInArea) && !IsRectEmpty(area);
   m_view->ApplySmoothLines(threshold, ChosenArea());
 }
 

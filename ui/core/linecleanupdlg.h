@@ -167,8 +167,4 @@ class CBSplineDlg : public CApplyLinesDlg {
   bool OnApply(IDialogControls& c);
 };
 
-// An integer as the dialog's edit field holds it, read as a signed number;
-// 0 for a text that is not one (as the original controls read them).
-long long ReadSignedInt(const IDialogControls& c, int id);
-
 }  // namespace qzn

@@ -1,6 +1,5 @@
 #include "ui/core/polygondlg.h"
 
-#include <algorithm>
 #include <new>
 
 #include "app/qzndoc.h"
@@ -9,7 +8,6 @@
 #include "platform/host.h"
 #include "resources/messages_linedialogs.h"
 #include "resources/messages_model.h"
-#include "ui/core/linecleanupdlg.h"
 #include "ui/core/qznview.h"
 
 namespace qzn {
@@ -22,6 +20,7 @@ CQznDoc* CClosePolygonDlg::Document() const { return m_view ? m_view->Document()
 
 void CClosePolygonDlg::DoDataExchange(CDataExchange& dx) {
   DDX_Text(dx, kGap, gap);
+  DDV_Range(dx, gap, kPolygonGapRange);
   DDX_Check(dx, kSplit, split);
   DDX_Check(dx, kNoOverlap, noOverlap);
   dx.controls.Enable(kApply, !applied);  // one apply per dialog
@@ -35,7 +34,7 @@ void CClosePolygonDlg::DropPolygonLayer(CQznDoc& doc) {
   UpdateLayerBar(&doc);
 }
 
-bool CClosePolygonDlg::Run(IDialogControls& c) {
+bool CClosePolygonDlg::Run() {
   CQznDoc* doc = Document();
   if (!doc) return false;
   CChainList& lines = doc->m_lines;
@@ -50,11 +49,6 @@ bool CClosePolygonDlg::Run(IDialogControls& c) {
     doc->m_layers.m_nModified = 1;
     UpdateLayerBar(doc);
   }
-  const long long typed = ReadSignedInt(c, kGap);
-  gap = static_cast<unsigned>(
-      std::clamp(typed, static_cast<long long>(kPolygonGapRange.low), static_cast<long long>(kPolygonGapRange.high)));
-  split = c.GetCheck(kSplit);
-  noOverlap = c.GetCheck(kNoOverlap);
   s_lastGap = gap;
 
   const int current = doc->m_layers.GetCurrentLayerID();
@@ -101,8 +95,10 @@ bool CClosePolygonDlg::Run(IDialogControls& c) {
 }
 
 void CClosePolygonDlg::OnApply(IDialogControls& c) {
-  if (applied) return;
-  if (!Run(c)) return;
+  // The fields are read as OK reads them: a word or a gap out of range is
+  // told, and nothing is built.
+  if (applied || !UpdateData(c, true)) return;
+  if (!Run()) return;
   applied = true;
   c.Enable(kApply, false);
   if (m_view) m_view->Refresh();
@@ -114,8 +110,9 @@ void CClosePolygonDlg::OnClicked(int id, IDialogControls& c) {
 }
 
 bool CClosePolygonDlg::OnOK(IDialogControls& c) {
+  if (!UpdateData(c, true)) return false;
   if (!applied) {
-    applied = Run(c);
+    applied = Run();
     if (m_view) m_view->Refresh();
   }
   if (applied)

@@ -36,10 +36,10 @@ class CClosePolygonDlg : public CDialogModel {
 
  private:
   CQznDoc* Document() const;
-  // Builds the polygons and adds them to the workspace's lines; false when
-  // nothing was added (the workspace as it was, a message where memory ran
-  // out).
-  bool Run(IDialogControls& c);
+  // Builds the polygons with the values read and adds them to the
+  // workspace's lines; false when nothing was added (the workspace as it
+  // was, a message where memory ran out).
+  bool Run();
   void DropPolygonLayer(CQznDoc& doc);
 
   CQznView* m_view;
