@@ -500,10 +500,11 @@ TEST_F(CommandRun, PrintedLinesLieWhereTheViewShowsThem) {
   EXPECT_EQ(placed.right, margin + client.cx * 2);
   EXPECT_EQ(placed.bottom, top + client.cy * 2);
   // Black at the line's middle, twice the view's coordinates from the
-  // picture's corner; white beside its start.
-  EXPECT_EQ(page.canvas.GetPixel(margin + x0 + x1, top + 2 * y), RGB(0, 0, 0));
+  // picture's corner (the page pixel under the view's pixel's centre, as the
+  // picture is stretched); white beside its start.
+  EXPECT_EQ(page.canvas.GetPixel(margin + x0 + x1 + 1, top + 2 * y + 1), RGB(0, 0, 0));
   ASSERT_GT(2 * x0 - 6, 0);
-  EXPECT_EQ(page.canvas.GetPixel(margin + 2 * x0 - 6, top + 2 * y), RGB(255, 255, 255));
+  EXPECT_EQ(page.canvas.GetPixel(margin + 2 * x0 - 6, top + 2 * y + 1), RGB(255, 255, 255));
   // The frame's corner; nothing in the margin.
   EXPECT_EQ(page.canvas.GetPixel(margin, top), RGB(0, 0, 0));
   EXPECT_EQ(page.canvas.GetPixel(margin - 1, top), RGB(255, 255, 255));
