@@ -9,6 +9,7 @@
 #include "platform/profile.h"
 #include "resources/messages_common.h"
 #include "resources/messages_exportdialogs.h"
+#include "ui/core/imagedlgs.h"
 #include "ui/core/viewcommands.h"
 
 namespace qzn {
@@ -79,6 +80,7 @@ void CImageResDlg::DoDataExchange(CDataExchange& dx) {
   DDX_Text(dx, kResolution, values.resolution);
   DDV_MinMaxFloat(dx, values.resolution, 0.0f, 1.0e6f);
   DDX_Text(dx, kUnit, values.unit);
+  DDV_ResolutionUnit(dx, values.unit);
 }
 
 void CImageResDlg::OnInitDialog(IDialogControls& c) {
