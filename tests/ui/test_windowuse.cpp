@@ -67,7 +67,9 @@ class ColourAnswered : public IViewServices {
   bool CopyToClipboard(const RgbBitmap& p) override { return m_next->CopyToClipboard(p); }
   bool ChooseFont(LOGFONT& f, COLORREF& c, bool has) override { return m_next->ChooseFont(f, c, has); }
   LOGFONT WindowFont() override { return m_next->WindowFont(); }
-  bool OpenInEditor(const std::string& path) override { return m_next->OpenInEditor(path); }
+  void OpenInEditor(const std::string& path, std::function<void()> failed) override {
+    m_next->OpenInEditor(path, std::move(failed));
+  }
   void Print(CQznView& v) override { m_next->Print(v); }
   void PrintPreview(CQznView& v) override { m_next->PrintPreview(v); }
   void PrintSetup() override { m_next->PrintSetup(); }

@@ -294,7 +294,7 @@ TEST(ExportDialogs, ShowListOpensTheProjectionListAndARecordCopiedFromItMakesThe
     EXPECT_EQ(c.GetText(CMifParamDlg::kUnitName), "英寸");
     EXPECT_EQ(c.GetCount(CMifParamDlg::kUnitName), 8);
     mif.programDir = dir.file("bin");
-    mif.fallbackDir = dir.file("settings");
+    mif.userDir = dir.file("settings");
     m.OnClicked(CMifParamDlg::kShowList, c);
     // The user copies the record of UTM zone 33 north from the list.
     const std::string list = qzntest::ReadFileText(dir.file("settings") + "/" + kProjectionListFile);

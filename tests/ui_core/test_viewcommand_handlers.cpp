@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "app/vectorimports.h"
+#include "formats/projectionlist.h"
 #include "formats/vectorimport.h"
 #include "raster/jpegpng.h"
 #include "raster/tiffio.h"
@@ -67,14 +68,15 @@ struct CommandRun : ::testing::Test {
 TEST_F(CommandRun, TextFilesOpenInTheDesktopsEditorOrTheUserIsToldWhyNot) {
   // The attribute file (编辑 > 文件属性(SDL)...) and the MIF export's
   // projection list: opened, or a message when the desktop has no opener or
-  // it does not start, and likewise in a run without a window.
+  // it opens nothing, and likewise in a run without a window. The message
+  // for the list says where it lies.
   const std::string attributes = "/maps/roads.sda";
   doc->m_paths[CQznDoc::kPathAttributes] = attributes;
   qzntest::TempDir dir;
   struct Case {
     const char* what;
     std::function<void()> open;
-    const char* failure;
+    std::string failure;
   };
   const std::vector<Case> cases = {
       {"the attribute file", [&] { ASSERT_TRUE(RunViewCommand(*view, cmd::kEditAttributeFile)); },
@@ -83,11 +85,11 @@ TEST_F(CommandRun, TextFilesOpenInTheDesktopsEditorOrTheUserIsToldWhyNot) {
        [&] {
          CMifParamDlg mif(MifParamOptions::Defaults(*doc));
          mif.programDir = dir.file("bin");
-         mif.fallbackDir = dir.file("settings");
+         mif.userDir = dir.file("settings");
          FakeControls c;
          mif.OnClicked(CMifParamDlg::kShowList, c);
        },
-       text::kMifListNotOpened},
+       std::string(text::kMifListNotOpened) + "\n" + text::kMifListPath + dir.file("settings") + "/" + kProjectionListFile},
   };
   for (const Case& k : cases) {
     for (int services : {0, 1, 2}) {  // none, an editor that opens, one that does not

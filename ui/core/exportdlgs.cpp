@@ -94,7 +94,7 @@ void CImageResDlg::OnInitDialog(IDialogControls& c) {
 // ---- MIF ---------------------------------------------------------------------------
 
 CMifParamDlg::CMifParamDlg(const MifParamOptions& options)
-    : COptionsDlg(options), programDir(ProgramDirectory()), fallbackDir(SettingsDirectory()) {}
+    : COptionsDlg(options), programDir(ProgramDirectory()), userDir(SettingsDirectory()) {}
 
 void CMifParamDlg::DoDataExchange(CDataExchange& dx) {
   DDX_Text(dx, kProjection, values.projection);
@@ -118,12 +118,14 @@ void CMifParamDlg::OnInitDialog(IDialogControls& c) {
 
 void CMifParamDlg::OnClicked(int id, IDialogControls& c) {
   if (id != kShowList) return;
-  const std::string list = FindOrWriteProjectionList(programDir, fallbackDir);
+  const std::string list = FindOrWriteProjectionList(programDir, userDir);
   if (list.empty()) {
     AfxMessageBox(text::kMifListMissing, MB_OK | MB_ICONEXCLAMATION);
     return;
   }
-  OpenInEditorOrSay(list, text::kMifListNotOpened);
+  // Where nothing opens it, the user is told where the list lies, to open
+  // it some other way.
+  OpenInEditorOrSay(list, std::string(text::kMifListNotOpened) + "\n" + text::kMifListPath + list);
 }
 
 // ---- shapefile --------------------------------------------------------------------
