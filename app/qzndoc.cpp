@@ -151,13 +151,44 @@ std::string CQznDoc::GetUnitName() const {
   return res::text::kUnitPixel;
 }
 
-void CQznDoc::SetUnitName(const std::string& name) {
-  if (name.find(res::text::kUnitInch) != std::string::npos)
-    m_image.resolutionUnit = 2;
-  else if (name.find("米") != std::string::npos)  // centimetres, or any metric name
-    m_image.resolutionUnit = 3;
-  else
-    m_image.resolutionUnit = 1;
+namespace {
+
+// The resolution units a user may type: the TIFF unit each is kept in (1
+// none, 2 inch, 3 centimetre) and how many of it make one of that unit.
+struct ResolutionUnit {
+  const char* names[3];
+  int code;
+  float perStored;
+};
+constexpr ResolutionUnit kResolutionUnits[] = {
+    {{res::text::kUnitPixel, "px", "pixel"}, 1, 1.0f},
+    {{res::text::kUnitInch, "in", "inch"}, 2, 1.0f},
+    {{res::text::kUnitCentimetre, "cm", nullptr}, 3, 1.0f},
+    {{res::text::kUnitMillimetre, "mm", nullptr}, 3, 10.0f},
+};
+
+const ResolutionUnit* FindResolutionUnit(const std::string& typed) {
+  const std::size_t first = typed.find_first_not_of(" \t");
+  if (first == std::string::npos) return &kResolutionUnits[0];
+  std::string name = typed.substr(first, typed.find_last_not_of(" \t") - first + 1);
+  for (char& c : name)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (const ResolutionUnit& u : kResolutionUnits)
+    for (const char* n : u.names)
+      if (n && name == n) return &u;
+  return nullptr;
+}
+
+}  // namespace
+
+bool CQznDoc::IsResolutionUnit(const std::string& unitName) { return FindResolutionUnit(unitName) != nullptr; }
+
+bool CQznDoc::SetResolution(float perUnit, const std::string& unitName) {
+  const ResolutionUnit* unit = FindResolutionUnit(unitName);
+  if (!unit) return false;
+  m_image.xResolution = m_image.yResolution = perUnit * unit->perStored;
+  m_image.resolutionUnit = unit->code;
+  return true;
 }
 
 void CQznDoc::SetLinesModified(int flag) {

@@ -265,7 +265,13 @@ class CQznDoc {
   int GetTraceKey(int x, int y);
   int GetPixelValue(int x, int y, int& value) const;
   std::string GetUnitName() const;
-  void SetUnitName(const std::string& name);
+  // Sets the scan resolution (both ways) and its unit as a user types them:
+  // 像素, 英寸, 厘米 or 毫米 (px, in, cm, mm), blanks around the name
+  // ignored, none meaning 像素. The image keeps millimetres as centimetres,
+  // the resolution ten times over. False, with nothing changed, for a unit
+  // the program does not know (IsResolutionUnit).
+  bool SetResolution(float perUnit, const std::string& unitName);
+  static bool IsResolutionUnit(const std::string& unitName);
 
   void SetLinesModified(int flag);
   void SetImageModified(int flag);

@@ -61,11 +61,7 @@ ImageResolutionOptions ImageResolutionOptions::Defaults(const CQznDoc& doc) {
   return o;
 }
 
-void ImageResolutionOptions::Apply(CQznDoc& doc) const {
-  doc.SetUnitName(unit);
-  doc.m_image.xResolution = resolution;
-  doc.m_image.yResolution = resolution;
-}
+void ImageResolutionOptions::Apply(CQznDoc& doc) const { doc.SetResolution(resolution, unit); }
 
 MifParamOptions MifParamOptions::Defaults(const CQznDoc& doc) {
   MifParamOptions o;

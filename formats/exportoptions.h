@@ -46,8 +46,9 @@ struct ImageResolutionOptions {
   float resolution = 0.0f;  // kImageResPixelsPerUnit
   std::string unit;         // kImageResUnit (kUnitInch, kUnitCentimetre, kUnitPixel, or typed)
   static ImageResolutionOptions Defaults(const CQznDoc& doc);
-  // Both resolutions take the number, the unit follows the name (kUnitInch
-  // inch, anything with the character 米 centimetre, else none).
+  // Both resolutions take the number in the unit named
+  // (CQznDoc::SetResolution: millimetres become centimetres); a name the
+  // program does not know changes nothing (the dialog refuses it).
   void Apply(CQznDoc& doc) const;
 };
 

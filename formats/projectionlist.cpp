@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "georef/projection.h"
@@ -79,6 +81,14 @@ bool ZoneParameters(const StatePlaneZone& z, std::string& out) {
   return false;
 }
 
+// The bytes of a file; false when it cannot be read.
+bool ReadBytes(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
 void Record(std::string& list, const std::string& name, const std::string& parameters) {
   list += "\"" + name + "\", " + parameters + "\n";
 }
@@ -113,18 +123,30 @@ bool WriteProjectionList(const std::string& path) {
   return file.Open(path) && file.Write(text.data(), text.size()) && file.Commit();
 }
 
-std::string FindOrWriteProjectionList(const std::string& programDir, const std::string& fallbackDir) {
+std::string FindOrWriteProjectionList(const std::string& programDir, const std::string& userDir) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  if (!programDir.empty()) {
-    const fs::path beside = fs::path(programDir) / kProjectionListFile;
-    if (fs::is_regular_file(beside, ec)) return beside.string();
+  const fs::path installed = programDir.empty() ? fs::path() : fs::path(programDir) / kProjectionListFile;
+  const bool hasInstalled = !installed.empty() && fs::is_regular_file(installed, ec);
+  if (!userDir.empty()) {
+    const fs::path own = fs::path(userDir) / kProjectionListFile;
+    // The user's copy, edited or not, is the one shown.
+    if (fs::is_regular_file(own, ec)) return own.string();
+    fs::create_directories(userDir, ec);
+    if (hasInstalled) {
+      // Made from the installed list, which may hold records added there.
+      std::string text;
+      CAtomicFile file;
+      if (ReadBytes(installed.string(), text) && file.Open(own.string()) && file.Write(text.data(), text.size()) &&
+          file.Commit())
+        return own.string();
+    } else if (WriteProjectionList(own.string())) {
+      return own.string();
+    }
   }
-  if (fallbackDir.empty()) return std::string();
-  const fs::path own = fs::path(fallbackDir) / kProjectionListFile;
-  // Written again each time: the list follows the program's tables.
-  fs::create_directories(fallbackDir, ec);
-  return WriteProjectionList(own.string()) ? own.string() : std::string();
+  // No copy of the user's own can be made: the installed list is still
+  // there to read.
+  return hasInstalled ? installed.string() : std::string();
 }
 
 }  // namespace qzn

@@ -11,7 +11,8 @@
 
 namespace qzn {
 
-// The list's file name, kept beside the program.
+// The list's file name, beside the program and in the user's settings
+// folder.
 inline constexpr const char kProjectionListFile[] = "mapinfo.txt";
 
 // The whole list, lines ended by a line feed.
@@ -20,9 +21,12 @@ std::string ProjectionListText();
 // Writes the list to the path in full or not at all; false on failure.
 bool WriteProjectionList(const std::string& path);
 
-// The list beside the program when it is there; else one written into the
-// folder given (the user's own), which is made when missing. Empty when
-// neither can be had.
-std::string FindOrWriteProjectionList(const std::string& programDir, const std::string& fallbackDir);
+// The list the user opens: their own copy in the folder given (their
+// settings folder, made when missing), which they can edit and the program
+// can write wherever it is installed. A missing copy is made from the list
+// beside the program, or from ProjectionListText where there is none; a
+// copy the user has is taken as it is. Where no copy can be made, the list
+// beside the program to read; empty when there is none either.
+std::string FindOrWriteProjectionList(const std::string& programDir, const std::string& userDir);
 
 }  // namespace qzn

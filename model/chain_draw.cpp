@@ -17,15 +17,10 @@ namespace qzn {
 
 namespace {
 
-// Canvas positions are held far off the canvas and pens below 2^28 pixels,
-// so the node crosses and end circles drawn around them stay inside the int
-// range.
-int CanvasCoord(double v) { return CViewTransform::HeldPixel(v); }
-
-POINT ClientPixel(const CViewTransform& view, const CFPoint& p) {
-  return POINT{CanvasCoord(static_cast<double>(view.ImageToClientXF(p.x)) + 0.5),
-               CanvasCoord(static_cast<double>(view.ImageToClientYF(p.y)) + 0.5)};
-}
+// The client pixel a vertex lies in. Canvas positions are held far off the
+// canvas and pens below 2^28 pixels, so the node crosses and end circles
+// drawn around them stay inside the int range.
+POINT ClientPixel(const CViewTransform& view, const CFPoint& p) { return view.ImageToClientPixel(p); }
 
 // The pen width on screen: with coordinate mode 2 it follows the zoom; never
 // below one pixel.
@@ -135,8 +130,8 @@ int CChain::DrawForPrint(CCanvas& dc, const CViewTransform& view, float factorX,
   const std::size_t n = m_points.size();
   for (std::size_t i = 0; i < n; ++i) {
     const POINT c = ClientPixel(view, m_points[i]);
-    const int x = CViewTransform::OffsetScaledPixel(c.x, offsetX, factorX);
-    const int y = CViewTransform::OffsetScaledPixel(c.y, offsetY, factorY);
+    const int x = CViewTransform::ClientToPagePixel(c.x, offsetX, factorX);
+    const int y = CViewTransform::ClientToPagePixel(c.y, offsetY, factorY);
     if (i == 0) {
       dc.MoveTo(x, y);
       dc.Ellipse(x - 2, y - 2, x + 3, y + 3);

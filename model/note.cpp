@@ -393,14 +393,14 @@ int DrawNotes(const CNoteList& list, CCanvas& dc, double fontScale, int frames, 
   return 1;
 }
 
-// A note's rectangle on a printed page or a picture, placed as the lines
-// are. False for a scale that is not a finite number: no place to draw it.
-bool ScaleRect(const RECT& r, float scaleX, float scaleY, int offsetX, int offsetY, RECT& out) {
+// A note's rectangle on a printed page or a picture, each corner placed by
+// `place` as the lines are. False for a scale that is not a finite number:
+// no place to draw it.
+bool ScaleRect(const RECT& r, float scaleX, float scaleY, int offsetX, int offsetY, RECT& out,
+               int (*place)(int, int, float)) {
   if (!std::isfinite(scaleX) || !std::isfinite(scaleY)) return false;
-  out = RECT{CViewTransform::OffsetScaledPixel(r.left, offsetX, scaleX),
-             CViewTransform::OffsetScaledPixel(r.top, offsetY, scaleY),
-             CViewTransform::OffsetScaledPixel(r.right, offsetX, scaleX),
-             CViewTransform::OffsetScaledPixel(r.bottom, offsetY, scaleY)};
+  out = RECT{place(r.left, offsetX, scaleX), place(r.top, offsetY, scaleY), place(r.right, offsetX, scaleX),
+             place(r.bottom, offsetY, scaleY)};
   return true;
 }
 }  // namespace
@@ -427,13 +427,14 @@ int CNoteList::Draw(CCanvas& dc, const CViewTransform& view, const RECT& clip, i
 int CNoteList::DrawPrint(CCanvas& dc, const CViewTransform& view, float scaleX, float scaleY, int offsetX,
                          int offsetY) const {
   return DrawNotes(*this, dc, scaleY, 0, [&](const CNote& n, RECT& out) {
-    return ScaleRect(view.ImageToClient(n.m_rect), scaleX, scaleY, offsetX, offsetY, out);
+    return ScaleRect(view.ImageToClient(n.m_rect), scaleX, scaleY, offsetX, offsetY, out,
+                     CViewTransform::ClientToPagePixel);
   });
 }
 
 int CNoteList::DrawToBitmap(CCanvas& dc, float scaleX, float scaleY, int offsetX, int offsetY) const {
   return DrawNotes(*this, dc, scaleY, 0, [&](const CNote& n, RECT& out) {
-    return ScaleRect(n.m_rect, scaleX, scaleY, offsetX, offsetY, out);
+    return ScaleRect(n.m_rect, scaleX, scaleY, offsetX, offsetY, out, CViewTransform::OffsetScaledPixel);
   });
 }
 

@@ -65,8 +65,8 @@ int CPointRec::Draw(CCanvas& dc, const CViewTransform& view, int showLabel, int 
 int CPointRec::DrawPrint(CCanvas& dc, const CViewTransform& view, float scaleX, float scaleY, int offsetX, int offsetY,
                          int showLabel, int labelAsFloat) const {
   const POINT c = view.ImageToClientPixel(CFPoint(x, y));
-  const int px = CViewTransform::HeldPixel(static_cast<float>(static_cast<double>(c.x) - offsetX) * scaleX);
-  const int py = CViewTransform::HeldPixel(static_cast<float>(static_cast<double>(c.y) - offsetY) * scaleY);
+  const int px = CViewTransform::ClientToPagePixel(c.x, offsetX, scaleX);
+  const int py = CViewTransform::ClientToPagePixel(c.y, offsetY, scaleY);
   const CPen old = dc.SelectPen(CPen{PS_SOLID, 1, color});
   DrawCross(dc, px, py, (std::int64_t{size} * 10 + 10) / 2);
   if (showLabel) DrawLabel(dc, px, py, value, labelAsFloat);

@@ -1,14 +1,15 @@
 // Imaging library: the display bitmap of an image area at any zoom.
 //
-// Enlarging or showing at full size takes the nearest source pixel of each
-// display pixel. Reducing must not lose the one-pixel dark lines of a scanned
-// drawing, so each display pixel shows the darkest pixel found on a cross
-// through its block of source pixels: the block's middle row and middle
-// column. A line crossing the block from side to side, or from top to
-// bottom, must cross that cross, so every line longer than two blocks stays
-// visible along its length. The cost is (block width + block height) per
-// display pixel rather than the block's area: for a 20000 x 15000 scan shown
-// 1000 x 750 it reads 30 million samples instead of 300 million.
+// Enlarging or showing at full size takes the source pixel under each
+// display pixel's centre (the one a click there reads). Reducing must not
+// lose the one-pixel dark lines of a scanned drawing, so each display pixel
+// shows the darkest pixel found on a cross through its block of source
+// pixels: the block's middle row and middle column. A line crossing the
+// block from side to side, or from top to bottom, must cross that cross, so
+// every line longer than two blocks stays visible along its length. The
+// cost is (block width + block height) per display pixel rather than the
+// block's area: for a 20000 x 15000 scan shown 1000 x 750 it reads 30
+// million samples instead of 300 million.
 //
 // 16-bit grey samples are shown as grey levels stretched over the image's
 // own sample range (Grey16Level); from there on they go the 8-bit way.
@@ -46,6 +47,25 @@ BYTE Grey16Level(unsigned sample, unsigned low, unsigned high) {
   const std::uint64_t span = high - low;
   return static_cast<BYTE>((std::uint64_t{sample - low} * 255 + span / 2) / span);
 }
+
+namespace {
+
+// The source pixels display pixel `out` of `outCount` stands for, along one
+// axis of an area of `count` pixels from `start`: its block when it covers
+// two or more; else (showing a pixel at full size or enlarged) the one pixel
+// under its centre, the pixel a click on it reads.
+struct Block {
+  int first, end;
+};
+Block SourceBlock(int start, int count, int outCount, int out) {
+  const std::int64_t n = count, m = outCount;
+  const int a = start + static_cast<int>(out * n / m), b = start + static_cast<int>((out + 1) * n / m);
+  if (b - a >= 2) return Block{a, b};
+  const int centre = start + static_cast<int>((2 * std::int64_t{out} + 1) * n / (2 * m));
+  return Block{centre, centre + 1};
+}
+
+}  // namespace
 
 std::vector<BYTE> Grey16LevelTable(const CRasterImage& image) {
   std::uint16_t low = 0, high = 0;
@@ -135,11 +155,10 @@ std::int64_t GetDisplayBuffer(const CRasterImage* image, const CImageArea* area,
   std::vector<int> cx0(static_cast<std::size_t>(outW)), cx1(static_cast<std::size_t>(outW)),
       cmid(static_cast<std::size_t>(outW));
   for (int ox = 0; ox < outW; ++ox) {
-    const int a = s.x0 + static_cast<int>(static_cast<std::int64_t>(ox) * aw / outW);
-    const int b = std::max(a + 1, s.x0 + static_cast<int>(static_cast<std::int64_t>(ox + 1) * aw / outW));
-    cx0[static_cast<std::size_t>(ox)] = a;
-    cx1[static_cast<std::size_t>(ox)] = b;
-    cmid[static_cast<std::size_t>(ox)] = (a + b - 1) / 2;
+    const Block b = SourceBlock(s.x0, aw, outW, ox);
+    cx0[static_cast<std::size_t>(ox)] = b.first;
+    cx1[static_cast<std::size_t>(ox)] = b.end;
+    cmid[static_cast<std::size_t>(ox)] = (b.first + b.end - 1) / 2;
   }
   const std::int64_t stride = DisplayRowBytes(outW, flags);
   const BYTE* R = rgbImage ? image->GetPlane(0) : nullptr;
@@ -156,8 +175,8 @@ std::int64_t GetDisplayBuffer(const CRasterImage* image, const CImageArea* area,
     std::vector<std::int64_t> bestOff(static_cast<std::size_t>(outW));
     std::vector<int> bestDark(static_cast<std::size_t>(outW));
     for (int oy = fromRow; oy < toRow; ++oy) {
-      const int y0 = s.y0 + static_cast<int>(static_cast<std::int64_t>(oy) * ah / outH);
-      const int y1 = std::max(y0 + 1, s.y0 + static_cast<int>(static_cast<std::int64_t>(oy + 1) * ah / outH));
+      const Block rows = SourceBlock(s.y0, ah, outH, oy);
+      const int y0 = rows.first, y1 = rows.end;
       const int ym = (y0 + y1 - 1) / 2;
       // The middle row, across each block.
       {

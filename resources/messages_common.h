@@ -16,6 +16,10 @@ inline constexpr const char kUnknownFileFormat[] = "未知的文件格式。";
 inline constexpr const char kUnitInch[] = "英寸";
 inline constexpr const char kUnitCentimetre[] = "厘米";
 inline constexpr const char kUnitPixel[] = "像素";
+// Kept as centimetres: the image files have no millimetre.
+inline constexpr const char kUnitMillimetre[] = "毫米";
+// A resolution unit typed that is none of these.
+inline constexpr const char kResolutionUnitUnknown[] = "不认识的分辨率单位。请输入像素、英寸、厘米或毫米。";
 
 // Image file readers; the document repeats them when it opens a BMP file.
 inline constexpr const char kBmpReadError[] = "读取这个 BMP 图像文件时出错。";

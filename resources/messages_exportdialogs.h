@@ -49,6 +49,7 @@ inline constexpr const char kMifRegions[] = "对于闭合线使用区域";
 inline constexpr const char* const kMifUnitNames[] = {"英寸", "英尺", "码", "英里", "毫米", "厘米", "米", "千米"};
 inline constexpr const char kMifListMissing[] = "不能创建投影列表文件。";
 inline constexpr const char kMifListNotOpened[] = "不能打开文本编辑器显示投影列表。";
+inline constexpr const char kMifListPath[] = "投影列表文件: ";
 
 // Shapefile (144)
 inline constexpr const char kArcViewExportTitle[] = "输出为 ArcView 形文件";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include <wx/app.h>
@@ -15,6 +16,7 @@
 #include <wx/fontdlg.h>
 #include <wx/print.h>
 #include <wx/printdlg.h>
+#include <wx/process.h>
 #include <wx/settings.h>
 #include <wx/utils.h>
 
@@ -49,6 +51,23 @@ wxImage ToImage(const RgbBitmap& b) {
   if (image.IsOk() && !b.empty()) std::memcpy(image.GetData(), b.rgb.data(), b.rgb.size());
   return image;
 }
+
+// The opener of a file, watched to its end: one that ends with a status
+// other than 0 opened nothing.
+class COpenerWatch : public wxProcess {
+ public:
+  explicit COpenerWatch(std::function<void()> failed) : m_failed(std::move(failed)) {}
+  void Fail() {
+    if (m_failed) m_failed();
+  }
+  void OnTerminate(int, int status) override {
+    if (status != 0) Fail();
+    delete this;
+  }
+
+ private:
+  std::function<void()> m_failed;
+};
 
 wxPrintDialogData& PrintData() {
   static wxPrintDialogData data;
@@ -176,16 +195,27 @@ class CWxViewServices : public IViewServices {
 
   LOGFONT WindowFont() override { return ToLogFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT), LOGFONT{}); }
 
-  bool OpenInEditor(const std::string& path) override {
+  void OpenInEditor(const std::string& path, std::function<void()> failed) override {
     // An argument list, no shell: the path reaches the opener as it is. An
     // asynchronous start succeeds before the child looks for its program, so
-    // a desktop without the opener is found here and told to the caller.
+    // a desktop without the opener is found here. The opener's end says
+    // whether anything opened the file (xdg-open ends with a status other
+    // than 0 where no program for text files is to be had); the window goes
+    // on meanwhile, as the program that opens the file may run on.
     wxPathList searchPath;
     searchPath.AddEnvList("PATH");
     const wxString opener = searchPath.FindAbsoluteValidPath("xdg-open"), file = U8(path);
-    if (opener.empty()) return false;
+    if (opener.empty()) {
+      failed();
+      return;
+    }
+    auto* watch = new COpenerWatch(std::move(failed));
     const wchar_t* argv[] = {opener.wc_str(), file.wc_str(), nullptr};
-    return wxExecute(argv, wxEXEC_ASYNC) > 0;
+    if (wxExecute(argv, wxEXEC_ASYNC, watch) <= 0) {
+      // Never started: no end will come.
+      watch->Fail();
+      delete watch;
+    }
   }
 
   void Print(CQznView& view) override {

@@ -1209,15 +1209,26 @@ TEST(QznDoc, KindsThresholdsUnitsAndPixels) {
     EXPECT_EQ(v, photometric == 0 ? 40 : 210);
   }
 
+  // A resolution in a unit as typed: millimetres kept as centimetres, ten
+  // times over; a unit the program does not know changes nothing.
   struct Unit {
     const char* name;
+    bool known;
     int code;
+    float stored;  // of 20 a unit
     const char* back;
-  } units[] = {{"英寸", 2, "英寸"}, {"厘米", 3, "厘米"}, {"毫米", 3, "厘米"}, {"像素", 1, "像素"}, {"", 1, "像素"}};
+  } units[] = {{"英寸", true, 2, 20.0f, "英寸"}, {"厘米", true, 3, 20.0f, "厘米"}, {"毫米", true, 3, 200.0f, "厘米"},
+               {"mm", true, 3, 200.0f, "厘米"},  {"像素", true, 1, 20.0f, "像素"}, {"", true, 1, 20.0f, "像素"},
+               {"米", false, 1, 20.0f, "像素"},  {"陡坎", false, 1, 20.0f, "像素"}};
   for (const Unit& u : units) {
-    doc.SetUnitName(u.name);
-    EXPECT_EQ(doc.m_image.resolutionUnit, u.code) << u.name;
+    SCOPED_TRACE(u.name);
+    EXPECT_EQ(CQznDoc::IsResolutionUnit(u.name), u.known);
+    EXPECT_EQ(doc.SetResolution(20.0f, u.name), u.known);
+    EXPECT_EQ(doc.m_image.resolutionUnit, u.code);
+    EXPECT_EQ(doc.m_image.xResolution, u.stored);
+    EXPECT_EQ(doc.m_image.yResolution, u.stored);
     EXPECT_EQ(doc.GetUnitName(), u.back);
+    doc.SetResolution(20.0f, "像素");
   }
 
   char name[4] = "xyz";

@@ -146,21 +146,28 @@ TEST(ProjectionList, EveryRecordGivesOgrTheCoordinateSystemOfOurTables) {
   EXPECT_NE(out.find("bad 0\n"), std::string::npos) << out;
 }
 
-TEST(ProjectionList, TheProgramsListIsUsedAndTheUsersCopyWrittenWhenItIsMissing) {
+TEST(ProjectionList, TheUserOpensACopyOfTheirOwnMadeFromTheInstalledListOrTheTables) {
   qzntest::TempDir dir;
   const std::string program = dir.file("bin"), settings = dir.file("settings/qzn");
+  const std::string own = settings + "/" + kProjectionListFile, installed = program + "/" + kProjectionListFile;
   std::filesystem::create_directories(program);
-  // No list beside the program: the user's copy, the folder made.
-  const std::string own = FindOrWriteProjectionList(program, settings);
-  EXPECT_EQ(own, settings + "/" + kProjectionListFile);
-  EXPECT_EQ(qzntest::ReadFileText(own), ProjectionListText());
-  // A list beside the program (perhaps with the user's own records) is taken
-  // as it is.
-  const std::string beside = program + "/" + kProjectionListFile;
-  qzntest::WriteFileText(beside, "\"Mine\", 1, 104\n");
-  EXPECT_EQ(FindOrWriteProjectionList(program, settings), beside);
-  EXPECT_EQ(qzntest::ReadFileText(beside), "\"Mine\", 1, 104\n");
-  // Nowhere to write: nothing.
+  // An installed list (perhaps with records added there) in a folder the
+  // user cannot write: the user's copy is made from it, the folder made.
+  qzntest::WriteFileText(installed, "\"Mine\", 1, 104\n");
+  std::filesystem::permissions(program, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+  EXPECT_EQ(FindOrWriteProjectionList(program, settings), own);
+  EXPECT_EQ(qzntest::ReadFileText(own), "\"Mine\", 1, 104\n");
+  // The copy, once the user has edited it, is kept as it is.
+  qzntest::WriteFileText(own, "\"Edited\", 1, 62\n");
+  EXPECT_EQ(FindOrWriteProjectionList(program, settings), own);
+  EXPECT_EQ(qzntest::ReadFileText(own), "\"Edited\", 1, 62\n");
+  std::filesystem::permissions(program, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+  // Nothing installed: the copy is written from the program's tables.
+  const std::string settings2 = dir.file("other/qzn");
+  EXPECT_EQ(FindOrWriteProjectionList(dir.file("none"), settings2), settings2 + "/" + kProjectionListFile);
+  EXPECT_EQ(qzntest::ReadFileText(settings2 + "/" + kProjectionListFile), ProjectionListText());
+  // No copy can be made: the installed list to read, else nothing.
   qzntest::WriteFileText(dir.file("file"), "x");
+  EXPECT_EQ(FindOrWriteProjectionList(program, dir.file("file") + "/sub"), installed);
   EXPECT_EQ(FindOrWriteProjectionList(dir.file("none"), dir.file("file") + "/sub"), "");
 }

@@ -98,9 +98,11 @@ TEST(ControlPtList, DrawMarksThePointInRed) {
   std::ostringstream all;
   for (const auto& s : canvas.calls) all << s << "\n";
   EXPECT_NE(all.str().find("pen 0 1 #ff0000"), std::string::npos) << all.str();
-  EXPECT_NE(all.str().find("ellipse 18 38 25 45"), std::string::npos) << all.str();
-  EXPECT_NE(all.str().find("move 18 41"), std::string::npos) << all.str();
-  EXPECT_NE(all.str().find("line 21 45"), std::string::npos) << all.str();
+  // (10.4, 20.6) lies at client (21.3, 41.7), pixel centres on both sides:
+  // in client pixel (21, 42).
+  EXPECT_NE(all.str().find("ellipse 18 39 25 46"), std::string::npos) << all.str();
+  EXPECT_NE(all.str().find("move 18 42"), std::string::npos) << all.str();
+  EXPECT_NE(all.str().find("line 21 46"), std::string::npos) << all.str();
 }
 
 // Fewer points than terms, points on a line and two points all fail; the

@@ -355,9 +355,10 @@ TEST(Box, Draw) {
   CFixedViewTransform view(2.0, 2.0, 0, 0);
   CRecordingCanvas dc;
   EXPECT_EQ(list.Draw(dc, view, RECT{0, 0, 50, 50}), 1);
+  // A corner (x, y) is the centre of that pixel: client (2x + 1, 2y + 1).
   EXPECT_EQ(dc.calls,
-            (std::vector<std::string>{"pen 0 2 #ff0000", "polyline 0 0 20 0 20 20 0 20 0 0", "move 10 10", "line 50 10",
-                                      "polyline 40 0 60 0 60 20 40 20 40 0", "pen 0 1 #000000"}));
+            (std::vector<std::string>{"pen 0 2 #ff0000", "polyline 1 1 21 1 21 21 1 21 1 1", "move 11 11", "line 51 11",
+                                      "polyline 41 1 61 1 61 21 41 21 41 1", "pen 0 1 #000000"}));
 }
 
 // Linked blocks far out under a zoomed view: the link between the centres is
@@ -370,7 +371,7 @@ TEST(Box, DrawFarBlocks) {
   b->m_pPrev = a;
   CRecordingCanvas dc;
   EXPECT_EQ(list.Draw(dc, CFixedViewTransform(16.0, 16.0, 0, 0), RECT{INT_MIN, INT_MIN, INT_MAX, INT_MAX}), 1);
-  EXPECT_EQ(dc.calls[2], "move " + std::to_string(1 << 30) + " 80");
+  EXPECT_EQ(dc.calls[2], "move " + std::to_string(1 << 30) + " 88");
 }
 
 namespace {

@@ -21,17 +21,33 @@ std::unique_ptr<CChain> Line(const std::vector<CFPoint>& pts, int width = 1) {
   return c;
 }
 
-TEST(ViewTransform, MappingsRoundAsTheViewDoes) {
+// Pixel centres on their numbers on both sides. At zoom 2 from origin 10,
+// image pixel 10 covers client pixels 0 and 1: its centre lies on their
+// shared edge and is drawn in pixel 1, and each client pixel reads the image
+// position under its own centre.
+TEST(ViewTransform, PixelCentresLieOnTheirNumbersOnBothSides) {
   CFixedViewTransform v(2.0, 2.0, 10, 0);
-  EXPECT_EQ(v.ImageToClientX(10), 0);
-  EXPECT_EQ(v.ImageToClientX(11), 2);
-  EXPECT_EQ(v.ImageToClientX(9), -1);  // trunc(-2 + 0.5)
+  EXPECT_EQ(v.ImageToClientX(10), 1);
+  EXPECT_EQ(v.ImageToClientX(11), 3);
+  EXPECT_EQ(v.ImageToClientX(9), -1);  // left of the window, rounded down
+  EXPECT_FLOAT_EQ(v.ImageToClientXF(10.25f), 1.0f);
+  EXPECT_FLOAT_EQ(v.ClientToImageF(CFPoint(0, 0)).x, 9.75f);
+  EXPECT_FLOAT_EQ(v.ClientToImageF(CFPoint(1, 0)).x, 10.25f);
+  EXPECT_EQ(v.ClientToImage(POINT{0, 0}).x, 10);
+  EXPECT_EQ(v.ClientToImage(POINT{1, 0}).x, 10);
+  EXPECT_EQ(v.ClientToImage(POINT{2, 0}).x, 11);
+  EXPECT_TRUE((v.ImageToClient(RECT{10, 1, 12, 3}) == RECT{1, 3, 5, 7}));
+  // The client pixels that show pixels 10 and 11, rows 1 and 2.
+  EXPECT_TRUE((v.ImageAreaToClient(RECT{10, 1, 12, 3}) == RECT{0, 2, 4, 6}));
   CFixedViewTransform h(0.5, 0.5, 0, 0);
-  EXPECT_EQ(h.ImageToClientX(3), 2);
-  EXPECT_EQ(h.ClientToImage(POINT{2, 2}).x, 4);
+  EXPECT_EQ(h.ImageToClientX(3), 1);             // client pixel 1 shows pixels 2 and 3
+  EXPECT_EQ(h.ClientToImage(POINT{2, 2}).x, 5);  // its centre between 4 and 5, halves up
   EXPECT_EQ(h.ImageToClientSize(0, 7).cx, 0);
-  EXPECT_FLOAT_EQ(v.ImageToClientXF(10.25f), 0.5f);
-  EXPECT_TRUE((v.ImageToClient(RECT{10, 1, 12, 3}) == RECT{0, 2, 4, 6}));
+  // At zoom 1 both sides count alike.
+  CFixedViewTransform one(1.0, 1.0, 7, 3);
+  EXPECT_EQ(one.ImageToClientX(7), 0);
+  EXPECT_FLOAT_EQ(one.ClientToImageF(CFPoint(5, 5)).x, 12.0f);
+  EXPECT_EQ(one.ClientToImage(POINT{5, 5}).y, 8);
 }
 
 TEST(ChainDraw, PolylineNodesEndsAndId) {
@@ -43,14 +59,16 @@ TEST(ChainDraw, PolylineNodesEndsAndId) {
   opt.nodeColor = RGB(0, 0, 255);
   CRecordingCanvas dc;
   ASSERT_EQ(c->Draw(dc, view, opt, 1, 1, 1, 0), 1);
-  const Calls expected = {"pen 0 2 #ff0000", "move 2 2", "line 6 2", "line 6 8", "pen 0 1 #000000",
+  // Vertex (1, 1) is the centre of pixel (1, 1), drawn in the second of the
+  // two client pixels that show it: (3, 3).
+  const Calls expected = {"pen 0 2 #ff0000", "move 3 3", "line 7 3", "line 7 9", "pen 0 1 #000000",
                           // node crosses of half-length 2w = 4, the last pixel left out
-                          "pen 0 2 #0000ff", "move -2 2", "line 7 2", "move 2 -2", "line 2 7", "move 2 2", "line 11 2",
-                          "move 6 -2", "line 6 7", "move 2 8", "line 11 8", "move 6 4", "line 6 13", "pen 0 1 #000000",
+                          "pen 0 2 #0000ff", "move -1 3", "line 8 3", "move 3 -1", "line 3 8", "move 3 3", "line 12 3",
+                          "move 7 -1", "line 7 8", "move 3 9", "line 12 9", "move 7 5", "line 7 14", "pen 0 1 #000000",
                           // end circles (x - 4 .. x + 5), last vertex first, in the line's colour
-                          "pen 0 2 #ff0000", "ellipse 2 4 11 13", "ellipse -2 -2 7 7", "pen 0 1 #000000",
+                          "pen 0 2 #ff0000", "ellipse 3 5 12 14", "ellipse -1 -1 8 8", "pen 0 1 #000000",
                           // ID at vertex count / 2, truncated toward zero
-                          "text 6 2 -2"};
+                          "text 7 3 -2"};
   EXPECT_EQ(dc.calls, expected);
 }
 
@@ -148,8 +166,10 @@ TEST(ChainDraw, PrintAndScaledForms) {
   auto c = Line({{10, 10}, {20, 10}, {20, 30}});
   CRecordingCanvas dc;
   c->DrawForPrint(dc, view, 2.0f, 2.0f, 10, 10, 1);
-  EXPECT_EQ(dc.calls, (Calls{"pen 0 1 #ff0000", "move 0 0", "ellipse -2 -2 3 3", "line 20 0", "move 18 0", "line 23 0",
-                             "move 20 -2", "line 20 3", "move 20 0", "line 20 40", "pen 0 1 #000000"}));
+  // Client pixel c is printed as page pixels 2 (c - 10) and the next; a mark
+  // lands on the one under its centre.
+  EXPECT_EQ(dc.calls, (Calls{"pen 0 1 #ff0000", "move 1 1", "ellipse -1 -1 4 4", "line 21 1", "move 19 1", "line 24 1",
+                             "move 21 -1", "line 21 4", "move 21 1", "line 21 41", "pen 0 1 #000000"}));
   dc.calls.clear();
   auto r = Line({{1.4f, 1.6f}, {3.5f, 0.f}});
   r->DrawScaled(dc, 3.0f, 0.5f, 1, 0);

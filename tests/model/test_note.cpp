@@ -222,9 +222,11 @@ TEST(Note, TextIsDrawnTurnedStandingOnItsRectangle) {
         list.DrawPrint(dc, CFixedViewTransform(), s, s, o.offset, o.offset);
       else
         list.DrawToBitmap(dc, s, s, o.offset, o.offset);
-      // The rectangle in the output's pixels, and where its text must start.
-      const RECT out{static_cast<int>((140 - o.offset) * o.scale), static_cast<int>((90 - o.offset) * o.scale),
-                     static_cast<int>((210 - o.offset) * o.scale), static_cast<int>((110 - o.offset) * o.scale)};
+      // The rectangle in the output's pixels, and where its text must start:
+      // the view and the page place a corner by its pixel's centre.
+      const double centre = o.kind == 2 ? 0.0 : 0.5;
+      const auto place = [&](int v) { return static_cast<int>(std::floor((v - o.offset + centre) * o.scale)); };
+      const RECT out{place(140), place(90), place(210), place(110)};
       double bx = 0.0, by = 0.0;
       NoteBaselineStart(out, angle, bx, by);
       const std::vector<qzntest::LabelInk> ink =
@@ -260,9 +262,8 @@ TEST(Note, PrintedAndPicturedNotesFarOutOrWithoutAScale) {
       list.DrawPrint(dc, view, 1.0f, 1.0f, -1000, 0);
     else
       list.DrawToBitmap(dc, 1.0f, 1.0f, -1000, 0);
-    // The view holds its pixels within 2^30 first and rounds -1500 to -1499.
-    EXPECT_EQ(boxes(dc), std::vector<std::string>{printed ? "textbox -499.00 30.00 1073742323.00 0.00 0.00 -20.00 AB"
-                                                          : "textbox -500.00 30.00 1073742324.00 0.00 0.00 -20.00 AB"});
+    // The view holds its pixels within 2^30 first.
+    EXPECT_EQ(boxes(dc), std::vector<std::string>{"textbox -500.00 30.00 1073742324.00 0.00 0.00 -20.00 AB"});
     for (const float bad : {std::nanf(""), HUGE_VALF, -HUGE_VALF}) {
       CRecordingCanvas none;
       if (printed) {

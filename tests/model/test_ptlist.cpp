@@ -196,13 +196,14 @@ TEST(PtList, DrawsCrossesAndLabels) {
   CFixedViewTransform view(2.0, 2.0, 0, 0);
   CRecordingCanvas dc;
   EXPECT_EQ(r->Draw(dc, view, 1, 0), 1);
-  // (20.8, 41.2) rounds to (21, 41); half-length (5 + 1) / 2 = 3.
+  // (10.4, 20.6) lies at client (21.3, 41.7) (pixel centres on both sides),
+  // in pixel (21, 42); half-length (5 + 1) / 2 = 3.
   EXPECT_EQ(dc.calls,
-            (std::vector<std::string>{"pen 0 1 #0000ff", "move 18 41", "line 25 41", "move 21 38", "line 21 45",
-                                      "bkmode 1", "text 23 43 12", "bkmode 2", "pen 0 1 #000000"}));
+            (std::vector<std::string>{"pen 0 1 #0000ff", "move 18 42", "line 25 42", "move 21 39", "line 21 46",
+                                      "bkmode 1", "text 23 44 12", "bkmode 2", "pen 0 1 #000000"}));
   dc.calls.clear();
   r->Draw(dc, view, 1, 1);
-  EXPECT_EQ(dc.calls[6], "text 23 43 12.75");
+  EXPECT_EQ(dc.calls[6], "text 23 44 12.75");
 
   dc.calls.clear();
   list.DrawToBitmap(dc, 0.5f, 0.5f, 2, 4);
@@ -212,7 +213,8 @@ TEST(PtList, DrawsCrossesAndLabels) {
 
   dc.calls.clear();
   r->DrawPrint(dc, view, 0.5f, 0.5f, 1, 1, 0, 0);
-  // trunc((21 - 1) * 0.5) = 10, trunc((41 - 1) * 0.5) = 20; h = (50 + 10) / 2.
+  // The page pixels under client pixel (21, 42)'s centre:
+  // floor((21 - 1 + 0.5) * 0.5) = 10, floor((42 - 1 + 0.5) * 0.5) = 20; h = (50 + 10) / 2.
   EXPECT_EQ(dc.calls[1], "move -20 20");
   EXPECT_EQ(dc.calls[2], "line 41 20");
 }

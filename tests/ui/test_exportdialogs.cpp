@@ -319,3 +319,53 @@ TEST_F(ExportWindow, MapExportsReadBackWithTheSameGeoreferenceLandOnTheirLines) 
     }
   }
 }
+
+// 显示列表 in MIF 文件参数 opens the user's own copy of the projection list,
+// in their settings folder, as the desktop opens a text file (xdg-open). On
+// a desktop with no program for text files (an opener that opens nothing, or
+// no opener at all) the user is told so and where the list lies. The opener
+// is a stand-in on PATH that notes what it was given.
+TEST_F(ExportWindow, ShowListOpensTheUsersOwnListOrSaysWhereItLies) {
+  const std::string bin = dir->file("desktop"), noted = dir->file("opened.txt");
+  const std::string own = dir->file("qzn/" + std::string(kProjectionListFile));  // XDG_CONFIG_HOME is dir
+  std::filesystem::create_directories(bin);
+  guitest::ScopedEnv path("PATH", bin.c_str());
+  struct Desktop {
+    const char* what;
+    int openerStatus;  // -1: no opener
+  } desktops[] = {{"a program for text files", 0}, {"no program for text files", 3}, {"no opener", -1}};
+  for (const Desktop& k : desktops) {
+    SCOPED_TRACE(k.what);
+    std::filesystem::remove(bin + "/xdg-open");
+    std::filesystem::remove(noted);
+    if (k.openerStatus >= 0) {
+      qzntest::WriteFileText(bin + "/xdg-open",
+                             FormatC("#!/bin/sh\necho \"$1\" >> '%s'\nexit %d\n", noted.c_str(), k.openerStatus));
+      std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+    }
+    host->messages.clear();
+    host->fileAnswers.push_back({dir->file("list.mif")});
+    guitest::WhenShown<CModelDialog>([&](CModelDialog& d) {
+      EXPECT_EQ(d.Model().DialogId(), CMifParamDlg::kId);
+      guitest::Click(d, CMifParamDlg::kShowList);
+      // The opener runs on its own; its end decides.
+      EXPECT_TRUE(guitest::PumpUntil([&] { return !host->messages.empty() || std::filesystem::exists(noted); }));
+      Pump(20);
+      guitest::Click(d, wxID_CANCEL);
+    });
+    ASSERT_TRUE(MainFrame()->Dispatch(cmd::kFileExportVector));
+    Pump();
+    ASSERT_TRUE(std::filesystem::exists(own));
+    EXPECT_EQ(qzntest::ReadFileText(own), ProjectionListText());
+    if (k.openerStatus >= 0) {
+      EXPECT_EQ(qzntest::ReadFileText(noted), own + "\n");
+    }
+    if (k.openerStatus == 0) {
+      EXPECT_TRUE(host->messages.empty()) << host->messages[0];
+    } else {
+      ASSERT_EQ(host->messages.size(), 1u);
+      EXPECT_EQ(host->messages[0], "不能打开文本编辑器显示投影列表。\n投影列表文件: " + own);
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir->file("list.mif")));
+}

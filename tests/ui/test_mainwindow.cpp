@@ -2,6 +2,8 @@
 // open dialog, zoom and scroll by commands, keys and bars, the overview
 // dragged, modes and the Shift park, a length measured, the small dialogs,
 // the toolbars and the status bar with its Chinese texts whole. Saves build/artifacts/main-window.png.
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 
@@ -167,9 +169,13 @@ TEST_F(MainWindow, ModesTheShiftParkAndAMeasuredLength) {
   EXPECT_NE(
       std::memcmp(withLine.GetData(), without.GetData(), std::size_t(without.GetWidth()) * without.GetHeight() * 3), 0);
   v.SetEditMode(EditMode::kDefault);
-  // The coordinate pane follows the mouse.
+  // The coordinate pane follows the mouse: the window's corner pixel lies
+  // on the top-left image pixel, whose centre is (0, 0) and which reaches
+  // half a pixel either way.
   Mouse(w, wxEVT_MOTION, 0, 0, false, false, false);
-  EXPECT_EQ(FromWx(MainFrame()->GetStatusBar()->GetStatusText(1)), "(0.0000,0.0000)");
+  double x = NAN, y = NAN;
+  ASSERT_EQ(std::sscanf(FromWx(MainFrame()->GetStatusBar()->GetStatusText(1)).c_str(), "(%lf,%lf)", &x, &y), 2);
+  EXPECT_TRUE(x >= -0.5 && x < 0.5 && y >= -0.5 && y < 0.5) << x << "," << y;
 }
 
 TEST_F(MainWindow, SmallDialogsValidateAndKeepTheirValues) {

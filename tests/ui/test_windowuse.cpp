@@ -67,7 +67,9 @@ class ColourAnswered : public IViewServices {
   bool CopyToClipboard(const RgbBitmap& p) override { return m_next->CopyToClipboard(p); }
   bool ChooseFont(LOGFONT& f, COLORREF& c, bool has) override { return m_next->ChooseFont(f, c, has); }
   LOGFONT WindowFont() override { return m_next->WindowFont(); }
-  bool OpenInEditor(const std::string& path) override { return m_next->OpenInEditor(path); }
+  void OpenInEditor(const std::string& path, std::function<void()> failed) override {
+    m_next->OpenInEditor(path, std::move(failed));
+  }
   void Print(CQznView& v) override { m_next->Print(v); }
   void PrintPreview(CQznView& v) override { m_next->PrintPreview(v); }
   void PrintSetup() override { m_next->PrintSetup(); }
@@ -874,9 +876,9 @@ TEST_F(WindowUse, AMosaicsTabShowsItsImageAndItsOverview) {
     ASSERT_EQ(img.width, 2 * tw);
     ASSERT_EQ(img.height, 2 * th);
     EXPECT_TRUE(v.Document()->IsGeoreferenced());
-    // The view enlarges the small mosaic: each display pixel is its nearest
-    // image pixel, at its grey (a bilevel scan's ink and paper show as the
-    // greys 50 and 200).
+    // The view enlarges the small mosaic: each display pixel is the image
+    // pixel under its centre, at its grey (a bilevel scan's ink and paper
+    // show as the greys 50 and 200).
     auto level = [&](int x, int y) {
       if (img.bitsPerSample == 1) return img.GetBit(x, y) == (img.photometric == kPhotometricMinIsWhite) ? 50 : 200;
       return int{img.GetByte(x, y)};
@@ -894,7 +896,8 @@ TEST_F(WindowUse, AMosaicsTabShowsItsImageAndItsOverview) {
       int wrong = 0;
       for (int oy = 0; oy < shown.height; oy += 7)
         for (int ox = 0; ox < shown.width; ox += 5) {
-          const int x = area.left + ox * area.width / shown.width, y = area.top + oy * area.height / shown.height;
+          const int x = area.left + (2 * ox + 1) * area.width / (2 * shown.width),
+                    y = area.top + (2 * oy + 1) * area.height / (2 * shown.height);
           wrong += shown.rgb[3 * (static_cast<std::size_t>(oy) * shown.width + ox)] != level(x, y);
         }
       EXPECT_EQ(wrong, 0);
@@ -1023,15 +1026,16 @@ TEST_F(WindowUse, SixteenBitGreyScansShowWithoutAWord) {
     ASSERT_TRUE(img.IsGrey16());
     ASSERT_TRUE(v.displayValid);
     const qzntest::Grey16Stretch stretch(img);
-    // The view enlarges the small scan: each display pixel is its nearest
-    // source pixel, at the level of the stretch.
+    // The view enlarges the small scan: each display pixel is the source
+    // pixel under its centre, at the level of the stretch.
     auto expectStretched = [&] {
       const RgbBitmap& shown = v.DisplayBitmap();
       ASSERT_FALSE(shown.empty());
       const CImageArea area = v.GetDisplayArea();
       for (int oy = 0; oy < shown.height; oy += 7)
         for (int ox = 0; ox < shown.width; ox += 5) {
-          const int x = area.left + ox * area.width / shown.width, y = area.top + oy * area.height / shown.height;
+          const int x = area.left + (2 * ox + 1) * area.width / (2 * shown.width),
+                    y = area.top + (2 * oy + 1) * area.height / (2 * shown.height);
           ASSERT_EQ(shown.rgb[3 * (static_cast<std::size_t>(oy) * shown.width + ox)], stretch.Level(x, y))
               << ox << "," << oy;
         }

@@ -244,6 +244,8 @@ TEST(ExportDialogs, TheResolutionButtonSetsTheImagesResolutionOnlyWhenItsDialogS
       {"200", "厘米", true, 200.0f, 3, false},
       {"150", "像素", false, 300.0f, 2, false},  // cancelled: the image keeps its resolution
       {"-5", "英寸", true, 300.0f, 2, true},     // no negative resolution
+      {"20", "毫米", true, 200.0f, 3, false},    // per millimetre: ten times per centimetre
+      {"150", "陡坎", true, 300.0f, 2, true},    // no unit the program knows
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.typed);
@@ -265,6 +267,7 @@ TEST(ExportDialogs, TheResolutionButtonSetsTheImagesResolutionOnlyWhenItsDialogS
       if (!k.ok) return qzntest::PressCancel(m, c);
       const int r = qzntest::PressOK(m, c);
       EXPECT_EQ(r == 0, k.refused);
+      if (r == 0) EXPECT_EQ(c.focus, std::string(k.typed) == "-5" ? CImageResDlg::kResolution : CImageResDlg::kUnit);
       return r == 0 ? qzntest::PressCancel(m, c) : r;
     });
     DxfOutOptions o = DxfOutOptions::Defaults(w.doc);
@@ -291,7 +294,7 @@ TEST(ExportDialogs, ShowListOpensTheProjectionListAndARecordCopiedFromItMakesThe
     EXPECT_EQ(c.GetText(CMifParamDlg::kUnitName), "英寸");
     EXPECT_EQ(c.GetCount(CMifParamDlg::kUnitName), 8);
     mif.programDir = dir.file("bin");
-    mif.fallbackDir = dir.file("settings");
+    mif.userDir = dir.file("settings");
     m.OnClicked(CMifParamDlg::kShowList, c);
     // The user copies the record of UTM zone 33 north from the list.
     const std::string list = qzntest::ReadFileText(dir.file("settings") + "/" + kProjectionListFile);

@@ -147,3 +147,54 @@ TEST(ImageInfo, ShowsTheImageAndTakesTheResolutionOnlyWhenAsked) {
   doc->m_image.Free();
   EXPECT_FALSE(CanShowImageInfo(view));
 }
+
+// A unit typed into 分辨率单位 is taken as typed: millimetres become
+// centimetres with the resolution ten times over, and a word the program
+// does not know is refused, naming the units it takes, the dialog kept open
+// on the unit's field; nothing changes until a known unit is given.
+TEST(ImageInfo, AResolutionUnitIsTakenAsTypedOrRefused) {
+  CScriptedHost host;
+  CHostScope scope(&host);
+  struct Case {
+    const char* typed;
+    const char* resolution;
+    float stored;
+    int unit;
+    const char* shownAgain;
+  } cases[] = {
+      {"毫米", "20", 200.0f, 3, "厘米"}, {" mm ", "11.811", 118.11f, 3, "厘米"}, {"英寸", "600", 600.0f, 2, "英寸"},
+      {"CM", "40", 40.0f, 3, "厘米"},    {"像素", "1", 1.0f, 1, "像素"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.typed);
+    auto doc = viewtest::MakeDoc(40, 30, viewtest::Kind::kBilevel);
+    doc->m_image.xResolution = doc->m_image.yResolution = 300;
+    doc->m_image.resolutionUnit = 2;
+    viewtest::FakeWindow window;
+    CQznView view(doc.get(), &window);
+    view.OnInitialUpdate();
+    ScriptedDialogs dialogs;
+    dialogs.scripts.push_back([&](CDialogModel& m, FakeControls& c) {
+      c.check[CImageInfoDlg::kApply] = true;
+      c.text[CImageInfoDlg::kResolution] = k.resolution;
+      // A word it does not know first: refused, said, the unit's field focused.
+      c.text[CImageInfoDlg::kUnit] = "陡坎";
+      EXPECT_EQ(PressOK(m, c), 0);
+      EXPECT_EQ(host.Texts(), std::vector<std::string>{"不认识的分辨率单位。请输入像素、英寸、厘米或毫米。"});
+      EXPECT_EQ(c.focus, CImageInfoDlg::kUnit);
+      EXPECT_EQ(doc->m_image.resolutionUnit, 2);
+      c.text[CImageInfoDlg::kUnit] = k.typed;
+      return PressOK(m, c);
+    });
+    dialogs.scripts.push_back([&](CDialogModel& m, FakeControls& c) {
+      EXPECT_EQ(c.text[CImageInfoDlg::kUnit], k.shownAgain);
+      return qzntest::PressCancel(m, c);
+    });
+    OnImageInfo(view);
+    EXPECT_FLOAT_EQ(doc->m_image.xResolution, k.stored);
+    EXPECT_FLOAT_EQ(doc->m_image.yResolution, k.stored);
+    EXPECT_EQ(doc->m_image.resolutionUnit, k.unit);
+    OnImageInfo(view);  // reopened: the unit the image keeps
+    host.messages.clear();
+  }
+}

@@ -62,8 +62,11 @@ TEST_F(ToolFixture, DragDrawsABandSnappedToImagePixels) {
   view->OnMouseMove(kMkLButton, POINT{51, 31});
   ASSERT_TRUE(view->Feedback().Has(kSlotToolBand));
   const RECT band = view->Feedback().Shapes().at(kSlotToolBand).geometry;
-  EXPECT_EQ(band.left, 10);   // (10, 10) shows image pixel (20, 20), which starts at client 10
-  EXPECT_EQ(band.right, 51);  // image 102 starts at client 51
+  // Half size: client pixel (10, 10) shows image pixels 20 and 21; its
+  // centre lies on their shared edge and reads 21, whose centre is drawn
+  // in client pixel 10 again.
+  EXPECT_EQ(band.left, 10);
+  EXPECT_EQ(band.right, 51);  // client 51 reads image 103, drawn in client 51
   EXPECT_FALSE(window.strips.empty());
   // Out of the client: the points the tool sees are clamped while clipped.
   view->OnMouseMove(kMkLButton, POINT{5000, -70});
@@ -72,9 +75,9 @@ TEST_F(ToolFixture, DragDrawsABandSnappedToImagePixels) {
   view->OnMouseMove(kMkLButton, POINT{101, 61});
   view->OnLButtonUp(0, POINT{101, 61});
   EXPECT_EQ(window.releases, 1);
-  EXPECT_TRUE(view->rubberBand.left == 20 && view->rubberBand.top == 20);
-  EXPECT_EQ(view->rubberBand.right, 202);
-  EXPECT_EQ(view->rubberBand.bottom, 122);
+  EXPECT_TRUE(view->rubberBand.left == 21 && view->rubberBand.top == 21);
+  EXPECT_EQ(view->rubberBand.right, 203);
+  EXPECT_EQ(view->rubberBand.bottom, 123);
   EXPECT_FALSE(view->Feedback().Has(kSlotToolBand));
   EXPECT_TRUE(view->Feedback().Has(kSlotRubberBand));
 }

@@ -405,8 +405,10 @@ TEST_F(ViewFixture, SixteenBitGreyShowsItsRangeEverywhere) {
   int darkest = 255, brightest = 0;
   for (int oy = 0; oy < shown.height; ++oy)
     for (int ox = 0; ox < shown.width; ++ox) {
-      // Enlarging or at full size each display pixel is its nearest source pixel.
-      const int x = area.left + ox * area.width / shown.width, y = area.top + oy * area.height / shown.height;
+      // Enlarging or at full size each display pixel is the source pixel
+      // under its centre.
+      const int x = area.left + (2 * ox + 1) * area.width / (2 * shown.width),
+                y = area.top + (2 * oy + 1) * area.height / (2 * shown.height);
       const int level = stretch.Level(x, y);
       const std::size_t at = 3 * (static_cast<std::size_t>(oy) * shown.width + ox);
       ASSERT_EQ(shown.rgb[at], level) << ox << "," << oy;
@@ -444,7 +446,8 @@ TEST_F(ViewFixture, SixteenBitColourRawShowsItsHighBytes) {
   for (int oy = 0; oy < shown.height; ++oy)
     for (int ox = 0; ox < shown.width; ++ox) {
       // Sample (x, y) of plane p is (p x 0x40 + y x 0x10 + x) x 256 + 0xFF.
-      const int x = area.left + ox * area.width / shown.width, y = area.top + oy * area.height / shown.height;
+      const int x = area.left + (2 * ox + 1) * area.width / (2 * shown.width),
+                y = area.top + (2 * oy + 1) * area.height / (2 * shown.height);
       const std::size_t at = 3 * (static_cast<std::size_t>(oy) * shown.width + ox);
       for (int p = 0; p < 3; ++p) EXPECT_EQ(shown.rgb[at + p], p * 0x40 + y * 0x10 + x) << ox << "," << oy;
     }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "app/vectorimports.h"
+#include "formats/projectionlist.h"
 #include "formats/vectorimport.h"
 #include "raster/jpegpng.h"
 #include "raster/tiffio.h"
@@ -67,14 +68,15 @@ struct CommandRun : ::testing::Test {
 TEST_F(CommandRun, TextFilesOpenInTheDesktopsEditorOrTheUserIsToldWhyNot) {
   // The attribute file (编辑 > 文件属性(SDL)...) and the MIF export's
   // projection list: opened, or a message when the desktop has no opener or
-  // it does not start, and likewise in a run without a window.
+  // it opens nothing, and likewise in a run without a window. The message
+  // for the list says where it lies.
   const std::string attributes = "/maps/roads.sda";
   doc->m_paths[CQznDoc::kPathAttributes] = attributes;
   qzntest::TempDir dir;
   struct Case {
     const char* what;
     std::function<void()> open;
-    const char* failure;
+    std::string failure;
   };
   const std::vector<Case> cases = {
       {"the attribute file", [&] { ASSERT_TRUE(RunViewCommand(*view, cmd::kEditAttributeFile)); },
@@ -83,11 +85,11 @@ TEST_F(CommandRun, TextFilesOpenInTheDesktopsEditorOrTheUserIsToldWhyNot) {
        [&] {
          CMifParamDlg mif(MifParamOptions::Defaults(*doc));
          mif.programDir = dir.file("bin");
-         mif.fallbackDir = dir.file("settings");
+         mif.userDir = dir.file("settings");
          FakeControls c;
          mif.OnClicked(CMifParamDlg::kShowList, c);
        },
-       text::kMifListNotOpened},
+       std::string(text::kMifListNotOpened) + "\n" + text::kMifListPath + dir.file("settings") + "/" + kProjectionListFile},
   };
   for (const Case& k : cases) {
     for (int services : {0, 1, 2}) {  // none, an editor that opens, one that does not
@@ -500,10 +502,11 @@ TEST_F(CommandRun, PrintedLinesLieWhereTheViewShowsThem) {
   EXPECT_EQ(placed.right, margin + client.cx * 2);
   EXPECT_EQ(placed.bottom, top + client.cy * 2);
   // Black at the line's middle, twice the view's coordinates from the
-  // picture's corner; white beside its start.
-  EXPECT_EQ(page.canvas.GetPixel(margin + x0 + x1, top + 2 * y), RGB(0, 0, 0));
+  // picture's corner (the page pixel under the view's pixel's centre, as the
+  // picture is stretched); white beside its start.
+  EXPECT_EQ(page.canvas.GetPixel(margin + x0 + x1 + 1, top + 2 * y + 1), RGB(0, 0, 0));
   ASSERT_GT(2 * x0 - 6, 0);
-  EXPECT_EQ(page.canvas.GetPixel(margin + 2 * x0 - 6, top + 2 * y), RGB(255, 255, 255));
+  EXPECT_EQ(page.canvas.GetPixel(margin + 2 * x0 - 6, top + 2 * y + 1), RGB(255, 255, 255));
   // The frame's corner; nothing in the margin.
   EXPECT_EQ(page.canvas.GetPixel(margin, top), RGB(0, 0, 0));
   EXPECT_EQ(page.canvas.GetPixel(margin - 1, top), RGB(255, 255, 255));

@@ -52,9 +52,9 @@ struct FakeServices : qzn::IViewServices {
     return true;
   }
   qzn::LOGFONT WindowFont() override { return windowFont; }
-  bool OpenInEditor(const std::string& path) override {
+  void OpenInEditor(const std::string& path, std::function<void()> failed) override {
     edited.push_back(path);
-    return editorOpens;
+    if (!editorOpens) failed();
   }
   void Print(qzn::CQznView&) override { calls.push_back("print"); }
   void PrintPreview(qzn::CQznView&) override { calls.push_back("preview"); }

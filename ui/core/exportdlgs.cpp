@@ -9,6 +9,7 @@
 #include "platform/profile.h"
 #include "resources/messages_common.h"
 #include "resources/messages_exportdialogs.h"
+#include "ui/core/imagedlgs.h"
 #include "ui/core/viewcommands.h"
 
 namespace qzn {
@@ -79,6 +80,7 @@ void CImageResDlg::DoDataExchange(CDataExchange& dx) {
   DDX_Text(dx, kResolution, values.resolution);
   DDV_MinMaxFloat(dx, values.resolution, 0.0f, 1.0e6f);
   DDX_Text(dx, kUnit, values.unit);
+  DDV_ResolutionUnit(dx, values.unit);
 }
 
 void CImageResDlg::OnInitDialog(IDialogControls& c) {
@@ -92,7 +94,7 @@ void CImageResDlg::OnInitDialog(IDialogControls& c) {
 // ---- MIF ---------------------------------------------------------------------------
 
 CMifParamDlg::CMifParamDlg(const MifParamOptions& options)
-    : COptionsDlg(options), programDir(ProgramDirectory()), fallbackDir(SettingsDirectory()) {}
+    : COptionsDlg(options), programDir(ProgramDirectory()), userDir(SettingsDirectory()) {}
 
 void CMifParamDlg::DoDataExchange(CDataExchange& dx) {
   DDX_Text(dx, kProjection, values.projection);
@@ -116,12 +118,14 @@ void CMifParamDlg::OnInitDialog(IDialogControls& c) {
 
 void CMifParamDlg::OnClicked(int id, IDialogControls& c) {
   if (id != kShowList) return;
-  const std::string list = FindOrWriteProjectionList(programDir, fallbackDir);
+  const std::string list = FindOrWriteProjectionList(programDir, userDir);
   if (list.empty()) {
     AfxMessageBox(text::kMifListMissing, MB_OK | MB_ICONEXCLAMATION);
     return;
   }
-  OpenInEditorOrSay(list, text::kMifListNotOpened);
+  // Where nothing opens it, the user is told where the list lies, to open
+  // it some other way.
+  OpenInEditorOrSay(list, std::string(text::kMifListNotOpened) + "\n" + text::kMifListPath + list);
 }
 
 // ---- shapefile --------------------------------------------------------------------

@@ -88,11 +88,12 @@ class CMifParamDlg : public COptionsDlg<MifParamOptions, 130> {
     kCreateMid = 203,
     kRegions = 333,
   };
-  // The projection list is looked for beside the running program, else
-  // written into the user's settings folder.
+  // The projection list shown is the user's own copy in their settings
+  // folder, made from the one installed beside the running program
+  // (FindOrWriteProjectionList).
   explicit CMifParamDlg(const MifParamOptions& options);
   std::string programDir;
-  std::string fallbackDir;
+  std::string userDir;
 
   void DoDataExchange(CDataExchange& dx) override;
   void OnInitDialog(IDialogControls& c) override;

@@ -120,8 +120,7 @@ void OnImageInfo(CQznView& view) {
   if (DoModal(dlg) != IDOK || !dlg.apply) return;
   const float oldX = image.xResolution, oldY = image.yResolution;
   const int oldUnit = image.resolutionUnit;
-  image.xResolution = image.yResolution = dlg.resolution;
-  doc.SetUnitName(dlg.unit);
+  if (!doc.SetResolution(dlg.resolution, dlg.unit)) return;  // the dialog has refused such a unit
   // The resolution is kept in the image file: a changed one is unsaved work.
   if (image.xResolution != oldX || image.yResolution != oldY || image.resolutionUnit != oldUnit)
     doc.SetImageModified(1);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/qzndoc.h"
 #include "raster/rasterimage.h"
 #include "resources/messages_window.h"
 #include "ui/core/qznview.h"
@@ -89,12 +90,17 @@ void CColorClassifyDlg::DoDataExchange(CDataExchange& dx) {
 void CImageInfoDlg::DoDataExchange(CDataExchange& dx) {
   DDX_Check(dx, kApply, apply);
   DDX_Text(dx, kUnit, unit);
+  if (apply) DDV_ResolutionUnit(dx, unit);
   DDX_Text(dx, kBits, bitsPerPixel);
   DDX_Text(dx, kColumns, columns);
   DDX_Text(dx, kPlanes, planes);
   DDX_Text(dx, kResolution, resolution);
   DDX_Text(dx, kRows, rows);
   DDX_Text(dx, kType, typeText);
+}
+
+void DDV_ResolutionUnit(CDataExchange& dx, const std::string& unit) {
+  if (dx.save && !dx.failed && !CQznDoc::IsResolutionUnit(unit)) dx.Fail(res::text::kResolutionUnitUnknown);
 }
 
 std::string ImageTypeText(const CRasterImage& image) {

@@ -102,6 +102,11 @@ class CImageInfoDlg : public CDialogModel {
   bool PlaceAtCorner() const override { return false; }
 };
 
+// Refuses a resolution unit the program does not know
+// (CQznDoc::SetResolution) with a message naming those it takes; the unit's
+// field, exchanged just before, keeps the focus.
+void DDV_ResolutionUnit(CDataExchange& dx, const std::string& unit);
+
 // The kind of an image as the information dialog names it.
 std::string ImageTypeText(const CRasterImage& image);
 

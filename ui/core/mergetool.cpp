@@ -77,7 +77,7 @@ bool CMergeImageTool::BuildPicture() {
   m_picture.reset();
   if (!m_image.HasPixels()) return false;
   const CViewTransform& t = host.Transform();
-  RECT client = t.ImageToClient(m_rect);
+  RECT client = t.ImageAreaToClient(m_rect);
   NormalizeRect(client);
   // The client size the whole floating image covers, cut to the client
   // area's own size: memory never grows with the zoom or the image.
@@ -112,7 +112,7 @@ bool CMergeImageTool::BuildPicture() {
 }
 
 void CMergeImageTool::ShowPicture() {
-  RECT client = host.Transform().ImageToClient(m_rect);
+  RECT client = host.Transform().ImageAreaToClient(m_rect);
   NormalizeRect(client);
   if (m_picture) host.Feedback().Set(kSlotPicture, FeedbackShape::Picture(client, m_picture));
   host.Feedback().Set(kSlotFrame, FeedbackShape::Frame(client));
@@ -123,7 +123,7 @@ void CMergeImageTool::Draw(CCanvas&) {
   // After a zoom or a scroll the picture stands where its rectangle now
   // shows (the shapes change only when the place did).
   if (!m_image.HasPixels()) return;
-  RECT client = host.Transform().ImageToClient(m_rect);
+  RECT client = host.Transform().ImageAreaToClient(m_rect);
   NormalizeRect(client);
   const auto& shapes = host.Feedback().Shapes();
   const auto it = shapes.find(kSlotFrame);

@@ -106,14 +106,12 @@ int CQznView::MapRows(double* rx, double* ry, const double*& cx, const double*& 
 
 void CQznView::RefreshImageRect(const RECT& imageRect) {
   SyncRubberBandShape();
-  RECT r = ImageToClient(imageRect);
-  NormalizeRect(r);
-  // The image pixel's whole client span, and a pixel more for rounding.
-  const int sx = static_cast<int>(std::ceil(scaleX)), sy = static_cast<int>(std::ceil(scaleY));
-  r.left -= 1;
-  r.top -= 1;
-  r.right += sx + 1;
-  r.bottom += sy + 1;
+  RECT pixels = imageRect;
+  NormalizeRect(pixels);
+  // The whole pixels of the rectangle's corners (their spans reach half a
+  // pixel beyond the corners), and a client pixel more for rounding.
+  RECT r = ImageAreaToClient(RECT{pixels.left, pixels.top, SaturatedSum(pixels.right, 1), SaturatedSum(pixels.bottom, 1)});
+  InflateRect(r, 1, 1);
   if (m_window) m_window->InvalidateRect(r);
 }
 
@@ -447,8 +445,11 @@ CChainDrawOptions CQznView::DrawOptions() const {
 void CQznView::DrawOverlays(CCanvas& dc, const RECT& clientClip) {
   if (!m_doc) return;
   CQznDoc& doc = *m_doc;
+  // The image pixels the clip box shows, and one more all round: a mark
+  // whose position lies in a pixel at the box's edge reaches into the box.
   RECT clip = ClientToImage(clientClip);
   NormalizeRect(clip);
+  InflateRect(clip, 1, 1);
   const CChainDrawOptions opt = DrawOptions();
   auto meets = [](const RECT& a, const RECT& b) {
     return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
@@ -501,9 +502,8 @@ void CQznView::DrawOverlays(CCanvas& dc, const RECT& clientClip) {
         if (flags.controlPointIds) {
           char text[32];
           std::snprintf(text, sizeof text, "%d", index);
-          const int x = static_cast<int>((cp->m_imageX - visibleRect.left) * scaleX);
-          const int y = static_cast<int>((cp->m_imageY - visibleRect.top) * scaleY);
-          dc.TextOut(x, y + 5, text);
+          const int x = ImageToClientX(cp->m_imageX), y = ImageToClientY(cp->m_imageY);
+          dc.TextOut(x, SaturatedSum(y, 5), text);
         }
       }
       ++index;
@@ -743,16 +743,16 @@ void CQznView::ApplyDeleteShortLines(int low, int high, const RECT& rc, int meas
 }
 
 void CQznView::UpdateCursorCoords(POINT c) {
-  g_cursorX = static_cast<float>((c.x + GetClientOffsetX()) / scaleX + visibleRect.left);
-  g_cursorY = static_cast<float>((c.y + GetClientOffsetY()) / scaleY + visibleRect.top);
-  cursorImageX = HeldPixel(g_cursorX);
-  cursorImageY = HeldPixel(g_cursorY);
+  const POINT under = ClientToImage(c);
+  cursorImageX = under.x;
+  cursorImageY = under.y;
   CursorCoordsAt(c, g_cursorX, g_cursorY);
 }
 
 void CQznView::CursorCoordsAt(POINT c, double& x, double& y) const {
-  x = static_cast<float>((c.x + GetClientOffsetX()) / scaleX + visibleRect.left);
-  y = static_cast<float>((c.y + GetClientOffsetY()) / scaleY + visibleRect.top);
+  // The image position under the client pixel's centre, kept as a float.
+  x = static_cast<float>(ClientToImageXD(c.x));
+  y = static_cast<float>(ClientToImageYD(c.y));
   double rx[4], ry[4];
   const double *cx = nullptr, *cy = nullptr;
   const int order = cursorKind == kCoordMap ? MapRows(rx, ry, cx, cy) : 0;

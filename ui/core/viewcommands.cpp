@@ -22,10 +22,12 @@ IViewServices* g_services = nullptr;
 void SetViewServices(IViewServices* services) { g_services = services; }
 IViewServices* ViewServices() { return g_services; }
 
-bool OpenInEditorOrSay(const std::string& path, const char* failure) {
-  if (g_services && g_services->OpenInEditor(path)) return true;
-  AfxMessageBox(failure, MB_OK | MB_ICONEXCLAMATION);
-  return false;
+void OpenInEditorOrSay(const std::string& path, const std::string& failure) {
+  const auto say = [failure] { AfxMessageBox(failure, MB_OK | MB_ICONEXCLAMATION); };
+  if (g_services)
+    g_services->OpenInEditor(path, say);
+  else
+    say();
 }
 
 const std::vector<ViewCommand>& ViewCommands() {

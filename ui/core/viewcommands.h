@@ -10,6 +10,7 @@
 // for a command that no longer applies.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,8 +59,11 @@ class IViewServices {
   virtual bool ChooseFont(LOGFONT& font, COLORREF& colour, bool hasFont) = 0;
   // The font the view's window draws text in.
   virtual LOGFONT WindowFont() = 0;
-  // Opens the file with the desktop's editor for text files.
-  virtual bool OpenInEditor(const std::string& path) = 0;
+  // Opens the file as the desktop opens a text file (its viewer or editor).
+  // `failed` is called when nothing opens it: at once when there is no
+  // opener to start, or later, when the opener ends without having opened
+  // it (as one does on a desktop with no program for text files).
+  virtual void OpenInEditor(const std::string& path, std::function<void()> failed) = 0;
   // The print job of one page of the view, its preview, and the printer setup.
   virtual void Print(CQznView& view) = 0;
   virtual void PrintPreview(CQznView& view) = 0;
@@ -73,10 +77,10 @@ class IViewServices {
 void SetViewServices(IViewServices* services);
 IViewServices* ViewServices();
 
-// Opens a text file in the desktop's editor; where that cannot be done (no
-// services, no opener, or one that does not start), tells the user with
-// `failure` and returns false.
-bool OpenInEditorOrSay(const std::string& path, const char* failure);
+// Opens a text file in the desktop's editor; where nothing opens it (no
+// services, no opener, or one that opens nothing), tells the user with the
+// message `failure`, at once or when the opener has ended.
+void OpenInEditorOrSay(const std::string& path, const std::string& failure);
 
 // One printed page in the printer's device units.
 class IPrintPage {
