@@ -342,8 +342,10 @@ class CQznDoc {
   int ImportPoints(const std::string& path, bool fromVectorImport = false);
   // An ARC generate line file; its lines take the current layer, its colour
   // and style, and replace the existing lines with `replace` set. 0 (nothing
-  // said: the vector import says it) when the file cannot be read whole.
-  int ImportGenerateLines(const std::string& path, int replace);
+  // said: the vector import says it) when the file cannot be read whole;
+  // problem then says which line of the file refused it, and why, when one
+  // did.
+  int ImportGenerateLines(const std::string& path, int replace, std::string* problem = nullptr);
   void SetVectorFilePath(const std::string& path) { m_paths[kPathVector] = path; }
   // The transform of the last georeferenced import.
   GeorefKind m_importTransform = GeorefKind::bilinear;
@@ -419,8 +421,9 @@ class CQznDoc {
   // is none.
   int BackupProjectFile(const std::string& path);
   // The project layout: version 9 written, versions 2 to 8 read; any other
-  // version, and bytes after the last item of a file of version 3 or more,
-  // refuse the file.
+  // version, bytes after the last item of a file of version 3 or more, and
+  // a number no workspace can hold refuse the file (the exception says
+  // which item and why).
   void Serialize(CArchive& ar);
 
  private:
@@ -464,7 +467,9 @@ class CQznDoc {
   void DropBackup();
   // Takes the stored members of a workspace read from a project.
   void TakeProjectData(CQznDoc& from);
-  void SerializeMemberSets(CArchive& ar);
+  // Reading sets *reading to the name of the set being read (for the
+  // message of a damaged file).
+  void SerializeMemberSets(CArchive& ar, const char** reading = nullptr);
 
   std::string m_strPathName;
   bool m_bModified = false;
