@@ -468,6 +468,8 @@ void CQznDoc::TakeProjectData(CQznDoc& from) {
 
 // ---- saving -------------------------------------------------------------------
 
+std::string CQznDoc::ProjectUnholdableReason() const { return UnholdableReason(*this); }
+
 int CQznDoc::BackupProjectFile(const std::string& path) {
   if (!IsRegularFile(path)) return 1;
   const std::string staged = StageCopy(path);
@@ -503,7 +505,7 @@ int CQznDoc::SaveProject(const std::string& path) {
   };
   // What the reader would refuse is refused here, before anything is
   // written, naming it: a save never leaves a file the program cannot open.
-  if (const std::string reason = UnholdableReason(*this); !reason.empty())
+  if (const std::string reason = ProjectUnholdableReason(); !reason.empty())
     return fail(FormatC(res::text::kProjectNotSavedFormat, reason.c_str()).c_str());
   std::vector<std::uint8_t> bytes;
   try {

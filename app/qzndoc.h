@@ -416,7 +416,13 @@ class CQznDoc {
   int ReadProject(const std::string& path);
   // Writes the project completely beside the old file, keeps the old one as
   // ".pbk" and puts the new one in place; any write error fails the save.
+  // A workspace holding what no project can hold is not written at all
+  // (said, naming the line or point).
   int SaveProject(const std::string& path);
+  // What of the workspace no project can hold (a number that is not
+  // finite, an extent beyond the int range), said for the user; empty when
+  // it can be saved and read back whole.
+  std::string ProjectUnholdableReason() const;
   // Keeps a copy of the existing project file as ".pbk". 1 also when there
   // is none.
   int BackupProjectFile(const std::string& path);

@@ -39,7 +39,7 @@ inline constexpr const char kCannotOpenFileStop[] = "不能打开文件。";
 // more were passed over.
 inline constexpr const char kLayerFileNoLayer[] = "图层文件中没有一行能读作图层, 现有的图层没有改变。";
 inline constexpr const char kLayerFileLinesPassedOver[] = "图层已经载入, 但图层文件中下列各行没有读作图层:";
-inline constexpr const char kLayerLineFieldsFormat[] = "第 %lld 行 “%s”: 不是“名称 红 绿 蓝 宽度 单位”六项。";
+inline constexpr const char kLayerLineFieldsFormat[] = "第 %lld 行 “%s”: 不能读作“名称 红 绿 蓝 宽度 单位”六项。";
 inline constexpr const char kLayerLineWidthFormat[] =
     "第 %lld 行 “%s”: 宽度不是数, 或换算后超过 4095 像素, 不能作为图层的线宽。";
 // "%lld": the first line, "%lld": how many lines, "%d": the count.

@@ -176,7 +176,7 @@ TEST(LayerFile, TextFilesGiveTheLayersTheyHaveAndNameTheLinesPassedOver) {
   const std::string longName = "第一百二十三号测区一九五四北京坐标系等高线与高程注记层";
   const auto fixture = [](const char* name) { return qzntest::ReadFileText(qzntest::SourcePath(name)); };
   const std::string loaded = "图层已经载入, 但图层文件中下列各行没有读作图层:\n";
-  const std::string fields = "”: 不是“名称 红 绿 蓝 宽度 单位”六项。";
+  const std::string fields = "”: 不能读作“名称 红 绿 蓝 宽度 单位”六项。";
   const std::string width = "”: 宽度不是数, 或换算后超过 4095 像素, 不能作为图层的线宽。";
   std::string manyBad = "LAYERS 13\n";
   for (int i = 0; i < 12; ++i) manyBad += "bad" + std::to_string(i) + "\n";
@@ -277,7 +277,7 @@ TEST(LayerFile, TextFilesThatBringNoLayerAreRefused) {
     return qzntest::ReadFileText(qzntest::SourcePath(std::string("tests/fixtures/damaged/readers/lay/") + name));
   };
   const std::string refused = "图层文件中没有一行能读作图层, 现有的图层没有改变。\n";
-  const std::string fields = "”: 不是“名称 红 绿 蓝 宽度 单位”六项。";
+  const std::string fields = "”: 不能读作“名称 红 绿 蓝 宽度 单位”六项。";
   const std::string width = "”: 宽度不是数, 或换算后超过 4095 像素, 不能作为图层的线宽。";
   const struct {
     const char* what;
