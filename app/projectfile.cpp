@@ -38,70 +38,144 @@ namespace {
 void WriteRect(CArchive& ar, const RECT& r) { ar << r.left << r.top << r.right << r.bottom; }
 void ReadRect(CArchive& ar, RECT& r) { ar >> r.left >> r.top >> r.right >> r.bottom; }
 
+// Why a project is refused, said in full: the exceptions below carry what
+// the user is told, so no refusal is a bare "invalid file".
+struct CProjectRefusal : CArchiveException {
+  CProjectRefusal(Cause cause, const char* what) : CArchiveException(cause, what) {}
+};
+
 // A stored extent no workspace can have: its sides out of order, or a width
 // or height beyond the int range (an extent with top INT32_MIN made the
 // workspace's size overflow).
-struct CBadExtent : CArchiveException {
-  CBadExtent() : CArchiveException(badCount, "extent") {}
+struct CBadExtent : CProjectRefusal {
+  CBadExtent() : CProjectRefusal(badCount, "extent") {}
 };
 
-void CheckExtent(const RECT& r) {
+bool ExtentFits(const RECT& r) {
   const std::int64_t w = static_cast<std::int64_t>(r.right) - r.left + 1;
   const std::int64_t h = static_cast<std::int64_t>(r.bottom) - r.top + 1;
-  if (w < 1 || h < 1 || w > INT32_MAX || h > INT32_MAX) throw CBadExtent();
+  return w >= 1 && h >= 1 && w <= INT32_MAX && h <= INT32_MAX;
+}
+
+void CheckExtent(const RECT& r) {
+  if (!ExtentFits(r)) throw CBadExtent();
 }
 
 // A version word this program does not know: the layout after it is
 // unknown, so nothing of the file can be trusted (a version 1000 was read
 // as 9, a version 0 as an empty workspace).
-struct CUnknownVersion : CArchiveException {
-  explicit CUnknownVersion(std::int32_t v) : CArchiveException(badSchema, "project version"), version(v) {}
+struct CUnknownVersion : CProjectRefusal {
+  explicit CUnknownVersion(std::int32_t v) : CProjectRefusal(badSchema, "project version"), version(v) {}
   std::int32_t version;
 };
 
 // Bytes after the last item the version has: the version word does not
 // belong to the file (a version-9 file labelled 8 lost its notes'
 // placements) or the file is damaged.
-struct CBytesLeft : CArchiveException {
-  CBytesLeft(std::int32_t v, std::uint64_t n) : CArchiveException(badCount, "bytes left"), version(v), bytes(n) {}
+struct CBytesLeft : CProjectRefusal {
+  CBytesLeft(std::int32_t v, std::uint64_t n) : CProjectRefusal(badCount, "bytes left"), version(v), bytes(n) {}
   std::int32_t version;
   std::uint64_t bytes;
 };
 
-// A stored number no workspace can hold: a coordinate that is not finite
-// or lies beyond the pixels (a line's bounds and every drawing are whole
-// pixels), an ID, value, factor or colour statistic that is not finite.
-// Such a file is refused whole, as a damaged one. (The world file and the
-// control points are checked after loading, and refused as a reference
-// without refusing the project.)
-struct CBadNumber : CArchiveException {
-  CBadNumber() : CArchiveException(badCount, "number") {}
+// A stored number no workspace can hold (UnholdableReason); reason says
+// which and where.
+struct CBadNumber : CProjectRefusal {
+  explicit CBadNumber(std::string r) : CProjectRefusal(badCount, "number"), reason(std::move(r)) {}
+  std::string reason;
 };
 
-void CheckLines(const CChainList& lines) {
-  if (!std::isfinite(lines.m_fCurrentID) || !std::isfinite(lines.m_fIDIncrement) || !lines.IsInPixelRange())
-    throw CBadNumber();
-  for (const CChain* c : lines)
-    if (c && !std::isfinite(c->m_fID)) throw CBadNumber();
+// The archive gave up inside an item: which item, at which byte, and why.
+struct CItemUnread : CProjectRefusal {
+  CItemUnread(Cause c, const char* i, std::int32_t v, std::uint64_t at)
+      : CProjectRefusal(c, "item"), item(i), version(v), offset(at) {}
+  const char* item;
+  std::int32_t version;  // 0: not read yet
+  std::uint64_t offset;
+};
+
+const char* FaultText(CArchiveException::Cause cause) {
+  switch (cause) {
+    case CArchiveException::endOfFile: return res::text::kProjectFaultEnd;
+    case CArchiveException::badCount: return res::text::kProjectFaultCount;
+    case CArchiveException::badClass: return res::text::kProjectFaultClass;
+    case CArchiveException::badIndex: return res::text::kProjectFaultIndex;
+    case CArchiveException::badSchema: return res::text::kProjectFaultSchema;
+    default: return res::text::kProjectFaultData;
+  }
 }
 
-void CheckPoints(const CPtList& points) {
-  if (!std::isfinite(points.m_fNextID) || !std::isfinite(points.m_fIDIncrement)) throw CBadNumber();
-  for (const CPointRec* p : points)
-    if (p && (!InPixelRange(p->x) || !InPixelRange(p->y) || !std::isfinite(p->value))) throw CBadNumber();
+// ---- what a project can hold ------------------------------------------------
+//
+// The reader refuses a file holding a number no workspace can use: a
+// coordinate, ID, value, factor or colour statistic that is not finite, an
+// extent wider or higher than the int range, a layer or line width outside
+// 1..4095 pixels. A finite coordinate is held however far it lies (bounds
+// and drawing hold far pixels at the ends of the int range), so a vertex
+// the program made at x = 2.2e9 opens again. The save asks the same before
+// it writes anything, and refuses naming the element, so no save ever
+// leaves a file the program cannot open. (The world file and the control
+// points are checked after loading, and refused as a reference without
+// refusing the project.)
+
+std::string Number(double v) { return FormatC("%g", v); }
+
+std::string UnholdableLines(const CChainList& lines, const char* set) {
+  if (!std::isfinite(lines.m_fCurrentID) || !std::isfinite(lines.m_fIDIncrement))
+    return FormatC(res::text::kUnstorableLineListFormat, set, Number(lines.m_fCurrentID).c_str(),
+                   Number(lines.m_fIDIncrement).c_str());
+  if (lines.m_nCurrentWidth >= CChain::kFirstMovedMark)
+    return FormatC(res::text::kUnstorableLineWidthFormat, set, lines.m_nCurrentWidth);
+  long long n = 0;
+  for (const CChain* c : lines) {
+    ++n;
+    if (!c) continue;
+    if (!std::isfinite(c->m_fID)) return FormatC(res::text::kUnstorableLineIdFormat, set, n, Number(c->m_fID).c_str());
+    long long k = 0;
+    for (const CFPoint& p : c->m_points) {
+      ++k;
+      if (!std::isfinite(p.x) || !std::isfinite(p.y))
+        return FormatC(res::text::kUnstorableLineVertexFormat, set, n, Number(c->m_fID).c_str(), k,
+                       Number(p.x).c_str(), Number(p.y).c_str());
+    }
+  }
+  return std::string();
 }
 
-void CheckNumbers(const CQznDoc& doc) {
-  if (!std::isfinite(doc.m_fFactor)) throw CBadNumber();
-  CheckLines(doc.m_lines);
-  CheckLines(doc.m_hiddenLines);
-  CheckPoints(doc.m_points);
-  CheckPoints(doc.m_hiddenPoints);
+std::string UnholdablePoints(const CPtList& points, const char* set) {
+  if (!std::isfinite(points.m_fNextID) || !std::isfinite(points.m_fIDIncrement))
+    return FormatC(res::text::kUnstorablePointListFormat, set, Number(points.m_fNextID).c_str(),
+                   Number(points.m_fIDIncrement).c_str());
+  long long n = 0;
+  for (const CPointRec* p : points) {
+    ++n;
+    if (p && (!std::isfinite(p->x) || !std::isfinite(p->y) || !std::isfinite(p->value)))
+      return FormatC(res::text::kUnstorablePointFormat, set, n, Number(p->x).c_str(), Number(p->y).c_str(),
+                     Number(p->value).c_str());
+  }
+  return std::string();
+}
+
+// The first thing of the workspace no project can hold, said for the user;
+// empty when the whole workspace can be stored and read back.
+std::string UnholdableReason(const CQznDoc& doc) {
+  const RECT& e = doc.m_extent;
+  if (!ExtentFits(e)) return FormatC(res::text::kUnstorableExtentFormat, e.left, e.top, e.right, e.bottom);
+  if (!std::isfinite(doc.m_fFactor)) return res::text::kUnstorableFactor;
+  const char* const shown = "";
+  const char* const hidden = res::text::kUnstorableHiddenPrefix;
+  for (std::string reason : {UnholdableLines(doc.m_lines, shown), UnholdableLines(doc.m_hiddenLines, hidden),
+                             UnholdablePoints(doc.m_points, shown), UnholdablePoints(doc.m_hiddenPoints, hidden)})
+    if (!reason.empty()) return reason;
+  for (const CLayer& l : doc.m_layers.m_layers)
+    if (l.m_nWidth < 1 || l.m_nWidth > CLayer::kMaxWidth)
+      return FormatC(res::text::kUnstorableLayerWidthFormat, l.m_strName.c_str(), l.m_nWidth);
   for (std::int64_t i = 0; i < doc.m_colorClasses.GetSize(); ++i) {
     const float* v = doc.m_colorClasses.GetAt(i).Data();
     for (int k = 0; k < 6; ++k)
-      if (!std::isfinite(v[k])) throw CBadNumber();
+      if (!std::isfinite(v[k])) return FormatC(res::text::kUnstorableColourClassFormat, static_cast<long long>(i + 1));
   }
+  return std::string();
 }
 
 // ---- handing a loaded workspace over --------------------------------------
@@ -231,11 +305,29 @@ std::string FindProjectImage(const std::string& projectPath, const std::string& 
 
 // ---- the layout -------------------------------------------------------------
 
-// The twelve member sets, in their stored order, each in its own layout.
-void CQznDoc::SerializeMemberSets(CArchive& ar) {
-  CObject* const sets[] = {&m_lines, &m_points, &m_controlPts,  &m_textBlocks,   &m_crossMarks,  &m_chars,
-                           &m_notes, &m_tfw,    &m_hiddenLines, &m_hiddenPoints, &m_hiddenNotes, &m_layers};
-  for (CObject* set : sets) set->Serialize(ar);
+// The twelve member sets, in their stored order, each in its own layout;
+// reading names the set being read.
+void CQznDoc::SerializeMemberSets(CArchive& ar, const char** reading) {
+  namespace t = res::text;
+  const struct {
+    CObject* set;
+    const char* name;
+  } sets[] = {{&m_lines, t::kProjectItemLines},
+              {&m_points, t::kProjectItemPoints},
+              {&m_controlPts, t::kProjectItemControlPoints},
+              {&m_textBlocks, t::kProjectItemTextBlocks},
+              {&m_crossMarks, t::kProjectItemCrossMarks},
+              {&m_chars, t::kProjectItemCharacters},
+              {&m_notes, t::kProjectItemNotes},
+              {&m_tfw, t::kProjectItemWorldFile},
+              {&m_hiddenLines, t::kProjectItemHiddenLines},
+              {&m_hiddenPoints, t::kProjectItemHiddenPoints},
+              {&m_hiddenNotes, t::kProjectItemHiddenNotes},
+              {&m_layers, t::kProjectItemLayers}};
+  for (const auto& s : sets) {
+    if (reading) *reading = s.name;
+    s.set->Serialize(ar);
+  }
 }
 
 void CQznDoc::Serialize(CArchive& ar) {
@@ -263,64 +355,79 @@ void CQznDoc::Serialize(CArchive& ar) {
     m_notes.SerializePlacements(ar);
     m_hiddenNotes.SerializePlacements(ar);
   } else {
-    ReadRect(ar, m_extent);
-    ReadRect(ar, m_workRect);
-    std::int32_t version = 0, threshold = 0;
-    ar >> version;
-    if (version < kOldestProjectVersion || version > kProjectVersion) throw CUnknownVersion(version);
-    CheckExtent(m_extent);
-    ar >> m_fFactor >> threshold;
-    m_nThreshHigh = static_cast<int>(static_cast<std::uint32_t>(threshold) & 0xFFFF);
-    m_nThreshLow = static_cast<int>(static_cast<std::uint32_t>(threshold) >> 16);
-    for (std::string& p : m_paths) p = ar.ReadString();
-    std::uint16_t spare = 0;
-    ar >> spare;
-    m_nSpareWord = spare;
-    if (version < 3 && !Host().IsQuiet()) AfxMessageBox(res::text::kOldProjectVersion, MB_OK | MB_ICONEXCLAMATION);
-    if (version >= 4) {
-      std::int32_t a = 0, b = 0;
-      ar >> a >> b;
-      m_display.nodeColor = static_cast<COLORREF>(a);
-      m_display.endColor = static_cast<COLORREF>(b);
-    }
-    if (version >= 3) {
-      // The stored tables replace the point lists' default ID colours.
-      m_points.m_idColors.DeleteAll();
-      m_hiddenPoints.m_idColors.DeleteAll();
-      SerializeMemberSets(ar);
-    }
-    if (version >= 5) {
-      // The same tables again: they replace what the lists brought rather
-      // than being added to it, so a table does not grow with every load.
-      CIDColorList lineColors, pointColors;
-      lineColors.Serialize(ar);
-      pointColors.Serialize(ar);
-      MoveIDColors(m_lines.m_idColors, lineColors);
-      MoveIDColors(m_points.m_idColors, pointColors);
-    }
-    if (version >= 6) {
-      std::int32_t v[5] = {};
-      for (std::int32_t& x : v) ar >> x;
-      m_lineTool.autoTrace = v[1];
-      m_lineTool.snap = v[2];
-      m_lineTool.snapToEndPoints = v[3];
-      m_lineTool.snapDistance = v[4];
-    }
-    if (version >= 7) {
-      std::int32_t d = 0;
-      ar >> d;
-      m_nDecimalIDs = d;
-    }
-    if (version >= 8) m_colorClasses.SerializeTagged(ar);
-    if (version >= 9) {
-      m_notes.SerializePlacements(ar);
-      m_hiddenNotes.SerializePlacements(ar);
+    namespace t = res::text;
+    std::int32_t version = 0;  // 0 until it is read
+    const char* reading = t::kProjectItemHead;
+    try {
+      ReadRect(ar, m_extent);
+      ReadRect(ar, m_workRect);
+      std::int32_t threshold = 0;
+      ar >> version;
+      if (version < kOldestProjectVersion || version > kProjectVersion) throw CUnknownVersion(version);
+      CheckExtent(m_extent);
+      ar >> m_fFactor >> threshold;
+      m_nThreshHigh = static_cast<int>(static_cast<std::uint32_t>(threshold) & 0xFFFF);
+      m_nThreshLow = static_cast<int>(static_cast<std::uint32_t>(threshold) >> 16);
+      for (std::string& p : m_paths) p = ar.ReadString();
+      std::uint16_t spare = 0;
+      ar >> spare;
+      m_nSpareWord = spare;
+      if (version >= 4) {
+        reading = t::kProjectItemDisplay;
+        std::int32_t a = 0, b = 0;
+        ar >> a >> b;
+        m_display.nodeColor = static_cast<COLORREF>(a);
+        m_display.endColor = static_cast<COLORREF>(b);
+      }
+      if (version >= 3) {
+        // The stored tables replace the point lists' default ID colours.
+        m_points.m_idColors.DeleteAll();
+        m_hiddenPoints.m_idColors.DeleteAll();
+        SerializeMemberSets(ar, &reading);
+      }
+      if (version >= 5) {
+        // The same tables again: they replace what the lists brought rather
+        // than being added to it, so a table does not grow with every load.
+        reading = t::kProjectItemIdColours;
+        CIDColorList lineColors, pointColors;
+        lineColors.Serialize(ar);
+        pointColors.Serialize(ar);
+        MoveIDColors(m_lines.m_idColors, lineColors);
+        MoveIDColors(m_points.m_idColors, pointColors);
+      }
+      if (version >= 6) {
+        reading = t::kProjectItemLineTool;
+        std::int32_t v[5] = {};
+        for (std::int32_t& x : v) ar >> x;
+        m_lineTool.autoTrace = v[1];
+        m_lineTool.snap = v[2];
+        m_lineTool.snapToEndPoints = v[3];
+        m_lineTool.snapDistance = v[4];
+      }
+      if (version >= 7) {
+        reading = t::kProjectItemDecimalIds;
+        std::int32_t d = 0;
+        ar >> d;
+        m_nDecimalIDs = d;
+      }
+      if (version >= 8) {
+        reading = t::kProjectItemColourClasses;
+        m_colorClasses.SerializeTagged(ar);
+      }
+      if (version >= 9) {
+        reading = t::kProjectItemPlacements;
+        m_notes.SerializePlacements(ar);
+        m_hiddenNotes.SerializePlacements(ar);
+      }
+    } catch (const CProjectRefusal&) {
+      throw;
+    } catch (const CArchiveException& e) {
+      throw CItemUnread(e.m_cause, reading, version, ar.GetBuffer().size() - ar.BytesLeft());
     }
     // Files before version 3 may hold members in a layout older than any
-    // read here: the old-version message has said that some data is not
-    // loaded.
+    // read here: ReadProject tells of them.
     if (version >= 3 && ar.BytesLeft() != 0) throw CBytesLeft(version, ar.BytesLeft());
-    CheckNumbers(*this);
+    if (std::string reason = UnholdableReason(*this); !reason.empty()) throw CBadNumber(std::move(reason));
   }
   m_nVersion = 3;
   m_lines.m_nModified = m_points.m_nModified = m_controlPts.m_nModified = 0;
@@ -361,6 +468,8 @@ void CQznDoc::TakeProjectData(CQznDoc& from) {
 
 // ---- saving -------------------------------------------------------------------
 
+std::string CQznDoc::ProjectUnholdableReason() const { return UnholdableReason(*this); }
+
 int CQznDoc::BackupProjectFile(const std::string& path) {
   if (!IsRegularFile(path)) return 1;
   const std::string staged = StageCopy(path);
@@ -394,6 +503,10 @@ int CQznDoc::SaveProject(const std::string& path) {
     AfxMessageBox(text, MB_OK | MB_ICONSTOP);
     return 0;
   };
+  // What the reader would refuse is refused here, before anything is
+  // written, naming it: a save never leaves a file the program cannot open.
+  if (const std::string reason = ProjectUnholdableReason(); !reason.empty())
+    return fail(FormatC(res::text::kProjectNotSavedFormat, reason.c_str()).c_str());
   std::vector<std::uint8_t> bytes;
   try {
     CArchive ar;
@@ -432,6 +545,46 @@ int CQznDoc::SaveProject(const std::string& path) {
 
 // ---- loading ------------------------------------------------------------------
 
+namespace {
+
+// The version word of a project's bytes (item 3).
+constexpr std::size_t kVersionOffset = 32;
+
+std::int32_t StoredVersion(const std::vector<std::uint8_t>& bytes) {
+  std::uint32_t v = 0;
+  for (std::size_t i = 0; i < 4 && kVersionOffset + i < bytes.size(); ++i)
+    v |= static_cast<std::uint32_t>(bytes[kVersionOffset + i]) << (8 * i);
+  return static_cast<std::int32_t>(v);
+}
+
+// The newest version from 3 on, other than the file's own, whose layout the
+// bytes fit whole; 0 for none. A file whose version word was changed (by
+// hand, by another tool, by damage) reads whole under its true version.
+int FittingVersion(const std::vector<std::uint8_t>& bytes, std::int32_t stated) {
+  if (bytes.size() < kVersionOffset + 4) return 0;
+  for (int v = kProjectVersion; v >= 3; --v) {
+    if (v == stated) continue;
+    std::vector<std::uint8_t> copy = bytes;
+    for (std::size_t i = 0; i < 4; ++i)
+      copy[kVersionOffset + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i));
+    try {
+      CArchive ar(std::move(copy));
+      CQznDoc scratch;
+      scratch.Serialize(ar);
+      return v;
+    } catch (const std::exception&) {
+    }
+  }
+  return 0;
+}
+
+std::string FitsHint(const std::vector<std::uint8_t>& bytes, std::int32_t stated) {
+  const int fits = FittingVersion(bytes, stated);
+  return fits ? FormatC(res::text::kProjectFitsVersionFormat, fits, static_cast<int>(stated)) : std::string();
+}
+
+}  // namespace
+
 int CQznDoc::ReadProject(const std::string& path) {
   const std::string target = path.empty() ? m_paths[kPathProject] : path;
   if (target.empty()) return 0;
@@ -447,32 +600,53 @@ int CQznDoc::ReadProject(const std::string& path) {
     AfxMessageBox(res::text::kCannotOpenProject, MB_OK | MB_ICONSTOP);
     return 0;
   }
+  const std::vector<std::uint8_t>& bytes = ar->GetBuffer();
   // Read into a workspace of its own: a damaged file changes nothing here.
+  // Every refusal says why.
   std::unique_ptr<CQznDoc> loaded;
+  std::string refusal;
   try {
     loaded = std::make_unique<CQznDoc>();
     loaded->Serialize(*ar);
   } catch (const std::bad_alloc&) {
-    AfxMessageBox(res::text::kErrorNoMemory, MB_OK | MB_ICONSTOP);
-    return 0;
+    refusal = res::text::kErrorNoMemory;
   } catch (const CBadExtent&) {
-    AfxMessageBox(res::text::kInvalidProjectExtent, MB_OK | MB_ICONSTOP);
-    return 0;
+    refusal = res::text::kInvalidProjectExtent;
   } catch (const CUnknownVersion& e) {
-    AfxMessageBox(FormatC(res::text::kUnknownProjectVersionFormat, static_cast<int>(e.version), kOldestProjectVersion,
-                          kProjectVersion),
-                  MB_OK | MB_ICONSTOP);
-    return 0;
+    refusal = FormatC(res::text::kUnknownProjectVersionFormat, static_cast<int>(e.version), kOldestProjectVersion,
+                      kProjectVersion);
   } catch (const CBytesLeft& e) {
-    AfxMessageBox(FormatC(res::text::kProjectBytesLeftFormat, static_cast<int>(e.version),
-                          static_cast<unsigned long long>(e.bytes)),
-                  MB_OK | MB_ICONSTOP);
-    return 0;
+    refusal = FormatC(res::text::kProjectBytesLeftFormat, static_cast<int>(e.version),
+                      static_cast<unsigned long long>(e.bytes)) +
+              FitsHint(bytes, e.version);
+  } catch (const CBadNumber& e) {
+    refusal = FormatC(res::text::kProjectUnholdableFormat, e.reason.c_str());
+  } catch (const CItemUnread& e) {
+    const char* fault = FaultText(e.m_cause);
+    const auto at = static_cast<unsigned long long>(e.offset);
+    refusal = e.version ? FormatC(res::text::kProjectItemFaultFormat, static_cast<int>(e.version), e.item, at, fault) +
+                              FitsHint(bytes, e.version)
+                        : FormatC(res::text::kProjectHeadFaultFormat, e.item, at, fault);
   } catch (const CArchiveException&) {
-    AfxMessageBox(res::text::kInvalidProjectFile, MB_OK | MB_ICONSTOP);
-    return 0;
+    refusal = res::text::kInvalidProjectFile;
   } catch (const std::exception&) {
-    AfxMessageBox(res::text::kCannotReadProjectFile, MB_OK | MB_ICONSTOP);
+    refusal = res::text::kCannotReadProjectFile;
+  }
+  if (refusal.empty() && StoredVersion(bytes) < 3) {
+    // A file before version 3 is read to its head. Bytes after it that
+    // read whole as a later layout are a newer project whose version word
+    // says 2: opening its head alone would show an empty workspace.
+    if (ar->BytesLeft() != 0) {
+      const int fits = FittingVersion(bytes, 2);
+      if (fits)
+        refusal = FormatC(res::text::kProjectOldVersionMismatchFormat,
+                          static_cast<unsigned long long>(ar->BytesLeft()), fits);
+    }
+    if (refusal.empty() && !Host().IsQuiet())
+      AfxMessageBox(res::text::kOldProjectVersion, MB_OK | MB_ICONEXCLAMATION);
+  }
+  if (!refusal.empty()) {
+    AfxMessageBox(refusal, MB_OK | MB_ICONSTOP);
     return 0;
   }
   loaded->m_layers.FixDuplicateIDs();

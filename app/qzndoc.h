@@ -348,8 +348,10 @@ class CQznDoc {
   int ImportPoints(const std::string& path, bool fromVectorImport = false);
   // An ARC generate line file; its lines take the current layer, its colour
   // and style, and replace the existing lines with `replace` set. 0 (nothing
-  // said: the vector import says it) when the file cannot be read whole.
-  int ImportGenerateLines(const std::string& path, int replace);
+  // said: the vector import says it) when the file cannot be read whole;
+  // problem then says which line of the file refused it, and why, when one
+  // did.
+  int ImportGenerateLines(const std::string& path, int replace, std::string* problem = nullptr);
   void SetVectorFilePath(const std::string& path) { m_paths[kPathVector] = path; }
   // The transform of the last georeferenced import.
   GeorefKind m_importTransform = GeorefKind::bilinear;
@@ -420,13 +422,20 @@ class CQznDoc {
   int ReadProject(const std::string& path);
   // Writes the project completely beside the old file, keeps the old one as
   // ".pbk" and puts the new one in place; any write error fails the save.
+  // A workspace holding what no project can hold is not written at all
+  // (said, naming the line or point).
   int SaveProject(const std::string& path);
+  // What of the workspace no project can hold (a number that is not
+  // finite, an extent beyond the int range), said for the user; empty when
+  // it can be saved and read back whole.
+  std::string ProjectUnholdableReason() const;
   // Keeps a copy of the existing project file as ".pbk". 1 also when there
   // is none.
   int BackupProjectFile(const std::string& path);
   // The project layout: version 9 written, versions 2 to 8 read; any other
-  // version, and bytes after the last item of a file of version 3 or more,
-  // refuse the file.
+  // version, bytes after the last item of a file of version 3 or more, and
+  // a number no workspace can hold refuse the file (the exception says
+  // which item and why).
   void Serialize(CArchive& ar);
 
  private:
@@ -470,7 +479,9 @@ class CQznDoc {
   void DropBackup();
   // Takes the stored members of a workspace read from a project.
   void TakeProjectData(CQznDoc& from);
-  void SerializeMemberSets(CArchive& ar);
+  // Reading sets *reading to the name of the set being read (for the
+  // message of a damaged file).
+  void SerializeMemberSets(CArchive& ar, const char** reading = nullptr);
 
   std::string m_strPathName;
   bool m_bModified = false;

@@ -67,7 +67,7 @@ int CQznDoc::ImportPoints(const std::string& path, bool fromVectorImport) {
   return 1;
 }
 
-int CQznDoc::ImportGenerateLines(const std::string& path, int replace) {
+int CQznDoc::ImportGenerateLines(const std::string& path, int replace, std::string* problem) {
   // The line reader tells of a file it cannot open; the vector import says
   // that itself.
   {
@@ -75,7 +75,7 @@ int CQznDoc::ImportGenerateLines(const std::string& path, int replace) {
     if (!probe.Open(path)) return 0;
   }
   CChainList read;
-  if (!read.ReadLineFileGeo(path, nullptr, nullptr, 0) || !read.IsInPixelRange()) return 0;
+  if (!read.ReadLineFileGeo(path, nullptr, nullptr, 0, problem)) return 0;
   const CLayerLook layer = m_layers.GetCurrentLook();
   read.SetAttributes(layer.id, layer.color, layer.penStyle, RECT{});
   if (replace) m_lines.DeleteAll();

@@ -225,6 +225,13 @@ void ExtentFromData(CQznDoc& doc, bool offerScaling, const DxfCurves* curves = n
   doc.SetExtentAndTolerance(CoveringRect(r));
 }
 
+// The generate reader's refusal, with the line that caused it when one did.
+void ReportLineListUnread(const std::string& problem) {
+  std::string text = res::text::kLineListReadError;
+  if (!problem.empty()) text += "\n" + problem;
+  AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+}
+
 bool CanOpen(const std::string& path) {
   CTextFileReader probe;
   return probe.Open(path);
@@ -249,8 +256,9 @@ int ImportVectors(CQznDoc& doc, const std::string& path, int replace) {
     } else if (is(".DXF")) {
       read = ReadDxf(doc, path, MapTransform::Pixels(), &curves.lines);
     } else {
-      read = doc.ImportGenerateLines(path, replace) != 0;
-      if (!read) AfxMessageBox(res::text::kLineListReadError, MB_OK | MB_ICONEXCLAMATION);
+      std::string problem;
+      read = doc.ImportGenerateLines(path, replace, &problem) != 0;
+      if (!read) ReportLineListUnread(problem);
     }
     if (!read) return 0;
   } catch (const std::bad_alloc&) {
@@ -323,12 +331,12 @@ int ImportGeoVectors(CQznDoc& doc, const std::string& path, const std::string& r
       const bool remove =
           !doc.m_lines.IsEmpty() && AfxMessageBox(res::text::kAskRemoveLines, MB_YESNO | MB_ICONQUESTION) == IDYES;
       CChainList lines;
+      std::string problem;
       read = CanOpen(path) &&
-             (triangles ? lines.ReadLineFileTri(path, triangles)
-                        : lines.ReadLineFileGeo(path, map.XRow(), map.YRow(), map.PolynomialType())) &&
-             lines.IsInPixelRange();
+             (triangles ? lines.ReadLineFileTri(path, triangles, &problem)
+                        : lines.ReadLineFileGeo(path, map.XRow(), map.YRow(), map.PolynomialType(), &problem));
       if (!read) {
-        AfxMessageBox(res::text::kLineListReadError, MB_OK | MB_ICONEXCLAMATION);
+        ReportLineListUnread(problem);
       } else {
         const CLayerLook look = doc.m_layers.GetCurrentLook();
         lines.SetAttributes(look.id, look.color, look.penStyle, RECT{});

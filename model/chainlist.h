@@ -188,10 +188,15 @@ class CChainList : public CObject, public COwningList<CChain> {
   int WriteXyz(CTextFileWriter& file, const qzn::MapTransform& map = {}) const;
   int WriteSdl(CTextFileWriter& file, const IAttributeLookup* attributes, const qzn::MapTransform& map = {}) const;
   // Readers map file coordinates to pixels: cx, cy coefficient rows (c0..c3)
-  // of X and Y, type 3 affine, 4 bilinear.
+  // of X and Y, type 3 affine, 4 bilinear. The Geo and Tri readers refuse a
+  // file with a vertex line that is not two numbers, a vertex that cannot
+  // be mapped or is no pixel of the int range, or an ID that is not finite
+  // (nothing is added), and one without its closing END (its complete
+  // lines are added); problem then says which line of the file, and why.
   BOOL ReadLineFile(const std::string& path);
-  BOOL ReadLineFileGeo(const std::string& path, const double* cx, const double* cy, int type);
-  BOOL ReadLineFileTri(const std::string& path, const IMapTransform* mapper);
+  BOOL ReadLineFileGeo(const std::string& path, const double* cx, const double* cy, int type,
+                       std::string* problem = nullptr);
+  BOOL ReadLineFileTri(const std::string& path, const IMapTransform* mapper, std::string* problem = nullptr);
   // ==== end of the operations ==============================================
 
  private:

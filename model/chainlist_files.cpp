@@ -14,6 +14,7 @@
 #include "model/chainlist.h"
 #include "model/chainlist_internal.h"
 #include "model/dxftext.h"
+#include "model/helpers.h"
 #include "model/layer.h"
 #include "model/maptransform.h"
 #include "model/writerlinks.h"
@@ -173,10 +174,13 @@ std::optional<bool> CommaSeparated(const std::string& path) {
 
 // Reads ARC generate lines, mapping every vertex, and appends them. TRUE at
 // the closing "END"; FALSE when the file ends early (the complete lines are
-// kept), or a vertex has no transform or an ID is not finite (nothing is
-// kept).
+// kept), or when a line's ID is not finite, a vertex line does not give two
+// numbers, or a vertex cannot be mapped or lies beyond the int range of
+// pixels (nothing is kept). A vertex line passed over would lose the vertex
+// without a word, so the file is refused instead. What refused the file,
+// with the line's number and text, goes to problem.
 template <class Map>
-BOOL ReadGenerateMapped(CChainList& list, const std::string& path, Map map) {
+BOOL ReadGenerateMapped(CChainList& list, const std::string& path, Map map, std::string* problem) {
   const std::optional<bool> comma = CommaSeparated(path);
   CTextFileReader file;
   if (!comma || !file.Open(path)) {
@@ -195,6 +199,16 @@ BOOL ReadGenerateMapped(CChainList& list, const std::string& path, Map map) {
     progress.SetPos(consumed / 20);
     return true;
   };
+  // The closing word, with whatever blanks another program left around it.
+  auto isEnd = [&]() {
+    const std::size_t first = line.find_first_not_of(" \t");
+    return first != std::string::npos && line.compare(first, 3, "END") == 0 &&
+           line.find_first_not_of(" \t", first + 3) == std::string::npos;
+  };
+  auto refuse = [&](const char* format) {
+    if (problem)
+      *problem = FormatC(format, static_cast<long long>(file.LineNumber()), QuotedFileLine(line).c_str());
+  };
   const char* fmt = *comma ? "%lf,%lf" : "%lf%lf";
   COwningList<CChain> lines;
   BOOL result = FALSE;
@@ -203,7 +217,7 @@ BOOL ReadGenerateMapped(CChainList& list, const std::string& path, Map map) {
   try {
     for (;;) {
       if (!next()) break;  // no closing "END"
-      if (line == "END") {
+      if (isEnd()) {
         result = TRUE;
         break;
       }
@@ -212,6 +226,7 @@ BOOL ReadGenerateMapped(CChainList& list, const std::string& path, Map map) {
         // "nan", or a number beyond the float range (1e39), is no ID: the
         // file is refused as for a coordinate that is no pixel.
         if (!std::isfinite(scanned)) {
+          refuse(res::text::kGenerateBadIdFormat);
           discard = true;
           break;
         }
@@ -221,18 +236,22 @@ BOOL ReadGenerateMapped(CChainList& list, const std::string& path, Map map) {
       auto chain = std::make_unique<CChain>(list.m_nCurrentWidth, id, list.m_idColors.GetColor(TruncInt(id)));
       bool complete = false;
       for (;;) {
-        if (line == "END") {
+        if (isEnd()) {
           complete = true;
           break;
         }
         double x = 0.0, y = 0.0;
-        if (ScanC(line.c_str(), fmt, &x, &y) == 2) {
-          if (!map(x, y)) {
-            discard = true;
-            break;
-          }
-          chain->AddPoint(static_cast<float>(x), static_cast<float>(y));
+        if (ScanC(line.c_str(), fmt, &x, &y) != 2) {
+          refuse(*comma ? res::text::kGenerateVertexCommaFormat : res::text::kGenerateVertexFormat);
+          discard = true;
+          break;
         }
+        if (!map(x, y) || !InPixelRange(static_cast<float>(x)) || !InPixelRange(static_cast<float>(y))) {
+          refuse(res::text::kGenerateVertexOutsideFormat);
+          discard = true;
+          break;
+        }
+        chain->AddPoint(static_cast<float>(x), static_cast<float>(y));
         if (!next()) break;
       }
       if (discard || !complete) break;
@@ -243,6 +262,10 @@ BOOL ReadGenerateMapped(CChainList& list, const std::string& path, Map map) {
     discard = true;
   }
   if (discard) return FALSE;  // what was read goes with lines
+  if (!result && problem)
+    *problem = file.LineNumber() == 0
+                   ? std::string(res::text::kGenerateEmpty)
+                   : FormatC(res::text::kGenerateNoEndFormat, static_cast<long long>(file.LineNumber()));
   const bool any = !lines.IsEmpty();
   list.AdoptAll(lines);
   if (any || result) list.m_nModified = 1;
@@ -299,26 +322,33 @@ BOOL CChainList::ReadLineFile(const std::string& path) {
   return TRUE;
 }
 
-BOOL CChainList::ReadLineFileGeo(const std::string& path, const double* cx, const double* cy, int type) {
+BOOL CChainList::ReadLineFileGeo(const std::string& path, const double* cx, const double* cy, int type,
+                                 std::string* problem) {
   const bool mapped = cx && cy && (type == 3 || type == 4);
-  return ReadGenerateMapped(*this, path, [&](double& x, double& y) {
+  return ReadGenerateMapped(
+      *this, path,
+      [&](double& x, double& y) {
     if (!mapped) return true;
     double X, Y;
     ApplyPolynomial(x, y, cx, cy, type, X, Y);
     x = X;
     y = Y;
     return true;
-  });
+      },
+      problem);
 }
 
-BOOL CChainList::ReadLineFileTri(const std::string& path, const IMapTransform* mapper) {
-  return ReadGenerateMapped(*this, path, [&](double& x, double& y) {
-    double X, Y;
-    if (!mapper || !mapper->TransformPoint(x, y, X, Y)) return false;
-    x = X;
-    y = Y;
-    return true;
-  });
+BOOL CChainList::ReadLineFileTri(const std::string& path, const IMapTransform* mapper, std::string* problem) {
+  return ReadGenerateMapped(
+      *this, path,
+      [&](double& x, double& y) {
+        double X, Y;
+        if (!mapper || !mapper->TransformPoint(x, y, X, Y)) return false;
+        x = X;
+        y = Y;
+        return true;
+      },
+      problem);
 }
 
 }  // namespace qzn

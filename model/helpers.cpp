@@ -253,4 +253,19 @@ std::string OneLineText(std::string text) {
   return text;
 }
 
+std::string QuotedFileLine(const std::string& line) {
+  constexpr std::size_t kShownCharacters = 60;
+  std::string text = OneLineText(line);
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;  // inside a character
+    if (characters++ == kShownCharacters) {
+      text.resize(i);
+      text += "...";
+      break;
+    }
+  }
+  return text;
+}
+
 }  // namespace qzn

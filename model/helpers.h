@@ -44,6 +44,11 @@ int FormatString(std::string& out, const char* format, ...)
 // line of a text file and cannot shift the lines that follow.
 std::string OneLineText(std::string text);
 
+// A line of a file as a message quotes it: one line (OneLineText), cut
+// after 60 characters with "..." after it, so a long or binary line cannot
+// swamp the message.
+std::string QuotedFileLine(const std::string& line);
+
 // A file path split into drive, directory (with its trailing separator), name
 // and extension (with its dot). Both '/' and '\\' separate directories and a
 // leading "X:" is a drive, so paths stored by Windows installations split the

@@ -9,6 +9,7 @@
 
 #include "model/chain.h"
 #include "model/chain_internal.h"
+#include "model/helpers.h"
 #include "platform/host.h"
 #include "platform/textfile.h"
 #include "resources/messages_model.h"
@@ -354,32 +355,49 @@ void CLayerList::Serialize(CArchive& ar) {
   m_nModified = 0;
 }
 
-BOOL CLayerList::LoadLayerFile(const std::string& path, float scale, const std::string& unit) {
+CLayerList::TextFileRead CLayerList::ReadLayerTextFile(const std::string& path, float scale, const std::string& unit) {
   CTextFileReader in;
   if (!in.Open(path)) {
     AfxMessageBox(res::text::kCannotOpenFileStop);
-    return FALSE;
+    return TextFileRead::refused;
   }
   std::string line;
-  if (!in.ReadLine(line)) return FALSE;
+  if (!in.ReadLine(line)) return TextFileRead::notText;
   line = Upper(line);
   char word[32] = {};
   int count = 0;
   if (line.find("LAYERS") == std::string::npos || ScanC(line.c_str(), "%31s%d", word, &count) != 2 || count < 0)
-    return FALSE;
+    return TextFileRead::notText;
 
   // The layers the file has: one that ends before the count its first line
   // gives brings the layers it holds, and a line that does not read as a
   // layer (six fields, a width a line can have) is passed over and still
-  // counts. The buffers are as long as the line, so no name is cut.
+  // counts. The buffers are as long as the line, so no name is cut. Every
+  // line passed over is named to the user: a layer lost without a word is
+  // a layer the user never learns is missing.
+  constexpr std::size_t kShown = 10;
+  std::vector<std::string> passed;
+  std::int64_t passedCount = 0;
+  auto passOver = [&](const char* format) {
+    if (passed.size() < kShown)
+      passed.push_back(FormatC(format, static_cast<long long>(in.LineNumber()), QuotedFileLine(line).c_str()));
+    ++passedCount;
+  };
   CLayerList table;  // layer "0", current
+  int layers = 0;
   for (int i = 0; i < count && in.ReadLine(line); ++i) {
     std::vector<char> name(line.size() + 1), unitWord(line.size() + 1);
     int r = 0, g = 0, b = 0;
     float width = 0.0f;
-    if (ScanC(line.c_str(), "%s%d%d%d%f%s", name.data(), &r, &g, &b, &width, unitWord.data()) != 6) continue;
+    if (ScanC(line.c_str(), "%s%d%d%d%f%s", name.data(), &r, &g, &b, &width, unitWord.data()) != 6) {
+      passOver(res::text::kLayerLineFieldsFormat);
+      continue;
+    }
     CLayer read;
-    if (!read.SetWidthConverted(scale, width, unitWord.data(), unit)) continue;
+    if (!read.SetWidthConverted(scale, width, unitWord.data(), unit)) {
+      passOver(res::text::kLayerLineWidthFormat);
+      continue;
+    }
     CLayer* l = table.AddLayer();
     l->m_strName = name.data();
     l->m_nFlags = CLayer::kVisible;
@@ -387,11 +405,34 @@ BOOL CLayerList::LoadLayerFile(const std::string& path, float scale, const std::
     l->m_nPenStyle = 0;
     l->m_nWidth = read.m_nWidth;
     l->m_color = LayerFileColor(r, g, b);
+    ++layers;
   }
-  if (in.Error()) return FALSE;
+  const std::int64_t lastLayerLine = static_cast<std::int64_t>(in.LineNumber());
+  // Lines after the count are not read as layers; blank ones hold nothing.
+  std::int64_t after = 0, firstAfter = 0;
+  while (in.ReadLine(line))
+    if (line.find_first_not_of(" \t") != std::string::npos && after++ == 0)
+      firstAfter = static_cast<std::int64_t>(in.LineNumber());
+  if (in.Error()) return TextFileRead::notText;
+
+  std::string message = layers > 0 ? res::text::kLayerFileLinesPassedOver : res::text::kLayerFileNoLayer;
+  for (const std::string& p : passed) message += '\n' + p;
+  if (passedCount > static_cast<std::int64_t>(passed.size()))
+    message += '\n' + FormatC(res::text::kLayerLinesMoreFormat,
+                              static_cast<long long>(passedCount - static_cast<std::int64_t>(passed.size())));
+  if (after > 0)
+    message += '\n' + FormatC(res::text::kLayerLinesAfterCountFormat, static_cast<long long>(firstAfter),
+                              static_cast<long long>(after), count);
+  if (layers == 0) {
+    if (passedCount == 0 && after == 0)
+      message += '\n' + FormatC(res::text::kLayerFileEndsFormat, static_cast<long long>(lastLayerLine), count);
+    AfxMessageBox(message, MB_OK | MB_ICONEXCLAMATION);
+    return TextFileRead::refused;
+  }
   m_layers.swap(table.m_layers);
   m_nModified = 0;
-  return TRUE;
+  if (passedCount > 0 || after > 0) AfxMessageBox(message, MB_OK | MB_ICONINFORMATION);
+  return TextFileRead::read;
 }
 
 }  // namespace qzn

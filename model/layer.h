@@ -139,15 +139,29 @@ class CLayerList : public CObject {
   // exactly one current, visible layer; a damaged table (cut short, or a
   // layer width outside 1..kMaxWidth) throws and leaves this one as it was.
   void Serialize(CArchive& ar) override;
+  // What reading a layer definition text file came to.
+  enum class TextFileRead {
+    read,     // the table replaced
+    notText,  // quietly nothing: the first line is not a layer file's (it
+              // may be the stored table) or the file could not be read to
+              // its end
+    refused,  // said to the user: the file cannot be opened, or brings no
+              // layer
+  };
   // The layer definition text file: a first line with the word LAYERS and a
   // count, then up to that many "name red green blue width unit" lines. The
   // table becomes layer "0" (current) and a layer for each line that reads
-  // as one; a line that does not (fewer fields, a width no layer can have)
-  // is passed over, and a file ending early gives the layers it has. FALSE
-  // (table unchanged) when the file cannot be opened (with a message), or
-  // quietly when its first line is not a layer file's (it may be the stored
-  // table) or it cannot be read to its end.
-  BOOL LoadLayerFile(const std::string& path, float scale, const std::string& unit);
+  // as one; a file ending early gives the layers it has. A line that does
+  // not read as a layer (fewer fields, a width no layer can have) still
+  // counts; the lines passed over, and those after the count, are told in
+  // one message naming them. A file none of whose lines reads as a layer is
+  // refused, saying why, and the table stays as it was (a file that brought
+  // nothing must not wipe the user's layers).
+  TextFileRead ReadLayerTextFile(const std::string& path, float scale, const std::string& unit);
+  // ReadLayerTextFile, TRUE when the table was replaced.
+  BOOL LoadLayerFile(const std::string& path, float scale, const std::string& unit) {
+    return ReadLayerTextFile(path, scale, unit) == TextFileRead::read;
+  }
 
  private:
   // Layer "0" present, exactly one current layer, and that one visible.

@@ -111,7 +111,8 @@ class CArchive {
   // Drops a stored file without touching the target.
   void Abort();
 
-  const std::vector<std::uint8_t>& GetBuffer() const { return m_buf; }  // memory store
+  // A memory store's bytes; when loading, the whole input.
+  const std::vector<std::uint8_t>& GetBuffer() const { return m_buf; }
   std::uint64_t BytesLeft() const;                                      // loading
 
   // Raw bytes.

@@ -62,6 +62,63 @@ inline constexpr const char kUnknownProjectVersionFormat[] =
 // The file's version, then the bytes left after its last item.
 inline constexpr const char kProjectBytesLeftFormat[] =
     "错误: 无效的方案文件。按版本 %d 读完全部内容后还剩 %llu 个字节。";
+// Where the reading of a damaged project stopped: the version (when it was
+// read), the item being read (kProjectItem...), the byte it stopped at, and
+// what was wrong there (kProjectFault...).
+inline constexpr const char kProjectItemFaultFormat[] = "错误: 无效的方案文件。按版本 %d 读取%s时, 在第 %llu 个字节处%s。";
+inline constexpr const char kProjectHeadFaultFormat[] = "错误: 无效的方案文件。读取%s时, 在第 %llu 个字节处%s。";
+inline constexpr const char kProjectItemHead[] = "文件头";
+inline constexpr const char kProjectItemDisplay[] = "显示颜色";
+inline constexpr const char kProjectItemLines[] = "线";
+inline constexpr const char kProjectItemPoints[] = "点";
+inline constexpr const char kProjectItemControlPoints[] = "控制点";
+inline constexpr const char kProjectItemTextBlocks[] = "文本块";
+inline constexpr const char kProjectItemCrossMarks[] = "交叉标记";
+inline constexpr const char kProjectItemCharacters[] = "字符识别的字符样本";
+inline constexpr const char kProjectItemNotes[] = "注释";
+inline constexpr const char kProjectItemWorldFile[] = "世界文件参数";
+inline constexpr const char kProjectItemHiddenLines[] = "隐藏图层上的线";
+inline constexpr const char kProjectItemHiddenPoints[] = "隐藏图层上的点";
+inline constexpr const char kProjectItemHiddenNotes[] = "隐藏图层上的注释";
+inline constexpr const char kProjectItemLayers[] = "图层";
+inline constexpr const char kProjectItemIdColours[] = "按 ID 显示的颜色表";
+inline constexpr const char kProjectItemLineTool[] = "画线工具的设置";
+inline constexpr const char kProjectItemDecimalIds[] = "小数 ID 设置";
+inline constexpr const char kProjectItemColourClasses[] = "颜色类";
+inline constexpr const char kProjectItemPlacements[] = "注释的对齐方式";
+inline constexpr const char kProjectFaultEnd[] = "文件已经结束, 数据没有读完";
+inline constexpr const char kProjectFaultCount[] = "遇到不可能的数目、长度或数值";
+inline constexpr const char kProjectFaultClass[] = "遇到类型不对或未知的对象";
+inline constexpr const char kProjectFaultIndex[] = "遇到无效的对象引用";
+inline constexpr const char kProjectFaultSchema[] = "遇到格式版本不符的对象";
+inline constexpr const char kProjectFaultData[] = "遇到无效的数据";
+// After a refusal: the version whose layout the file's bytes do fit, and
+// the version the file gives.
+inline constexpr const char kProjectFitsVersionFormat[] =
+    "\n文件的内容符合版本 %d 的格式, 而文件写的版本号是 %d: 版本号与内容不符。";
+// A version-2 file whose bytes after its head fit a later version: the bytes
+// after item 7, that version.
+inline constexpr const char kProjectOldVersionMismatchFormat[] =
+    "错误: 无效的方案文件。版本号是 2, 但文件头之后的 %llu 个字节符合版本 %d 的格式: 版本号与内容不符。";
+// A number or size no project can hold, said when reading ("%s": the
+// kUnstorable... text) and when saving (then the project is not written).
+inline constexpr const char kProjectUnholdableFormat[] = "错误: 无效的方案文件。%s。";
+inline constexpr const char kProjectNotSavedFormat[] = "不能保存方案: %s, 方案文件不能保存它。原来的文件没有改变。";
+// "%lld" a line's or point's place in its list (from 1), "%s" numbers as
+// printed ("nan", "inf" for what is not a number).
+inline constexpr const char kUnstorableExtentFormat[] = "工作区范围 (%d, %d, %d, %d) 的宽或高超出了整数范围";
+inline constexpr const char kUnstorableFactor[] = "方案的系数不是有限的数";
+inline constexpr const char kUnstorableLineVertexFormat[] = "%s第 %lld 条线 (ID %s) 的第 %lld 个顶点 (%s, %s) 不是有限的数";
+inline constexpr const char kUnstorableLineIdFormat[] = "%s第 %lld 条线的 ID %s 不是有限的数";
+inline constexpr const char kUnstorableLineListFormat[] = "%s新线的 ID %s 或 ID 增量 %s 不是有限的数";
+inline constexpr const char kUnstorableLineWidthFormat[] = "%s新线的线宽 %d 超过 4095 像素";
+inline constexpr const char kUnstorablePointFormat[] = "%s第 %lld 个点 (%s, %s, 值 %s) 的坐标或值不是有限的数";
+inline constexpr const char kUnstorablePointListFormat[] = "%s新点的 ID %s 或 ID 增量 %s 不是有限的数";
+inline constexpr const char kUnstorableLayerWidthFormat[] = "图层 “%s” 的线宽 %d 不在 1 到 4095 像素之间";
+inline constexpr const char kUnstorableColourClassFormat[] = "第 %lld 个颜色类的统计值不是有限的数";
+// Put before the texts above for the sets of hidden layers; nothing for the
+// shown ones.
+inline constexpr const char kUnstorableHiddenPrefix[] = "隐藏图层上的";
 
 // ---- image commands -------------------------------------------------------------------
 inline constexpr const char kNoSpaceToConvert[] = "没有足够的空间进行转换。";

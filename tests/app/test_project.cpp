@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <map>
 #include <sstream>
 
@@ -41,6 +43,13 @@ std::vector<std::uint8_t> Stored(CQznDoc& doc) {
   CArchive ar;
   doc.Serialize(ar);
   return ar.GetBuffer();
+}
+
+// A refusal of a damaged project that says where reading stopped and why,
+// or which number no workspace can hold: more than "invalid file".
+bool NamesItsCause(const std::string& text) {
+  const std::string invalid = "错误: 无效的方案文件。";
+  return text.rfind(invalid, 0) == 0 && text.size() > invalid.size() + 10;
 }
 
 std::ptrdiff_t FileCount(const TempDir& dir) {
@@ -412,6 +421,84 @@ TEST(ProjectFile, AFailedSaveLeavesProjectAndBackupAlone) {
   EXPECT_EQ(FileCount(dir), 3) << "no temporary file is left behind";
 }
 
+// A save writes only what the reader takes. Vertices far beyond the image
+// (x = 2.2e9, 3e38) are held by the workspace and open again; a project
+// saved by the program with one (the user's report) opens. A number no
+// project can hold (NaN, an ID a transform made infinite, an extent wider
+// than the int range) refuses the save before anything is written, naming
+// the line or point: the old project and its backup stay, the changes stay
+// unsaved. It used to save with success a file that then never opened.
+TEST(ProjectFile, WhatASaveWritesOpensAgain) {
+  CScriptedHost svc;
+  CHostScope scope(&svc);
+  TempDir dir;
+  CQznDoc reported;
+  ASSERT_EQ(reported.ReadProject(qzntest::SourcePath("tests/fixtures/damaged/readers/prj/line-vertex-x-2.2e9-as-saved.prj")),
+            1);
+  ASSERT_EQ(reported.m_lines.GetCount(), 1);
+  EXPECT_EQ(reported.m_lines.GetHead()->GetPoint(1), CFPoint(2.2e9f, 6.0f));
+
+  CQznDoc far;
+  FillDoc(far);
+  projfix::AddLine(far.m_lines, 0, 4.0f, {CFPoint(1.0f, 1.0f), CFPoint(2.2e9f, 6.0f), CFPoint(-3e38f, 3e38f)}, RECT{});
+  projfix::AddLine(far.m_hiddenLines, 2, 5.0f, {CFPoint(3e38f, -2.2e9f), CFPoint(0.0f, 0.0f)}, RECT{});
+  far.m_points.AddPoint(3e38f, -3e38f, 1.0f, 4, 0);
+  far.m_hiddenPoints.AddPoint(-2.2e9f, 2.2e9f, 1.0f, 4, 0);
+  const std::string path = dir.file("far.prj");
+  ASSERT_EQ(far.SaveProject(path), 1);
+  CQznDoc back;
+  ASSERT_EQ(back.ReadProject(path), 1);
+  EXPECT_EQ(Stored(back), Stored(far));
+  EXPECT_TRUE(svc.messages.empty());
+
+  ASSERT_EQ(far.SaveProject(path), 1);
+  const auto saved = qzntest::ReadFileBytes(path);
+  const auto backup = qzntest::ReadFileBytes(dir.file("far.pbk"));
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    const char* what;
+    std::function<void(CQznDoc&)> damage;
+    std::string reason;
+  } cases[] = {
+      {"a vertex that is not a number",
+       [&](CQznDoc& d) { d.m_lines.GetTail()->m_points[1].x = nan; },
+       "第 3 条线 (ID 4) 的第 2 个顶点 (nan, 6) 不是有限的数"},
+      {"IDs a transform made infinite",
+       [](CQznDoc& d) { d.TransformIDs(1e38f, 0.0f, 1, 0); },
+       "第 1 条线的 ID inf 不是有限的数"},
+      {"point values a transform made infinite",
+       [](CQznDoc& d) { d.TransformIDs(1e38f, 0.0f, 0, 1); },
+       "第 1 个点 (11.5, 12.5, 值 inf) 的坐标或值不是有限的数"},
+      {"a hidden line's vertex",
+       [&](CQznDoc& d) { d.m_hiddenLines.GetTail()->m_points[0].y = -std::numeric_limits<float>::infinity(); },
+       "隐藏图层上的第 2 条线 (ID 5) 的第 1 个顶点 (3e+38, -inf) 不是有限的数"},
+      {"an extent typed wider than the int range",
+       [](CQznDoc& d) { ASSERT_EQ(d.SetExtent(RECT{-2000000000, 0, 2000000000, 10}), 1); },
+       "工作区范围 (-2000000000, 0, 2000000000, 10) 的宽或高超出了整数范围"},
+      {"the ID for new lines",
+       [](CQznDoc& d) { d.m_lines.m_fCurrentID = std::numeric_limits<float>::infinity(); },
+       "新线的 ID inf 或 ID 增量 0 不是有限的数"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CQznDoc doc;
+    ASSERT_EQ(doc.ReadProject(path), 1);
+    c.damage(doc);
+    doc.m_lines.m_nModified = 1;
+    svc.messages.clear();
+    EXPECT_EQ(doc.SaveProject(path), 0);
+    EXPECT_EQ(svc.Texts(), std::vector<std::string>{"不能保存方案: " + c.reason +
+                                                    ", 方案文件不能保存它。原来的文件没有改变。"});
+    EXPECT_EQ(qzntest::ReadFileBytes(path), saved);
+    EXPECT_EQ(qzntest::ReadFileBytes(dir.file("far.pbk")), backup);
+    EXPECT_EQ(doc.m_lines.m_nModified, 1);
+    // Nor under a new name.
+    svc.messages.clear();
+    EXPECT_EQ(doc.SaveProject(dir.file("new.prj")), 0);
+    EXPECT_FALSE(fs::exists(dir.file("new.prj")));
+  }
+}
+
 TEST(ProjectFile, ADamagedProjectFailsAndLeavesTheWorkspaceAsItWas) {
   CScriptedHost svc;
   CHostScope scope(&svc);
@@ -431,7 +518,9 @@ TEST(ProjectFile, ADamagedProjectFailsAndLeavesTheWorkspaceAsItWas) {
     qzntest::WriteFileBytes(path, std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<long>(cut)));
     ASSERT_EQ(doc.ReadProject(path), 0) << cut;
     ASSERT_EQ(svc.messages.size(), 1u) << cut;
-    EXPECT_EQ(svc.messages[0].text, "错误: 无效的方案文件。") << cut;
+    // Where reading stopped, and why: every refusal says more than that the
+    // file is invalid.
+    EXPECT_TRUE(NamesItsCause(svc.messages[0].text)) << cut << ": " << svc.messages[0].text;
     EXPECT_EQ(doc.m_lines.m_nModified, 1) << cut;
     ASSERT_EQ(Stored(doc), before) << cut;
     doc.m_lines.m_nModified = 1;
@@ -462,19 +551,27 @@ TEST(ProjectFile, ADamagedProjectFailsAndLeavesTheWorkspaceAsItWas) {
     svc.messages.clear();
     EXPECT_EQ(doc.ReadProject(path), 0);
     ASSERT_EQ(svc.messages.size(), 1u);
-    EXPECT_EQ(svc.messages[0].text, "错误: 无效的方案文件。");
+    EXPECT_EQ(svc.messages[0].text.rfind("错误: 无效的方案文件。按版本 9 读取注释的对齐方式时, 在第 ", 0), 0u)
+        << svc.messages[0].text;
     EXPECT_EQ(Stored(doc), before);
   }
 
   // Files of ours holding a number no workspace can: a line vertex that is
   // NaN, a point at +inf, a layer 0 or -1 pixels wide.
-  for (const char* name :
-       {"nan-line-vertex.prj", "inf-point.prj", "layer-width-zero.prj", "layer-width-negative.prj"}) {
-    SCOPED_TRACE(name);
+  const struct {
+    const char* name;
+    std::string message;
+  } numbers[] = {
+      {"nan-line-vertex.prj", "错误: 无效的方案文件。第 1 条线 (ID 0.5) 的第 1 个顶点 (nan, 20) 不是有限的数。"},
+      {"inf-point.prj", "错误: 无效的方案文件。第 1 个点 (inf, 6, 值 100) 的坐标或值不是有限的数。"},
+      {"layer-width-zero.prj", "错误: 无效的方案文件。按版本 8 读取图层时, 在第 "},
+      {"layer-width-negative.prj", "错误: 无效的方案文件。按版本 8 读取图层时, 在第 "}};
+  for (const auto& n : numbers) {
+    SCOPED_TRACE(n.name);
     svc.messages.clear();
-    EXPECT_EQ(doc.ReadProject(qzntest::SourcePath(std::string("tests/fixtures/damaged/readers/prj/") + name)), 0);
+    EXPECT_EQ(doc.ReadProject(qzntest::SourcePath(std::string("tests/fixtures/damaged/readers/prj/") + n.name)), 0);
     ASSERT_EQ(svc.messages.size(), 1u);
-    EXPECT_EQ(svc.messages[0].text, "错误: 无效的方案文件。");
+    EXPECT_EQ(svc.messages[0].text.substr(0, n.message.size()), n.message);
     EXPECT_EQ(Stored(doc), before);
     EXPECT_EQ(doc.m_paths[CQznDoc::kPathProject], "/old/one.prj");
   }
@@ -514,7 +611,9 @@ TEST(ProjectFile, UnknownVersionsAndBytesAfterTheLastItemAreRefused) {
   const std::string fixtures = "tests/fixtures/damaged/readers/prj/";
   refused(qzntest::SourcePath(fixtures + "version-1000.prj"), unknown(1000));
   refused(qzntest::SourcePath(fixtures + "version-0.prj"), unknown(0));
-  refused(qzntest::SourcePath(fixtures + "version-9-labelled-8.prj"), left(8, 24));  // three notes and a hidden one
+  // Three notes and a hidden one; the bytes are a version-9 file's.
+  refused(qzntest::SourcePath(fixtures + "version-9-labelled-8.prj"),
+          left(8, 24) + "\n文件的内容符合版本 9 的格式, 而文件写的版本号是 8: 版本号与内容不符。");
 
   // A whole version-9 file with its version word changed (item 3, at byte
   // 32): the numbers outside 2 to 9 are unknown; 3 to 8 leave the items
@@ -528,9 +627,13 @@ TEST(ProjectFile, UnknownVersionsAndBytesAfterTheLastItemAreRefused) {
     return path;
   };
   for (int v : {-5, 0, 1, 10, 1000, INT32_MIN}) refused(relabelled(v), unknown(v));
-  refused(relabelled(8), left(8, 16));
-  refused(relabelled(7), left(7, 16 + 30));
-  refused(relabelled(5), left(5, 16 + 30 + 4 + 20));
+  // The bytes read whole as version 9: said after the refusal.
+  auto fits9 = [](int v) {
+    return FormatC("\n文件的内容符合版本 9 的格式, 而文件写的版本号是 %d: 版本号与内容不符。", v);
+  };
+  refused(relabelled(8), left(8, 16) + fits9(8));
+  refused(relabelled(7), left(7, 16 + 30) + fits9(7));
+  refused(relabelled(5), left(5, 16 + 30 + 4 + 20) + fits9(5));
 
   // One byte more after a file of each version from 3.
   for (int v = 3; v <= 9; ++v) {
@@ -548,17 +651,62 @@ TEST(ProjectFile, UnknownVersionsAndBytesAfterTheLastItemAreRefused) {
     refused(path, left(v, 1));
   }
 
-  // A version-2 file reads its first items only, whatever follows them: the
+  // A version-2 file reads its first items only, when what follows them is
+  // of no layout this program reads (members of an older one): the
   // old-version message says so.
   Bytes old;
   Head(old, 2);
-  MemberSets(old);
+  for (int i = 0; i < 40; ++i) old.u8(0xA5);
   qzntest::WriteFileBytes(path, old.b);
   svc.messages.clear();
   CQznDoc two;
   EXPECT_EQ(two.ReadProject(path), 1);
   EXPECT_EQ(svc.Texts(), std::vector<std::string>{"这是一个旧版本的文件。一些数据可能不能载入。"});
   EXPECT_EQ(two.m_paths[CQznDoc::kPathImage], "/maps/图1.tif");
+}
+
+// A saved project whose version word was changed (the user's report: a
+// version-9 project labelled 2 opened as an empty workspace after the
+// old-version message; labelled 3 or 7 it was refused as "错误: 无效的方案文件。"
+// alone). Every refusal names its cause and the version the bytes fit.
+TEST(ProjectFile, AProjectLabelledAnotherVersionIsRefusedSayingSo) {
+  CScriptedHost svc;
+  CHostScope scope(&svc);
+  TempDir dir;
+  CQznDoc saved;
+  FillDoc(saved);
+  const std::string path = dir.file("saved.prj");
+  ASSERT_EQ(saved.SaveProject(path), 1);
+  const std::vector<std::uint8_t> good = qzntest::ReadFileBytes(path);
+  CQznDoc doc;
+  projfix::AddLine(doc.m_lines, 0, 3.0f, {{1, 1}, {2, 2}}, RECT{0, 0, 3, 3});
+  const auto before = Stored(doc);
+  const std::string fits = "\n文件的内容符合版本 9 的格式, 而文件写的版本号是 %d: 版本号与内容不符。";
+  for (int v = 2; v <= 8; ++v) {
+    SCOPED_TRACE(v);
+    std::vector<std::uint8_t> b = good;
+    b[32] = static_cast<std::uint8_t>(v);
+    const std::string relabelled = dir.file("v" + std::to_string(v) + ".prj");
+    qzntest::WriteFileBytes(relabelled, b);
+    svc.messages.clear();
+    EXPECT_EQ(doc.ReadProject(relabelled), 0);
+    ASSERT_EQ(svc.messages.size(), 1u) << "no old-version message before the refusal";
+    const std::string& text = svc.messages[0].text;
+    if (v == 2) {
+      Bytes head;
+      Head(head, 2, path);
+      EXPECT_EQ(text, FormatC("错误: 无效的方案文件。版本号是 2, 但文件头之后的 %zu 个字节符合版本 9 的格式: 版本号与内容不符。",
+                              good.size() - head.b.size()));
+    } else {
+      // Read as its label says, it stops somewhere or leaves bytes over;
+      // either way the message says where and that version 9 fits.
+      EXPECT_TRUE(NamesItsCause(text)) << text;
+      const std::string hint = FormatC(fits.c_str(), v);
+      ASSERT_GE(text.size(), hint.size());
+      EXPECT_EQ(text.substr(text.size() - hint.size()), hint) << text;
+    }
+    EXPECT_EQ(Stored(doc), before);
+  }
 }
 
 // Texts with letters code page 936 lacks (a CAD label's Ø, an ñ, an emoji, a

@@ -45,7 +45,8 @@ TEST_F(ImportFront, ExtensionChoosesTheReader) {
   EXPECT_EQ(doc.ImportGeoVectors(Write("roads2.dxf", dxf), "", GeorefKind::bilinear), 1);
   EXPECT_EQ(doc.m_lines.GetCount(), 3);
   EXPECT_EQ(doc.ImportGeoVectors(dir.file("pts.XYZ"), "", GeorefKind::bilinear), 0);
-  EXPECT_EQ(host.Texts(), (std::vector<std::string>{"移除现有的线段吗?", "读取列表出错。"}));
+  EXPECT_EQ(host.Texts(), (std::vector<std::string>{"移除现有的线段吗?",
+                                                    "读取列表出错。\n文件在第 2 行之后结束, 缺少结尾的 END, 文件没有导入。"}));
   EXPECT_EQ(doc.m_lines.GetCount(), 3);
 }
 
@@ -202,7 +203,8 @@ TEST_F(ImportFront, LinesAreReplacedOnlyAfterARead) {
   const std::string before = Snapshot(doc);
   host.answers.push_back(IDYES);
   EXPECT_EQ(doc.ImportGeoVectors(Write("cut.gen", "1\n500000,4000000\n"), "", GeorefKind::bilinear), 0);
-  EXPECT_EQ(host.Texts(), (std::vector<std::string>{"移除现有的线段吗?", "读取列表出错。"}));
+  EXPECT_EQ(host.Texts(), (std::vector<std::string>{"移除现有的线段吗?",
+                                                    "读取列表出错。\n文件在第 2 行之后结束, 缺少结尾的 END, 文件没有导入。"}));
   EXPECT_EQ(Snapshot(doc), before);
   host.answers.push_back(IDYES);
   ASSERT_EQ(

@@ -160,24 +160,82 @@ TEST_F(GenerateImport, LinesTakeTheCurrentLayerAndMayReplace) {
   EXPECT_EQ(doc.m_lines.GetCount(), 2);
 }
 
+// Cut files, a coordinate beyond the pixels, an ID of "nan" or beyond the
+// float range: refused with the read error and, below it, what refused the
+// file; nothing changes.
 TEST_F(GenerateImport, CutFilesChangeNothing) {
   importtest::FillExisting(doc);
   const std::string before = Snapshot(doc);
-  // Cut files, a coordinate beyond the pixels, an ID of "nan" or beyond the
-  // float range.
-  for (const std::string& text :
-       {std::string("5\n1,2\n3,4\nEND\n6\n7,8\n"), std::string("5\n1,2\n3,4\nEND\n"), std::string(),
-        std::string("5\n1,2\n1e30,4\nEND\nEND\n"), Fixture("gen/nan-id.gen"), Fixture("gen/overflow-id.gen")}) {
-    SCOPED_TRACE(text);
+  const std::string error = "读取列表出错。\n";
+  const struct {
+    std::string text, message;
+  } cases[] = {
+      {"5\n1,2\n3,4\nEND\n6\n7,8\n", error + "文件在第 6 行之后结束, 缺少结尾的 END, 文件没有导入。"},
+      {"5\n1,2\n3,4\nEND\n", error + "文件在第 4 行之后结束, 缺少结尾的 END, 文件没有导入。"},
+      {"", error + "文件是空的, 文件没有导入。"},
+      {"5\n1,2\n1e30,4\nEND\nEND\n",
+       error + "第 3 行 “1e30,4”: 顶点不能换算为图像坐标, 或超出了像素的整数范围, 文件没有导入。"},
+      {Fixture("gen/nan-id.gen"), error + "第 1 行 “nan”: ID 不是有限的数, 文件没有导入。"},
+      {Fixture("gen/overflow-id.gen"), error + "第 1 行 “1e39”: ID 不是有限的数, 文件没有导入。"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
     host.messages.clear();
     // Replace is asked for: it too waits for a whole file.
-    EXPECT_EQ(doc.ImportVectors(Write("cut.gen", text), 1), 0);
-    EXPECT_EQ(host.Texts(), std::vector<std::string>{"读取列表出错。"});
+    EXPECT_EQ(doc.ImportVectors(Write("cut.gen", c.text), 1), 0);
+    EXPECT_EQ(host.Texts(), std::vector<std::string>{c.message});
     EXPECT_EQ(Snapshot(doc), before);
   }
   host.messages.clear();
   EXPECT_EQ(doc.ImportVectors(dir.file("missing.gen"), 0), 0);
   EXPECT_EQ(host.Texts(), std::vector<std::string>{"读取列表出错。"});
+}
+
+// A vertex line that is not two numbers refuses the file, naming its number
+// and text, in pixels and in map coordinates alike: `abc,def` between two
+// good vertices made a line of two vertices without a word. Blanks around
+// END are no fault.
+TEST_F(GenerateImport, VertexLinesThatAreNotNumbersRefuseTheFile) {
+  importtest::FillExisting(doc);
+  const std::string before = Snapshot(doc);
+  const std::string tail = ", 文件没有导入。";
+  const struct {
+    std::string text, message;
+  } cases[] = {
+      {Fixture("gen/vertex-line-not-numbers.gen"), "第 3 行 “abc,def” 不是顶点的两个数 (x,y)" + tail},
+      {"5\n10.0,20.0\n30.0\nEND\nEND\n", "第 3 行 “30.0” 不是顶点的两个数 (x,y)" + tail},
+      {"5\n10.0,20.0\n30.0,40.0\nEND\n6\n1,2\n\n3,4\nEND\nEND\n", "第 7 行 “” 不是顶点的两个数 (x,y)" + tail},
+      {"5\r\n10 20\r\nabc def\r\nEND\r\nEND\r\n", "第 3 行 “abc def” 不是顶点的两个数 (x y)" + tail},
+      {"5\n10,20\n" + std::string(300, 'x') + "\nEND\nEND\n",
+       "第 3 行 “" + std::string(60, 'x') + "...” 不是顶点的两个数 (x,y)" + tail},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    host.messages.clear();
+    EXPECT_EQ(doc.ImportVectors(Write("bad.gen", c.text), 0), 0);
+    EXPECT_EQ(host.Texts(), std::vector<std::string>{"读取列表出错。\n" + c.message});
+    EXPECT_EQ(Snapshot(doc), before);
+  }
+
+  // In map coordinates, through the workspace's world file.
+  doc.m_tfw.m_A = 1.0;
+  doc.m_tfw.m_E = -1.0;
+  doc.m_tfw.m_F = 800.0;
+  doc.m_tfw.m_nTerms = 3;
+  const std::string georeferenced = Snapshot(doc);
+  host.messages.clear();
+  EXPECT_EQ(doc.ImportGeoVectors(Write("bad.gen", Fixture("gen/vertex-line-not-numbers.gen")), "",
+                                 GeorefKind::worldFile),
+            0);
+  EXPECT_EQ(host.Texts(), (std::vector<std::string>{"移除现有的线段吗?",
+                                                    "读取列表出错。\n第 3 行 “abc,def” 不是顶点的两个数 (x,y)" + tail}));
+  EXPECT_EQ(Snapshot(doc), georeferenced);
+
+  host.messages.clear();
+  ASSERT_EQ(doc.ImportVectors(Write("ends.gen", "5\n10,20\n30,40\n  END \n6\n1,1\n2,2\nEND\t\n END\n"), 0), 1);
+  EXPECT_TRUE(host.messages.empty());
+  EXPECT_EQ(doc.m_lines.GetCount(), 3);
+  EXPECT_EQ(importtest::VertexText(*doc.m_lines.GetTail()), " 1,1 2,2");
 }
 
 TEST_F(GenerateImport, RoundTripThroughTheWriter) {

@@ -166,33 +166,67 @@ TEST(LayerFile, TextDefinitions) {
 // A layer text file gives layer "0" and a layer for every line that reads
 // as one, up to its count: a file ending early gives the layers it has, a
 // line that does not read as a layer is passed over (and still counts).
-TEST(LayerFile, TextFilesGiveTheLayersTheyHave) {
+// The lines passed over, and those after the count, are named in one
+// message after the load; a file that only ends early loses nothing and
+// says nothing.
+TEST(LayerFile, TextFilesGiveTheLayersTheyHaveAndNameTheLinesPassedOver) {
   qzntest::TempDir dir;
   CScriptedHost ui;
   CHostScope scope(&ui);
   const std::string longName = "第一百二十三号测区一九五四北京坐标系等高线与高程注记层";
   const auto fixture = [](const char* name) { return qzntest::ReadFileText(qzntest::SourcePath(name)); };
+  const std::string loaded = "图层已经载入, 但图层文件中下列各行没有读作图层:\n";
+  const std::string fields = "”: 不能读作“名称 红 绿 蓝 宽度 单位”六项。";
+  const std::string width = "”: 宽度不是数, 或换算后超过 4095 像素, 不能作为图层的线宽。";
+  std::string manyBad = "LAYERS 13\n";
+  for (int i = 0; i < 12; ++i) manyBad += "bad" + std::to_string(i) + "\n";
+  manyBad += "good 1 2 3 1 mm\n";
   const struct {
     const char* what;
     std::string text;
     std::vector<std::string> names;
+    std::string message;  // empty: none
   } cases[] = {
-      {"fewer layers than its count", fixture("tests/fixtures/layer-file-short/layers.lay"), {"0", "等高线", "道路"}},
+      {"fewer layers than its count", fixture("tests/fixtures/layer-file-short/layers.lay"), {"0", "等高线", "道路"}, ""},
       {"a line of three fields",
        fixture("tests/fixtures/layer-file-short/layers-badline.lay"),
-       {"0", "等高线", "道路"}},
-      {"one layer of three", fixture("tests/fixtures/damaged/readers/lay/declared-count-not-met.lay"), {"0", "roads"}},
+       {"0", "等高线", "道路"},
+       loaded + "第 3 行 “坏行 1 2" + fields},
+      {"one layer of three", fixture("tests/fixtures/damaged/readers/lay/declared-count-not-met.lay"), {"0", "roads"}, ""},
       {"widths no layer can have",
        "LAYERS 3\nroads 255 0 0 nan mm\nwide 1 1 1 1e39 mm\nrivers 0 0 255 1 mm\n",
-       {"0", "rivers"}},
-      {"the skipped line counts", "LAYERS 2\nbad line\nroads 255 0 0 1 mm\nrivers 0 0 255 1 mm\n", {"0", "roads"}},
-      {"no more than its count", "LAYERS 1\nroads 255 0 0 1 mm\nrivers 0 0 255 1 mm\n", {"0", "roads"}},
-      {"a count beyond any file", "LAYERS 2147483647\nroads 255 0 0 1 mm", {"0", "roads"}},
-      {"no layers", "LAYERS 0\n", {"0"}},
-      {"a long name", Utf8ToGbk("LAYERS 1\n" + longName + " 1 2 3 1 mm\n"), {"0", longName}},
+       {"0", "rivers"},
+       loaded + "第 2 行 “roads 255 0 0 nan mm" + width + "\n第 3 行 “wide 1 1 1 1e39 mm" + width},
+      {"the skipped line counts",
+       "LAYERS 2\nbad line\nroads 255 0 0 1 mm\nrivers 0 0 255 1 mm\n",
+       {"0", "roads"},
+       loaded + "第 2 行 “bad line" + fields + "\n第 4 行起的 1 行在第一行给出的层数 2 之后, 没有读取。"},
+      {"no more than its count, blank lines after it hold nothing",
+       "LAYERS 1\nroads 255 0 0 1 mm\n\nrivers 0 0 255 1 mm\n  \n",
+       {"0", "roads"},
+       loaded + "第 4 行起的 1 行在第一行给出的层数 1 之后, 没有读取。"},
+      {"more lines after the count than the count",
+       fixture("tests/fixtures/damaged/readers/lay/layers-count-2-three-lines.lay"),
+       {"0", "AA", "BB"},
+       loaded + "第 4 行起的 1 行在第一行给出的层数 2 之后, 没有读取。"},
+      {"a colour and a width that are not numbers, a width below a pixel",
+       fixture("tests/fixtures/damaged/readers/lay/layers-nan-and-negative.lay"),
+       {"0", "X3", "X4"},
+       loaded + "第 2 行 “X1 nan 0 0 1 MM" + fields + "\n第 3 行 “X2 10 20 30 nan MM" + width},
+      {"ten named, the rest counted",
+       manyBad,
+       {"0", "good"},
+       [&] {
+         std::string m = loaded.substr(0, loaded.size() - 1);
+         for (int i = 0; i < 10; ++i) m += "\n第 " + std::to_string(i + 2) + " 行 “bad" + std::to_string(i) + fields;
+         return m + "\n另有 2 行也没有读作图层。";
+       }()},
+      {"a count beyond any file", "LAYERS 2147483647\nroads 255 0 0 1 mm", {"0", "roads"}, ""},
+      {"a long name", Utf8ToGbk("LAYERS 1\n" + longName + " 1 2 3 1 mm\n"), {"0", longName}, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    ui.messages.clear();
     qzntest::WriteFileText(dir.file("c.lay"), c.text);
     CLayerList t;
     t.AddLayer()->m_strName = "old";
@@ -203,24 +237,86 @@ TEST(LayerFile, TextFilesGiveTheLayersTheyHave) {
     EXPECT_TRUE(t.m_layers[0].IsCurrent());
     EXPECT_EQ(Ids(t).back(), static_cast<int>(names.size()) - 1);
     EXPECT_EQ(t.m_nModified, 0);
+    if (c.message.empty()) {
+      EXPECT_TRUE(ui.messages.empty()) << ui.messages.front().text;
+    } else {
+      ASSERT_EQ(ui.messages.size(), 1u);
+      EXPECT_EQ(ui.messages[0].text, c.message);
+      EXPECT_EQ(ui.messages[0].style & 0xF0u, static_cast<unsigned>(MB_ICONINFORMATION));
+    }
   }
 
   // Not a layer text file: FALSE quietly, the table as it was.
+  ui.messages.clear();
   for (const char* text : {"something else\n", "LAYERS -1\n", "LAYERS\n"}) {
     SCOPED_TRACE(text);
     qzntest::WriteFileText(dir.file("c.lay"), text);
     CLayerList t;
     t.AddLayer()->m_strName = "old";
-    EXPECT_EQ(t.LoadLayerFile(dir.file("c.lay"), 1, kUnitPixel), FALSE);
+    EXPECT_EQ(t.ReadLayerTextFile(dir.file("c.lay"), 1, kUnitPixel), CLayerList::TextFileRead::notText);
     ASSERT_EQ(t.GetCount(), 2);
     EXPECT_EQ(t.m_layers[1].m_strName, "old");
   }
   EXPECT_TRUE(ui.messages.empty());
   CLayerList t;
-  EXPECT_EQ(t.LoadLayerFile(dir.file("none.lay"), 1, kUnitPixel), FALSE);
+  EXPECT_EQ(t.ReadLayerTextFile(dir.file("none.lay"), 1, kUnitPixel), CLayerList::TextFileRead::refused);
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].text, "不能打开文件。");
   EXPECT_EQ(t.GetCount(), 1);
+}
+
+// A layer text file none of whose lines reads as a layer brings nothing: it
+// is refused, saying why line by line, and the user's layers stay as they
+// were, not marked changed. It used to leave layer "0" alone in their
+// place, without a word.
+TEST(LayerFile, TextFilesThatBringNoLayerAreRefused) {
+  qzntest::TempDir dir;
+  CScriptedHost ui;
+  CHostScope scope(&ui);
+  const auto fixture = [](const char* name) {
+    return qzntest::ReadFileText(qzntest::SourcePath(std::string("tests/fixtures/damaged/readers/lay/") + name));
+  };
+  const std::string refused = "图层文件中没有一行能读作图层, 现有的图层没有改变。\n";
+  const std::string fields = "”: 不能读作“名称 红 绿 蓝 宽度 单位”六项。";
+  const std::string width = "”: 宽度不是数, 或换算后超过 4095 像素, 不能作为图层的线宽。";
+  const struct {
+    const char* what;
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"lines without their unit", fixture("two-lines-without-units.lay"),
+       refused + "第 2 行 “roads 255 0 0" + fields + "\n第 3 行 “rivers 0 0 255 1" + fields},
+      {"widths that are not numbers", fixture("two-lines-neither-reads.lay"),
+       refused + "第 2 行 “roads 255 0 0 nan mm" + width + "\n第 3 行 “rivers 0 0 255 1e39 mm" + width},
+      {"a count and no lines", fixture("count-3-no-lines.lay"),
+       refused + "文件在第 1 行之后结束, 没有图层行 (第一行给出的层数是 3)。"},
+      {"a count of 0", "LAYERS 0\r\n", refused + "文件在第 1 行之后结束, 没有图层行 (第一行给出的层数是 0)。"},
+      {"a count of 0 before a layer line", "LAYERS 0\nroads 255 0 0 1 mm\n",
+       refused + "第 2 行起的 1 行在第一行给出的层数 0 之后, 没有读取。"},
+      {"a width too wide", "LAYERS 1\nroads 255 0 0 5000 mm\n", refused + "第 2 行 “roads 255 0 0 5000 mm" + width},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui.messages.clear();
+    qzntest::WriteFileText(dir.file("none.lay"), c.text);
+    CLayerList t;
+    t.m_layers[0].m_color = RGB(1, 2, 3);
+    t.AddLayer()->m_strName = "old";
+    t.m_nModified = 0;
+    const std::vector<std::uint8_t> before = [&] {
+      CArchive ar;
+      t.Serialize(ar);
+      return ar.GetBuffer();
+    }();
+    EXPECT_EQ(t.LoadLayerFile(dir.file("none.lay"), 10, kUnitCentimetre), FALSE);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, c.message);
+    EXPECT_EQ(ui.messages[0].style & 0xF0u, static_cast<unsigned>(MB_ICONEXCLAMATION));
+    CArchive ar;
+    t.Serialize(ar);
+    EXPECT_EQ(ar.GetBuffer(), before);
+    EXPECT_EQ(t.m_nModified, 0);
+  }
 }
 
 TEST(LayerArchive, LayoutIsPinned) {

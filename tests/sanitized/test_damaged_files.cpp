@@ -17,8 +17,10 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,7 @@
 #include "platform/archive.h"
 #include "platform/host.h"
 #include "platform/parallel.h"
+#include "platform/textfile.h"
 #include "raster/mosaic.h"
 #include "raster/rasterimage.h"
 #include "raster/tiffio.h"
@@ -128,24 +131,33 @@ TEST(DamagedFiles, DamagedTiffsAreRefused) {
 }
 
 // A stored table with a width no layer can have is refused; a layer text
-// file gives layer "0" and the lines that read as layers.
+// file gives layer "0" and the lines that read as layers, naming in one
+// message the lines it passed over; one that brings no layer is refused
+// with one message and leaves the table as it was.
 TEST(DamagedFiles, LayerFilesAreRefusedOrGiveTheLayersTheyHave) {
+  using Read = CLayerList::TextFileRead;
   const struct {
     const char* name;
-    int layers;  // 0: refused
-  } cases[] = {{"lay/binary-layer-width-zero.lay", 0},
-               {"lay/declared-count-not-met.lay", 2},
-               {"lay/width-1e39.lay", 1},
-               {"lay/width-nan.lay", 1}};
+    Read read;
+    int layers;
+  } cases[] = {{"lay/binary-layer-width-zero.lay", Read::notText, 1},
+               {"lay/declared-count-not-met.lay", Read::read, 2},
+               {"lay/layers-count-2-three-lines.lay", Read::read, 3},
+               {"lay/layers-nan-and-negative.lay", Read::read, 3},
+               {"lay/width-1e39.lay", Read::refused, 1},
+               {"lay/width-nan.lay", Read::refused, 1},
+               {"lay/two-lines-without-units.lay", Read::refused, 1},
+               {"lay/two-lines-neither-reads.lay", Read::refused, 1},
+               {"lay/count-3-no-lines.lay", Read::refused, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     CScriptedHost host;
     CHostScope scope(&host);
     CLayerList layers;
-    EXPECT_EQ(layers.LoadLayerFile(Fixture(c.name), 100.0f, kUnitInch), c.layers > 0 ? TRUE : FALSE);
-    EXPECT_EQ(layers.GetCount(), std::max(c.layers, 1));
-    EXPECT_TRUE(host.messages.empty());
-    if (c.layers > 0) continue;
+    EXPECT_EQ(layers.ReadLayerTextFile(Fixture(c.name), 100.0f, kUnitInch), c.read);
+    EXPECT_EQ(layers.GetCount(), c.layers);
+    EXPECT_LE(host.messages.size(), c.read == Read::notText ? 0u : 1u);
+    if (c.read != Read::notText) continue;
     // Not a layer text file: the stored table is the other way to read it.
     EXPECT_THROW(
         {
@@ -158,15 +170,190 @@ TEST(DamagedFiles, LayerFilesAreRefusedOrGiveTheLayersTheyHave) {
   }
 }
 
+// Projects holding a number no workspace can hold are refused with one
+// message that says which; a vertex the program itself saved far beyond
+// the image (x = 2.2e9) opens again.
 TEST(DamagedFiles, ProjectsAreRefused) {
   for (const char* name :
        {"prj/nan-line-vertex.prj", "prj/inf-point.prj", "prj/layer-width-zero.prj", "prj/layer-width-negative.prj"}) {
     SCOPED_TRACE(name);
     Workspace w(IDNO);
     EXPECT_EQ(w.doc.ReadProject(Fixture(name)), 0);
-    EXPECT_EQ(w.host.messages.size(), 1u);
+    ASSERT_EQ(w.host.messages.size(), 1u);
+    EXPECT_NE(w.host.messages[0].text, "错误: 无效的方案文件。");
     EXPECT_TRUE(w.doc.m_lines.IsEmpty());
     EXPECT_EQ(w.doc.m_layers.GetCount(), 1);
+  }
+  Workspace w(IDNO);
+  ASSERT_EQ(w.doc.ReadProject(Fixture("prj/line-vertex-x-2.2e9-as-saved.prj")), 1);
+  EXPECT_TRUE(w.host.messages.empty());
+  ASSERT_EQ(w.doc.m_lines.GetCount(), 1);
+  EXPECT_EQ(w.doc.m_lines.GetHead()->GetPoint(1).x, 2.2e9f);
+}
+
+// How many damaged copies the generated-damage tests read: a few hundred
+// in every run; QZN_DAMAGE_ROUNDS asks for more and QZN_DAMAGE_SEED for
+// other damage (a longer fuzzing run).
+int DamageRounds(int usual) {
+  const char* v = std::getenv("QZN_DAMAGE_ROUNDS");
+  return v && std::atoi(v) > 0 ? std::atoi(v) : usual;
+}
+
+std::uint32_t DamageSeed(std::uint32_t usual) {
+  const char* v = std::getenv("QZN_DAMAGE_SEED");
+  return v ? static_cast<std::uint32_t>(std::strtoul(v, nullptr, 10)) : usual;
+}
+
+// A saved project damaged at random (bytes flipped, words set to the
+// numbers readers stumble on, cut, bytes put in or taken out, the version
+// word changed): each copy is refused with one message that says more
+// than "invalid file", the workspace as it was, or it opens; and what
+// opens saves a file that opens again, or the save refuses in words.
+TEST(DamagedFiles, ProjectsWithGeneratedDamage) {
+  qzntest::TempDir dir;
+  std::vector<std::uint8_t> good;
+  {
+    Workspace w(IDNO);
+    CQznDoc& d = w.doc;
+    d.m_extent = RECT{0, 0, 99, 79};
+    CLayer* road = d.m_layers.AddLayer();
+    road->m_strName = "道路";
+    for (int i = 0; i < 3; ++i) {
+      CChain* c = (i == 2 ? d.m_hiddenLines : d.m_lines).NewChain();
+      c->m_fID = static_cast<float>(i + 1);
+      c->AddPoint(1.0f + i, 2.0f);
+      c->AddPoint(30.0f, 40.0f + i);
+      c->CalcBounds();
+    }
+    d.m_points.AddPoint(5.0f, 6.0f, 7.0f, 4, RGB(255, 0, 0));
+    d.m_notes.AddNote(RECT{10, 10, 50, 30}, "高程 17")->m_nAlignH = 2;
+    d.m_textBlocks.AddBox(RECT{10, 40, 20, 52}, 0);
+    CControlPt* cp = d.m_controlPts.AddNew();
+    cp->m_mapX = 500000.0;
+    ASSERT_EQ(d.SaveProject(dir.file("good.prj")), 1);
+    good = qzntest::ReadFileBytes(dir.file("good.prj"));
+  }
+  std::mt19937 random(DamageSeed(20261213));
+  auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  const std::uint32_t words[] = {0, 1, 2, 3, 7, 8, 9, 0xFFFF, 0xFFFFFFFF, 0x7FFFFFFF, 0x80000000,
+                                 0x7FC00000 /* NaN */, 0x7F800000 /* inf */, 0x4F032156 /* 2.2e9 */,
+                                 0x7F61B1E6 /* 3e38 */, 98765432, 55555, 99999992, 1111, 1000};
+  const int rounds = DamageRounds(300);
+  int opened = 0;
+  for (int round = 0; round < rounds; ++round) {
+    std::vector<std::uint8_t> b = good;
+    for (int k = 1 + static_cast<int>(pick(3)); k > 0; --k) {
+      switch (pick(6)) {
+        case 0: b[pick(b.size())] ^= static_cast<std::uint8_t>(1u << pick(8)); break;
+        case 1: {
+          const std::size_t at = pick(b.size() - 3);
+          const std::uint32_t w = words[pick(std::size(words))];
+          for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(w >> (8 * i));
+          break;
+        }
+        case 2: b.resize(pick(b.size())); break;
+        case 3: b.insert(b.begin() + static_cast<long>(pick(b.size())), static_cast<std::uint8_t>(random())); break;
+        case 4: b.erase(b.begin() + static_cast<long>(pick(b.size()))); break;
+        default: b[32] = static_cast<std::uint8_t>(2 + pick(8)); break;
+      }
+      if (b.size() < 8) break;
+    }
+    SCOPED_TRACE(::testing::Message() << "round " << round << ": " << qzntest::Hex(b));
+    const std::string path = dir.file("damaged.prj");
+    qzntest::WriteFileBytes(path, b);
+    Workspace w(IDNO);
+    w.doc.m_paths[CQznDoc::kPathProject] = "/old/one.prj";
+    if (w.doc.ReadProject(path) == 0) {
+      ASSERT_EQ(w.host.messages.size(), 1u);
+      const std::string& text = w.host.messages[0].text;
+      EXPECT_NE(text, "错误: 无效的方案文件。");
+      EXPECT_NE(text, "错误: 不能读取方案文件。");
+      EXPECT_EQ(w.doc.m_paths[CQznDoc::kPathProject], "/old/one.prj");
+      EXPECT_TRUE(w.doc.m_lines.IsEmpty());
+      continue;
+    }
+    ++opened;
+    EXPECT_LE(w.host.messages.size(), 1u);  // the old-version message
+    w.host.messages.clear();
+    const std::string again = dir.file("again.prj");
+    std::filesystem::remove(again);
+    if (w.doc.SaveProject(again) == 0) {
+      ASSERT_EQ(w.host.messages.size(), 1u);
+      EXPECT_EQ(w.host.messages[0].text.rfind("不能保存方案: ", 0), 0u) << w.host.messages[0].text;
+      EXPECT_FALSE(std::filesystem::exists(again));
+      continue;
+    }
+    Workspace reopened(IDNO);
+    EXPECT_EQ(reopened.doc.ReadProject(again), 1)
+        << (reopened.host.messages.empty() ? std::string() : reopened.host.messages[0].text);
+  }
+  EXPECT_GT(opened, 0);
+}
+
+// Layer text files of random lines (names, numbers, "nan", "1e39", blanks,
+// too few fields) and stored tables damaged at random: a text file gives
+// layer "0" and a layer for each good line, naming what it passed over in
+// one message, or brings none and is refused leaving the table as it was;
+// a damaged stored table throws or gives a sound table.
+TEST(DamagedFiles, LayerFilesWithGeneratedDamage) {
+  qzntest::TempDir dir;
+  std::mt19937 random(DamageSeed(1213));
+  auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  const char* const tokens[] = {"roads", "道路", "0", "255", "-1", "300", "2147483648", "nan", "inf", "1e39",
+                                "2.5",   "MM",   "INCH", "CENT", "px", "", "  ", "LAYERS", "\t", "x,y"};
+  const int rounds = DamageRounds(300);
+  for (int round = 0; round < rounds; ++round) {
+    std::string text = FormatC("LAYERS %d\n", static_cast<int>(pick(6)));
+    const int lines = static_cast<int>(pick(7));
+    for (int i = 0; i < lines; ++i) {
+      const int n = static_cast<int>(pick(8));
+      for (int k = 0; k < n; ++k) text += std::string(k ? " " : "") + tokens[pick(std::size(tokens))];
+      text += pick(2) ? "\r\n" : "\n";
+    }
+    SCOPED_TRACE(::testing::Message() << "round " << round << ": " << text);
+    const std::string path = dir.file("random.lay");
+    qzntest::WriteFileText(path, Utf8ToGbk(text));
+    CScriptedHost host;
+    CHostScope scope(&host);
+    CLayerList t;
+    t.AddLayer()->m_strName = "old";
+    switch (t.ReadLayerTextFile(path, 100.0f, kUnitInch)) {
+      case CLayerList::TextFileRead::read:
+        EXPECT_GE(t.GetCount(), 2);
+        EXPECT_EQ(t.m_layers[0].m_strName, "0");
+        for (const CLayer& l : t.m_layers) EXPECT_TRUE(l.m_nWidth >= 1 && l.m_nWidth <= CLayer::kMaxWidth);
+        EXPECT_LE(host.messages.size(), 1u);
+        break;
+      case CLayerList::TextFileRead::refused:
+        ASSERT_EQ(t.GetCount(), 2);
+        EXPECT_EQ(t.m_layers[1].m_strName, "old");
+        EXPECT_EQ(host.messages.size(), 1u);
+        break;
+      case CLayerList::TextFileRead::notText: ADD_FAILURE() << "a first line with LAYERS and a count"; break;
+    }
+  }
+
+  CLayerList table;
+  for (int i = 0; i < 3; ++i) table.AddLayer()->m_strName = "层" + std::to_string(i);
+  CArchive stored;
+  table.Serialize(stored);
+  const std::vector<std::uint8_t> good = stored.GetBuffer();
+  for (int round = 0; round < rounds; ++round) {
+    std::vector<std::uint8_t> b = good;
+    b[pick(b.size())] = static_cast<std::uint8_t>(random());
+    if (pick(3) == 0) b.resize(pick(b.size()));
+    CLayerList t;
+    try {
+      CArchive ar(b);
+      t.Serialize(ar);
+    } catch (const CArchiveException&) {
+      EXPECT_EQ(t.GetCount(), 1);
+      continue;
+    }
+    int current = 0;
+    for (const CLayer& l : t.m_layers) current += l.IsCurrent() ? 1 : 0;
+    EXPECT_EQ(current, 1);
+    EXPECT_TRUE(t.HasLayerName("0"));
   }
 }
 
@@ -230,7 +417,8 @@ TEST(DamagedFiles, GeoreferencesThatCannotServeAreRefused) {
 
 TEST(DamagedFiles, VectorFilesAreRefused) {
   for (const char* name : {"sdl/cut-mid-line-in-record.sdl", "sdl/bad-record-header-mid-file.sdl",
-                           "sdl/cut-inside-record-header.sdl", "gen/nan-id.gen", "gen/overflow-id.gen"}) {
+                           "sdl/cut-inside-record-header.sdl", "gen/nan-id.gen", "gen/overflow-id.gen",
+                           "gen/vertex-line-not-numbers.gen"}) {
     SCOPED_TRACE(name);
     qzntest::TempDir dir;
     // A copy: the SDL reader writes its attribute file beside the file.

@@ -594,7 +594,8 @@ TEST_F(CommandRun, ImportedLabelsAreDrawnTurnedOnTheirCrossesInViewCaptureAndPri
 
 // Layer files: saved and read back; a file that cannot be written is
 // reported; a file that is neither a layer text file nor a stored layer
-// table is refused and the layers stay.
+// table, and a layer text file that brings no layer, are refused and the
+// layers stay.
 TEST_F(CommandRun, LayerFilesSaveLoadAndRefuseWhatIsNotOne) {
   qzntest::TempDir dir;
   doc->m_layers.m_layers.front().m_color = RGB(200, 0, 0);
@@ -629,27 +630,49 @@ TEST_F(CommandRun, LayerFilesSaveLoadAndRefuseWhatIsNotOne) {
     EXPECT_EQ(doc->m_layers.m_layers.front().m_color, RGB(200, 0, 0));
   }
 
-  // Layer text files with fewer layer lines than their count, or lines that
-  // do not read as layers: the default layer and the layers they have,
-  // without a word.
+  // Layer text files with fewer layer lines than their count give the
+  // default layer and the layers they have without a word; lines that do
+  // not read as layers are named in a message after the load.
   const struct {
     const char* path;
     std::vector<std::string> names;
-  } texts[] = {{"tests/fixtures/layer-file-short/layers.lay", {"0", "等高线", "道路"}},
-               {"tests/fixtures/layer-file-short/layers-badline.lay", {"0", "等高线", "道路"}},
-               {"tests/fixtures/damaged/readers/lay/declared-count-not-met.lay", {"0", "roads"}},
-               {"tests/fixtures/damaged/readers/lay/width-nan.lay", {"0"}}};
+    std::size_t messages;
+  } texts[] = {{"tests/fixtures/layer-file-short/layers.lay", {"0", "等高线", "道路"}, 0},
+               {"tests/fixtures/layer-file-short/layers-badline.lay", {"0", "等高线", "道路"}, 1},
+               {"tests/fixtures/damaged/readers/lay/declared-count-not-met.lay", {"0", "roads"}, 0},
+               {"tests/fixtures/damaged/readers/lay/layers-nan-and-negative.lay", {"0", "X3", "X4"}, 1}};
   for (const auto& t : texts) {
     SCOPED_TRACE(t.path);
     doc->m_layers.m_layers.resize(1);  // the command wants the default layer alone
     host.messages.clear();
     host.fileAnswers.push_back({qzntest::SourcePath(t.path)});
     ASSERT_TRUE(RunViewCommand(*view, cmd::kFileLoadLayers));
-    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(host.messages.size(), t.messages);
     std::vector<std::string> names;
     for (const CLayer& l : doc->m_layers.m_layers) names.push_back(l.m_strName);
     EXPECT_EQ(names, t.names);
     EXPECT_EQ(doc->m_layers.m_nModified, 1);
+  }
+
+  // A layer text file that brings no layer: one message, the user's layer
+  // as it was and not marked changed (not read as a stored table either).
+  doc->m_layers.m_layers.resize(1);
+  doc->m_layers.m_layers.front().m_color = RGB(0, 0, 200);
+  doc->m_layers.m_layers.front().m_nWidth = 3;
+  doc->m_layers.m_nModified = 0;
+  for (const char* name : {"two-lines-without-units.lay", "two-lines-neither-reads.lay", "count-3-no-lines.lay",
+                           "width-nan.lay", "width-1e39.lay"}) {
+    SCOPED_TRACE(name);
+    host.messages.clear();
+    host.fileAnswers.push_back({qzntest::SourcePath(std::string("tests/fixtures/damaged/readers/lay/") + name)});
+    ASSERT_TRUE(RunViewCommand(*view, cmd::kFileLoadLayers));
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text.rfind("图层文件中没有一行能读作图层, 现有的图层没有改变。\n", 0), 0u)
+        << host.messages[0].text;
+    ASSERT_EQ(doc->m_layers.m_layers.size(), 1u);
+    EXPECT_EQ(doc->m_layers.m_layers.front().m_color, RGB(0, 0, 200));
+    EXPECT_EQ(doc->m_layers.m_layers.front().m_nWidth, 3);
+    EXPECT_EQ(doc->m_layers.m_nModified, 0);
   }
 }
 

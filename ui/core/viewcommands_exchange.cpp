@@ -108,17 +108,20 @@ void SaveProjectAs(CQznView& v) {
   // The image first, when it has no file to be named by (or unsaved
   // changes): the project names the file it is saved in.
   if (!d.SaveImageForProject(path)) return;
-  if (!d.SaveProject(path)) AfxMessageBox(text::kSaveProjectError, MB_OK | MB_ICONSTOP);
+  // A workspace no project can hold has been said by the save already.
+  if (!d.SaveProject(path) && d.ProjectUnholdableReason().empty())
+    AfxMessageBox(text::kSaveProjectError, MB_OK | MB_ICONSTOP);
 }
 
 void SaveProject(CQznView& v) {
   CQznDoc& d = Doc(v);
   const std::string path = d.m_paths[CQznDoc::kPathProject];
   // A project never saved, one whose file is gone, or a save that failed:
-  // the user chooses where it goes.
+  // the user chooses where it goes. A workspace no project can hold goes
+  // nowhere else either: the save has said what to mend.
   if (path.empty() || !CFilePath(path).Exists()) return SaveProjectAs(v);
   if (!d.SaveImageForProject(path)) return;
-  if (!d.SaveProject(path)) SaveProjectAs(v);
+  if (!d.SaveProject(path) && d.ProjectUnholdableReason().empty()) SaveProjectAs(v);
 }
 
 void SaveImageAs(CQznView& v) {

@@ -175,16 +175,19 @@ void SaveLayers(CQznView& v) {
   }
 }
 
-// A layer definition text file, else a stored layer table; anything else is
-// refused and the layers stay.
+// A layer definition text file, else a stored layer table; anything else,
+// and a text file that brings no layer, is refused and the layers stay.
 void LoadLayers(CQznView& v) {
   const std::string path = AskLayerFile(FileDialogKind::open);
   if (path.empty()) return;
   CQznDoc& d = Doc(v);
-  if (d.m_layers.LoadLayerFile(path, d.m_image.xResolution, d.GetUnitName())) {
-    d.m_layers.m_nModified = 1;
-    UpdateLayerBar(&d);
-    return;
+  switch (d.m_layers.ReadLayerTextFile(path, d.m_image.xResolution, d.GetUnitName())) {
+    case CLayerList::TextFileRead::read:
+      d.m_layers.m_nModified = 1;
+      UpdateLayerBar(&d);
+      return;
+    case CLayerList::TextFileRead::refused: return;  // said by the reader
+    case CLayerList::TextFileRead::notText: break;
   }
   CLayerList read;
   try {
