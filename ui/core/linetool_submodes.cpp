@@ -176,12 +176,16 @@ void CLineEditTool::PressNewLine(POINT, const CFPoint& ip) {
                                  [h] { return h->IsEscapeDown(); });
     line->CalcBounds();
     if (!traced) {
-      // A trace that closed the line or failed ends it with what it has.
+      // A trace that closed the line or failed ends it with what it has;
+      // where nothing led to the click, the status line says so.
+      const bool notFollowed = m_tracker->GetStop() == CLineTracker::Stop::NotFollowed;
       ClearRubber();
       m_current = nullptr;
       m_tracker.reset();
+      if (line->GetCount() < 2) DropNonLine(line);
       host.ClipCursorToClient(false);
       host.Refresh();
+      if (notFollowed) host.SetStatusText(kLineTraceStoppedStatus);
       return;
     }
     // The view follows a trace that led on from the click, once its end
@@ -684,7 +688,10 @@ void CLineEditTool::ReleaseContour(const CFPoint& ip) {
 
 void CLineEditTool::ReleaseMultiTrace(const CFPoint& ip) {
   ClearRubber();
-  if (!ImageSuitsTracing(*m_doc)) return;
+  if (!ImageSuitsTracing(*m_doc)) {
+    SayWhyNoTracing();
+    return;
+  }
   const POINT start = Rounded(m_anchor), end = Rounded(ip);
   const int key = m_doc->GetTraceKey(start.x, start.y);
   const int layer = m_doc->m_layers.GetCurrentLayerID();
