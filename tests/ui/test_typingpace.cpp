@@ -276,9 +276,6 @@ TEST_F(TypingAtAPersonsPace, ACellOfTheColourTableTakesEveryKeyTypedIntoIt) {
   guitest::Screenshot(*table, "typing-colour-table-resized");
 }
 
-// Key combinations pressed one after another in the box of 查看 > 快捷键...
-// at a person's pace: the box shows each as it is pressed, and 赋值 gives the
-// selected command the last one.
 // 注释对话框: a note is one line. Typed at a person's pace into the box, in
 // Chinese and figures, Return applies it as "应用" does: the note drawn on
 // the image takes the text typed, with no line break in it, and the box is
@@ -328,6 +325,9 @@ TEST_F(TypingAtAPersonsPace, ReturnInTheNoteBoxAppliesTheNote) {
   EXPECT_TRUE(PumpUntil([&] { return wxGetTopLevelParent(wxWindow::FindFocus()) == MainFrame(); }));
 }
 
+// Key combinations pressed one after another in the box of 查看 > 快捷键...
+// at a person's pace: the box shows each as it is pressed, and 赋值 gives the
+// selected command the last one.
 TEST_F(TypingAtAPersonsPace, TheShortcutBoxShowsTheLastCombinationPressed) {
   bool shown = false;
   guitest::WhenShown<CCustomizeKeysDlg>([&](CCustomizeKeysDlg& d) {
