@@ -478,6 +478,26 @@ int CLineTracker::SectionLength(int x, int y) const {
   return std::max(std::abs(b.x - a.x), std::abs(b.y - a.y)) + 1;
 }
 
+bool CLineTracker::MoveOntoLine(POINT& p, int reach) const {
+  // Ring by ring outwards; in the first ring with a line pixel, the one
+  // nearest to p (the first in scan order on a tie).
+  for (int r = 0; r <= reach; ++r) {
+    long best = -1;
+    POINT found{};
+    for (int dy = -r; dy <= r; ++dy)
+      for (int dx = -r; dx <= r; ++dx) {
+        if (std::max(std::abs(dx), std::abs(dy)) != r || !IsLinePixel(p.x + dx, p.y + dy)) continue;
+        const long d = static_cast<long>(dx) * dx + static_cast<long>(dy) * dy;
+        if (best < 0 || d < best) best = d, found = POINT{p.x + dx, p.y + dy};
+      }
+    if (best >= 0) {
+      p = found;
+      return true;
+    }
+  }
+  return false;
+}
+
 bool CLineTracker::KeepsToLine(const POINT& a, const POINT& b, int stray) const {
   const int steps = std::max(std::abs(b.x - a.x), std::abs(b.y - a.y));
   for (int i = 0; i <= steps; ++i) {
@@ -531,14 +551,18 @@ bool CLineTracker::FollowTo(const POINT& from, const POINT& click, int direction
 
 // ------------------------------------------------------------------ entries
 
-int TraceLine(CChain& line, const POINT& previous, const POINT& click, const CRasterImage& image, int traceKey,
-              double tolerance, CLineTracker& tracker, const CTraceCancel& cancel) {
+int TraceLine(CChain& line, const POINT& vertex, const POINT& clicked, const CRasterImage& image, int traceKey,
+              double tolerance, CLineTracker& tracker, const CTraceCancel& cancel, int nearby) {
   try {
     tracker.SetImage(&image, traceKey);
     tracker.SetCancel(cancel);
     const bool first = line.GetCount() == 1;
     tracker.SetFirstClick(first);
     CTracePointList points;
+    // The walks start on the line beside the last vertex and the click.
+    POINT previous = vertex, click = clicked;
+    tracker.MoveOntoLine(previous, std::max(nearby, 1));
+    tracker.MoveOntoLine(click, std::max(nearby, 1));
     bool followed = false;
     // A click on a line, with the last vertex on a line too: the line is
     // followed from the last vertex to the click, so that a click far along
@@ -581,7 +605,7 @@ int TraceLine(CChain& line, const POINT& previous, const POINT& click, const CRa
           AfxMessageBox(tracker.GetErrorText(), MB_OK | MB_ICONSTOP);
           return 0;
         }
-        line.AddPoint(static_cast<float>(click.x), static_cast<float>(click.y));
+        line.AddPoint(static_cast<float>(clicked.x), static_cast<float>(clicked.y));
         return 1;
       }
     }

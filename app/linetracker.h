@@ -95,6 +95,9 @@ class CLineTracker {
   // The length of the cross-section through (x, y) or its first line
   // neighbour (about the line's width there); 0 where there is none.
   int SectionLength(int x, int y) const;
+  // Moves p onto the line pixel nearest to it within `reach` pixels (in x
+  // and in y); false, p unchanged, where there is none.
+  bool MoveOntoLine(POINT& p, int reach) const;
   // Whether every pixel of the straight segment a-b has a line pixel
   // within `stray` pixels (in x and in y).
   bool KeepsToLine(const POINT& a, const POINT& b, int stray) const;
@@ -129,7 +132,7 @@ class CLineTracker {
   enum class Exit { Clean, Junction, Ends };
 
   friend int TraceLine(CChain&, const POINT&, const POINT&, const CRasterImage&, int, double, CLineTracker&,
-                       const CTraceCancel&);
+                       const CTraceCancel&, int);
   // Walks from `from` along the line it lies on, the way the direction code
   // gives (and, when `bothWays`, then the other way), until a walk passes
   // within `reach` of the click: true with that walk's points, on past the
@@ -178,13 +181,17 @@ class CLineTracker {
 // drawn (Stop::NotFollowed). The tracker belongs to the line being drawn
 // (its first trace stores the start section, so a later trace can close the
 // line).
+// A click or a last vertex up to `nearby` pixels (in x and in y) beside a
+// line counts as on it, the walk starting from the line pixel nearest to
+// it: a person's click is seldom on a thin line (the tool passes a few
+// screen pixels' worth).
 // Result 1: points were appended (traced, or the click alone when it lies
 // on no line). Result 0: the walk came back to the line's start and closed
 // the line, or nothing could be followed to the click (NotFollowed), or it
 // failed (internal error: one message; out of memory: kOutOfMemory); the
 // line is as it was except when it was closed.
 int TraceLine(CChain& line, const POINT& previous, const POINT& click, const CRasterImage& image, int traceKey,
-              double tolerance, CLineTracker& tracker, const CTraceCancel& cancel = {});
+              double tolerance, CLineTracker& tracker, const CTraceCancel& cancel = {}, int nearby = 1);
 
 // Traces every line that the segment start-end crosses into a new line of
 // the list (NewChain, given layer), reduced with the tolerance; a line

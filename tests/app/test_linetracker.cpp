@@ -111,6 +111,7 @@ struct Digitiser {
   CChain line;
   CLineTracker tracker;
   int last = 1;
+  int nearby = 1;  // how far beside a line a click counts as on it
   explicit Digitiser(const CRasterImage& img) : image(img) {}
   int Click(int x, int y, const CTraceCancel& cancel = {}) {
     if (line.GetCount() == 0) {
@@ -119,7 +120,7 @@ struct Digitiser {
     }
     const CFPoint v = line.GetPoint(line.GetCount() - 1);
     const POINT prev{static_cast<int>(v.x + 0.5f), static_cast<int>(v.y + 0.5f)};
-    last = TraceLine(line, prev, POINT{x, y}, image, kKey, tolerance, tracker, cancel);
+    last = TraceLine(line, prev, POINT{x, y}, image, kKey, tolerance, tracker, cancel, nearby);
     return last;
   }
   const CFPointArray& Points() const { return line.Points(); }
@@ -449,6 +450,30 @@ TEST(LineTrackerFollow, AFarClickFollowsTheLineOrDrawsNothing) {
       EXPECT_EQ(cut.Click(beyond.x, beyond.y), 1);
       EXPECT_LE(MaxChordOff(cut.Points(), CentreLine(arc, width)), 2.5) << Show(cut.Points());
       EXPECT_LE(std::hypot(cut.Points().back().x - end.x, cut.Points().back().y - end.y), 8.0 + width);
+
+      // Both clicks a few pixels beside the line, as a person's are: within
+      // reach they count as on it, and the line is followed as before;
+      // beyond it the clicks are plain vertices.
+      const auto beside = [&](double angle, double off) {
+        const double r = 150 + (width / 2.0 + off) * (off > 0 ? 1 : -1);
+        return POINT{static_cast<int>(std::lround(200 + r * std::cos(angle))),
+                     static_cast<int>(std::lround(200 + r * std::sin(angle)))};
+      };
+      Digitiser near(*img);
+      near.nearby = 4;
+      const POINT na = beside(c.from, 3), nb = beside(c.to, -3);
+      near.Click(na.x, na.y);
+      EXPECT_EQ(near.Click(nb.x, nb.y), 1);
+      ASSERT_GE(near.Points().size(), 3u) << Show(near.Points());
+      EXPECT_LE(MaxChordOff(CFPointArray(near.Points().begin() + 1, near.Points().end()), CentreLine(arc, width)), 1.5)
+          << Show(near.Points());
+      EXPECT_LE(std::hypot(near.Points().back().x - end.x, near.Points().back().y - end.y), 8.0 + width);
+      Digitiser far(*img);
+      far.nearby = 4;
+      const POINT fa = beside(c.from, 12), fb = beside(c.to, -12);
+      far.Click(fa.x, fa.y);
+      EXPECT_EQ(far.Click(fb.x, fb.y), 1);
+      EXPECT_EQ(far.Points().size(), 2u) << Show(far.Points());
     }
 }
 

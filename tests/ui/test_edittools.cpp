@@ -213,53 +213,66 @@ TEST_F(EditTools, LineToolTracesAStrokeShowsItsRubberSegmentAndUndoes) {
 // gives the contour, not a chord across it; a far click beyond a crossing
 // line draws nothing, ends the line and says so in the status bar.
 TEST_F(EditTools, TheHelpsTracingStepsFollowACurvingContourOnA1BitSheet) {
-  // An arc of radius 110 round (200, 150), open on the right, crossed by a
-  // line at 3.4 radians.
-  auto sheet = viewtest::MakeDoc(401, 301, viewtest::Kind::kBilevel, 0);
+  // An arc of radius 440 round (800, 600), open on the right, crossed by a
+  // line at 3.4 radians: a sheet larger than the window, so that the whole
+  // sheet in view has a screen pixel of more than one image pixel, as a
+  // surveyor's first view of a scan has.
+  auto sheet = viewtest::MakeDoc(1601, 1201, viewtest::Kind::kBilevel, 0);
   CRasterImage& img = sheet->m_image;
   std::memset(img.pixels, 0, static_cast<std::size_t>(img.GetImageBytes()));
   const auto on = [](double a, double r) {
-    return CFPoint(static_cast<float>(200 + r * std::cos(a)), static_cast<float>(150 + r * std::sin(a)));
+    return CFPoint(static_cast<float>(800 + r * std::cos(a)), static_cast<float>(600 + r * std::sin(a)));
   };
-  for (int y = 0; y < 301; ++y)
-    for (int x = 0; x < 401; ++x) {
-      const double dx = x - 200, dy = y - 150, a = std::atan2(dy, dx) < 0 ? std::atan2(dy, dx) + 2 * M_PI : std::atan2(dy, dx);
-      const bool arc = std::abs(std::hypot(dx, dy) - 110) <= 1.5 && (a >= 0.3 && a <= 5.5);
+  for (int y = 0; y < 1201; ++y)
+    for (int x = 0; x < 1601; ++x) {
+      const double dx = x - 800, dy = y - 600, r = std::hypot(dx, dy);
+      if (std::abs(r - 440) <= 1.5) {
+        const double a = std::atan2(dy, dx) < 0 ? std::atan2(dy, dx) + 2 * M_PI : std::atan2(dy, dx);
+        if (a >= 0.3 && a <= 5.5) img.SetBit(x, y, 1);
+      }
       const double along = dx * std::cos(3.4) + dy * std::sin(3.4), across = -dx * std::sin(3.4) + dy * std::cos(3.4);
-      const bool crossing = along > 80 && along < 140 && std::abs(across) <= 1.5;
-      if (arc || crossing) img.SetBit(x, y, 1);
+      if (along > 320 && along < 560 && std::abs(across) <= 1.5) img.SetBit(x, y, 1);
     }
   const std::string path = dir->file("arc.tif");
   ASSERT_EQ(WriteTiffImage(path, img, 0), 1);
   ASSERT_NO_FATAL_FAILURE(Open(path));
   ASSERT_TRUE(doc->IsBilevelImage());
+  ASSERT_LT(w->View().GetScaleX(), 0.9);
 
   EXPECT_TRUE(Checked(cmd::kLineAutoTrace));  // on, before line editing
   ASSERT_TRUE(Menu(cmd::kEditLineTool));
   ASSERT_TRUE(Menu(cmd::kLineNew));
   EXPECT_TRUE(Checked(cmd::kLineAutoTrace));  // step 2: ticked, left alone
-  // Step 3: a click on the contour and one 220 pixels further along it.
-  const CFPoint a = on(0.5, 110), b = on(2.5, 110);
-  Click(At(a.x, a.y));
-  Click(At(b.x, b.y));
+  // Step 3: a click on the contour and one 400 screen pixels or so
+  // further along it, each 3 screen pixels beside the stroke, as a
+  // person's clicks are.
+  const auto beside = [&](double angle, double r, int off) {
+    const CFPoint p = on(angle, r);
+    const POINT c = At(p.x, p.y);
+    return POINT{c.x + static_cast<int>(std::lround(off * std::cos(angle))),
+                 c.y + static_cast<int>(std::lround(off * std::sin(angle)))};
+  };
+  Click(beside(0.5, 441.5, 3));
+  Click(beside(2.5, 438.5, -3));
   Char('x');
   ASSERT_EQ(doc->m_lines.GetCount(), 1);
   const CChain* line = doc->m_lines.GetHead();
   EXPECT_GT(line->GetCount(), 8);
   double worst = 0;
-  for (std::size_t i = 0; i + 1 < line->Points().size(); ++i) {
+  // From the second vertex on (the first is where the user clicked).
+  for (std::size_t i = 1; i + 1 < line->Points().size(); ++i) {
     const CFPoint p = line->Points()[i], q = line->Points()[i + 1];
     for (int k = 0; k <= 10; ++k) {
-      const double x = p.x + (q.x - p.x) * k / 10.0 - 200, y = p.y + (q.y - p.y) * k / 10.0 - 150;
-      worst = std::max(worst, std::abs(std::hypot(x, y) - 110));
+      const double x = p.x + (q.x - p.x) * k / 10.0 - 800, y = p.y + (q.y - p.y) * k / 10.0 - 600;
+      worst = std::max(worst, std::abs(std::hypot(x, y) - 440));
     }
   }
-  EXPECT_LE(worst, 2.0);  // a chord from a to b would be 50 pixels inside
-  EXPECT_NEAR(std::atan2(line->Points().back().y - 150, line->Points().back().x - 200) + 2 * M_PI, 3.4, 0.2);
+  EXPECT_LE(worst, 2.0);  // a chord from a to b would be 200 pixels inside
+  EXPECT_NEAR(std::atan2(line->Points().back().y - 600, line->Points().back().x - 800) + 2 * M_PI, 3.4, 0.05);
 
   // Across the crossing line, far: nothing drawn, the line ends, the status
   // bar says why.
-  const CFPoint c = on(2.8, 110), d = on(4.5, 110);
+  const CFPoint c = on(2.8, 440), d = on(4.5, 440);
   Click(At(c.x, c.y));
   Click(At(d.x, d.y));
   EXPECT_EQ(doc->m_lines.GetCount(), 1);
