@@ -459,21 +459,21 @@ TEST(LineTrackerFollow, AFarClickFollowsTheLineOrDrawsNothing) {
         return POINT{static_cast<int>(std::lround(200 + r * std::cos(angle))),
                      static_cast<int>(std::lround(200 + r * std::sin(angle)))};
       };
-      Digitiser near(*img);
-      near.nearby = 4;
-      const POINT na = beside(c.from, 3), nb = beside(c.to, -3);
-      near.Click(na.x, na.y);
-      EXPECT_EQ(near.Click(nb.x, nb.y), 1);
-      ASSERT_GE(near.Points().size(), 3u) << Show(near.Points());
-      EXPECT_LE(MaxChordOff(CFPointArray(near.Points().begin() + 1, near.Points().end()), CentreLine(arc, width)), 1.5)
-          << Show(near.Points());
-      EXPECT_LE(std::hypot(near.Points().back().x - end.x, near.Points().back().y - end.y), 8.0 + width);
-      Digitiser far(*img);
-      far.nearby = 4;
-      const POINT fa = beside(c.from, 12), fb = beside(c.to, -12);
-      far.Click(fa.x, fa.y);
-      EXPECT_EQ(far.Click(fb.x, fb.y), 1);
-      EXPECT_EQ(far.Points().size(), 2u) << Show(far.Points());
+      for (const int off : {3, 12}) {
+        Digitiser dig(*img);
+        dig.nearby = 4;
+        const POINT pa = beside(c.from, off), pb = beside(c.to, -off);
+        dig.Click(pa.x, pa.y);
+        EXPECT_EQ(dig.Click(pb.x, pb.y), 1);
+        const CFPointArray& pts = dig.Points();
+        if (off > dig.nearby) {
+          EXPECT_EQ(pts.size(), 2u) << Show(pts);
+          continue;
+        }
+        ASSERT_GE(pts.size(), 3u) << Show(pts);
+        EXPECT_LE(MaxChordOff(CFPointArray(pts.begin() + 1, pts.end()), CentreLine(arc, width)), 1.5) << Show(pts);
+        EXPECT_LE(std::hypot(pts.back().x - end.x, pts.back().y - end.y), 8.0 + width);
+      }
     }
 }
 
