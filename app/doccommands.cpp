@@ -192,8 +192,7 @@ int SaveImage(CQznDoc& doc, const CScriptLine& line) {
 }
 
 int ImageSetThresh(CQznDoc& doc, const CScriptLine& line) {
-  doc.m_nThreshLow = IntOr(line, 0, 0);
-  doc.m_nThreshHigh = IntOr(line, 1, 150);
+  doc.SetThreshold(IntOr(line, 0, 0), IntOr(line, 1, 150));
   return 1;
 }
 

@@ -471,24 +471,143 @@ int CLineTracker::TraceEx(int x, int y, CTracePointList& list) {
   return list.GetCount() > 1 ? 1 : 0;
 }
 
+int CLineTracker::SectionLength(int x, int y) const {
+  POINT a, b;
+  int vertical = 0;
+  if (!FindStart(x, y) || !FindSection(x, y, a, b, vertical)) return 0;
+  return std::max(std::abs(b.x - a.x), std::abs(b.y - a.y)) + 1;
+}
+
+bool CLineTracker::MoveOntoLine(POINT& p, int reach) const {
+  // Ring by ring outwards; in the first ring with a line pixel, the one
+  // nearest to p (the first in scan order on a tie).
+  for (int r = 0; r <= reach; ++r) {
+    long best = -1;
+    POINT found{};
+    for (int dy = -r; dy <= r; ++dy)
+      for (int dx = -r; dx <= r; ++dx) {
+        if (std::max(std::abs(dx), std::abs(dy)) != r || !IsLinePixel(p.x + dx, p.y + dy)) continue;
+        const long d = static_cast<long>(dx) * dx + static_cast<long>(dy) * dy;
+        if (best < 0 || d < best) best = d, found = POINT{p.x + dx, p.y + dy};
+      }
+    if (best >= 0) {
+      p = found;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool CLineTracker::KeepsToLine(const POINT& a, const POINT& b, int stray) const {
+  const int steps = std::max(std::abs(b.x - a.x), std::abs(b.y - a.y));
+  for (int i = 0; i <= steps; ++i) {
+    const int x = steps ? a.x + static_cast<int>(std::lround(static_cast<double>(b.x - a.x) * i / steps)) : a.x;
+    const int y = steps ? a.y + static_cast<int>(std::lround(static_cast<double>(b.y - a.y) * i / steps)) : a.y;
+    bool near = false;
+    for (int dy = -stray; dy <= stray && !near; ++dy)
+      for (int dx = -stray; dx <= stray && !near; ++dx) near = IsLinePixel(x + dx, y + dy);
+    if (!near) return false;
+  }
+  return true;
+}
+
+namespace {
+
+// Whether the polyline of the points passes within reach of p.
+bool Passes(const std::vector<POINT>& pts, const POINT& p, double reach) {
+  const CFPoint q(static_cast<float>(p.x), static_cast<float>(p.y));
+  auto f = [](const POINT& a) { return CFPoint(static_cast<float>(a.x), static_cast<float>(a.y)); };
+  if (pts.size() == 1) return PointDistanceF(q, f(pts[0])) <= reach;
+  for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+    const CFPoint a = f(pts[i]), b = f(pts[i + 1]);
+    const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+    double t = len2 > 0 ? ((q.x - a.x) * dx + (q.y - a.y) * dy) / len2 : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    if (std::hypot(a.x + t * dx - q.x, a.y + t * dy - q.y) <= reach) return true;
+  }
+  return false;
+}
+
+// The direction code of the opposite way: north-east and south-west, and
+// south-east and north-west, walk a section the opposite ways.
+int OppositeWay(int direction) { return direction == 0 ? 0 : (direction + 1) % 4 + 1; }
+
+}  // namespace
+
+bool CLineTracker::FollowTo(const POINT& from, const POINT& click, int direction, bool bothWays, int reach,
+                            CTracePointList& list) {
+  const bool first = m_bFirstClick;
+  for (int way = 0; way < (bothWays ? 2 : 1); ++way) {
+    list.RemoveAll();
+    m_bFirstClick = first;
+    Trace(from.x, from.y, way == 0 ? direction : OppositeWay(direction), list);
+    if (m_stop == Stop::Error) return false;
+    if (Passes(list.Points(), click, reach)) return true;
+    if (m_stop == Stop::Cancelled) return false;
+  }
+  list.RemoveAll();
+  return false;
+}
+
 // ------------------------------------------------------------------ entries
 
-int TraceLine(CChain& line, const POINT& previous, const POINT& click, const CRasterImage& image, int traceKey,
-              double tolerance, CLineTracker& tracker, const CTraceCancel& cancel) {
+int TraceLine(CChain& line, const POINT& vertex, const POINT& clicked, const CRasterImage& image, int traceKey,
+              double tolerance, CLineTracker& tracker, const CTraceCancel& cancel, int nearby) {
   try {
     tracker.SetImage(&image, traceKey);
     tracker.SetCancel(cancel);
-    tracker.SetFirstClick(line.GetCount() == 1);
+    const bool first = line.GetCount() == 1;
+    tracker.SetFirstClick(first);
     CTracePointList points;
-    const int direction = CLineTracker::Quadrant(click.x, click.y, previous.x, previous.y);
-    if (!tracker.Trace(click.x, click.y, direction, points)) {
-      if (tracker.GetStop() == CLineTracker::Stop::Error) {
-        // The line stays as it was; one message says what went wrong.
-        AfxMessageBox(tracker.GetErrorText(), MB_OK | MB_ICONSTOP);
-        return 0;
+    // The walks start on the line beside the last vertex and the click.
+    POINT previous = vertex, click = clicked;
+    tracker.MoveOntoLine(previous, std::max(nearby, 1));
+    tracker.MoveOntoLine(click, std::max(nearby, 1));
+    bool followed = false;
+    // A click on a line, with the last vertex on a line too: the line is
+    // followed from the last vertex to the click, so that a click far along
+    // a curving line draws no chord across it. The first trace of a line
+    // may go either way from its first vertex; a later one goes on the way
+    // the line was drawn.
+    const int width = tracker.SectionLength(click.x, click.y);
+    if (width > 0 && tracker.SectionLength(previous.x, previous.y) > 0) {
+      int direction = CLineTracker::Quadrant(click.x, click.y, previous.x, previous.y);
+      if (!first && line.GetCount() >= 2) {
+        const CFPoint before = line.GetPoint(line.GetCount() - 2);
+        const int on = CLineTracker::Quadrant(previous.x, previous.y, static_cast<int>(std::lround(before.x)),
+                                              static_cast<int>(std::lround(before.y)));
+        if (on != 0) direction = on;
       }
-      line.AddPoint(static_cast<float>(click.x), static_cast<float>(click.y));
-      return 1;
+      const int reach = width / 2 + 2;
+      followed = direction != 0 && tracker.FollowTo(previous, click, direction, first, reach, points);
+      if (!followed) {
+        if (tracker.GetStop() == CLineTracker::Stop::Error) {
+          AfxMessageBox(tracker.GetErrorText(), MB_OK | MB_ICONSTOP);
+          return 0;
+        }
+        // Not reached: the line leads elsewhere, or a junction or a gap
+        // lies between. A straight segment that keeps to the line crosses
+        // the junction or bridges the gap as before; one that would leave
+        // the line is not drawn.
+        if (!tracker.KeepsToLine(previous, click, std::max(width, 2) + 3)) {
+          tracker.m_stop = CLineTracker::Stop::NotFollowed;
+          tracker.m_bClosed = false;
+          return 0;
+        }
+        tracker.SetFirstClick(first);
+      }
+    }
+    if (!followed) {
+      const int direction = CLineTracker::Quadrant(click.x, click.y, previous.x, previous.y);
+      if (!tracker.Trace(click.x, click.y, direction, points)) {
+        if (tracker.GetStop() == CLineTracker::Stop::Error) {
+          // The line stays as it was; one message says what went wrong.
+          AfxMessageBox(tracker.GetErrorText(), MB_OK | MB_ICONSTOP);
+          return 0;
+        }
+        line.AddPoint(static_cast<float>(clicked.x), static_cast<float>(clicked.y));
+        return 1;
+      }
     }
     CVertexReducer().ReducePoints(points, tolerance);
     // Build the new vertices aside so that running out of memory leaves the
@@ -499,8 +618,14 @@ int TraceLine(CChain& line, const POINT& previous, const POINT& click, const CRa
     // click beside it.
     if (closed) vertices.erase(vertices.begin());
     vertices.reserve(vertices.size() + points.Points().size() + 1);
-    for (const POINT& p : points.Points()) vertices.emplace_back(static_cast<float>(p.x), static_cast<float>(p.y));
-    if (closed) vertices.push_back(vertices.front());
+    auto from = points.Points().begin();
+    // A walk from the last vertex starts on it: no second vertex there.
+    while (followed && from != points.Points().end() && std::abs(from->x - previous.x) <= 1 &&
+           std::abs(from->y - previous.y) <= 1)
+      ++from;
+    for (; from != points.Points().end(); ++from)
+      vertices.emplace_back(static_cast<float>(from->x), static_cast<float>(from->y));
+    if (closed && !vertices.empty()) vertices.push_back(vertices.front());
     line.m_points.swap(vertices);
     return closed ? 0 : 1;
   } catch (const std::bad_alloc&) {

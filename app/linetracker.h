@@ -49,6 +49,9 @@ class CLineTracker {
     Cancelled,    // the caller's cancel callback said so
     Limit,        // more than kMaxPoints points
     Error,        // an edge walk found no line pixel to go on with
+    NotFollowed,  // TraceLine: the click lies on a line that the walk from the
+                  // line's last vertex does not reach, and a straight segment
+                  // to it would leave the line
   };
   static constexpr std::int64_t kMaxPoints = 100000;
 
@@ -89,6 +92,15 @@ class CLineTracker {
   // at a time until the long side is at most aspect times the short one.
   void SearchWindow(const POINT& end1, const POINT& end2, RECT& window, int aspect) const;
   bool IsLinePixel(int x, int y) const;
+  // The length of the cross-section through (x, y) or its first line
+  // neighbour (about the line's width there); 0 where there is none.
+  int SectionLength(int x, int y) const;
+  // Moves p onto the line pixel nearest to it within `reach` pixels (in x
+  // and in y); false, p unchanged, where there is none.
+  bool MoveOntoLine(POINT& p, int reach) const;
+  // Whether every pixel of the straight segment a-b has a line pixel
+  // within `stray` pixels (in x and in y).
+  bool KeepsToLine(const POINT& a, const POINT& b, int stray) const;
   // Whether the line passes through the one-pixel section at (x, y): across
   // it (vertical section) or along it (horizontal section).
   bool PassesThrough(int x, int y, bool vertical) const;
@@ -118,6 +130,15 @@ class CLineTracker {
   };
   enum class EdgeStop { Border, LineEnd, Loop, Closure, Error };
   enum class Exit { Clean, Junction, Ends };
+
+  friend int TraceLine(CChain&, const POINT&, const POINT&, const CRasterImage&, int, double, CLineTracker&,
+                       const CTraceCancel&, int);
+  // Walks from `from` along the line it lies on, the way the direction code
+  // gives (and, when `bothWays`, then the other way), until a walk passes
+  // within `reach` of the click: true with that walk's points, on past the
+  // click as far as it went, in the list.
+  bool FollowTo(const POINT& from, const POINT& click, int direction, bool bothWays, int reach,
+                CTracePointList& list);
 
   void Begin();
   bool FindStart(int& x, int& y) const;
@@ -149,17 +170,28 @@ class CLineTracker {
   int m_nError = 0;
 };
 
-// One click of the line being drawn: follows the raster line from the new
-// click on, away from the previous click (the line's last vertex), reduces
-// the collected points with the tolerance and appends them to the line. The
-// tracker belongs to the line being drawn (its first trace stores the start
-// section, so a later trace can close the line).
-// Result 1: points were appended (traced, or the click alone when there is
-// nothing to follow). Result 0: the walk came back to the line's start and
-// closed the line, or it failed (internal error: one message; out of memory:
-// kOutOfMemory) and left the line as it was.
+// One click of the line being drawn: follows the raster line from the
+// previous click (the line's last vertex) to the new click and on, reduces
+// the collected points with the tolerance and appends them to the line.
+// Where the walk from the last vertex does not reach the click (a junction
+// or a gap between them, or the last vertex on no line), the line is
+// followed on from the click instead, joined to the last vertex by a
+// straight segment, as long as that segment keeps to the line (crossing a
+// junction or a gap in it); a segment that would leave the line is not
+// drawn (Stop::NotFollowed). The tracker belongs to the line being drawn
+// (its first trace stores the start section, so a later trace can close the
+// line).
+// A click or a last vertex up to `nearby` pixels (in x and in y) beside a
+// line counts as on it, the walk starting from the line pixel nearest to
+// it: a person's click is seldom on a thin line (the tool passes a few
+// screen pixels' worth).
+// Result 1: points were appended (traced, or the click alone when it lies
+// on no line). Result 0: the walk came back to the line's start and closed
+// the line, or nothing could be followed to the click (NotFollowed), or it
+// failed (internal error: one message; out of memory: kOutOfMemory); the
+// line is as it was except when it was closed.
 int TraceLine(CChain& line, const POINT& previous, const POINT& click, const CRasterImage& image, int traceKey,
-              double tolerance, CLineTracker& tracker, const CTraceCancel& cancel = {});
+              double tolerance, CLineTracker& tracker, const CTraceCancel& cancel = {}, int nearby = 1);
 
 // Traces every line that the segment start-end crosses into a new line of
 // the list (NewChain, given layer), reduced with the tolerance; a line

@@ -305,6 +305,35 @@ std::string FindProjectImage(const std::string& projectPath, const std::string& 
 
 // ---- the layout -------------------------------------------------------------
 
+namespace {
+
+// The threshold word holds the high end in its low 16 bits and the low end
+// in its high 16 bits; 0 has always meant that no pair is set, so a pair
+// set to (0, 0) (the grey value 0 alone) needs a word of its own: 0x8000 in
+// the high half, which no grey value fills. Readers that take a high end of
+// 0 for no pair (the older programs) see no pair there, as they saw for
+// (0, 0) before; every other word means what it always did.
+constexpr std::uint32_t kZeroPairSet = 0x80000000u;
+
+std::int32_t PackThresholdWord(const CQznDoc& doc) {
+  if (!doc.HasThreshold()) return 0;
+  const auto word = static_cast<std::uint32_t>(doc.m_nThreshHigh & 0xFFFF) |
+                    (static_cast<std::uint32_t>(doc.m_nThreshLow & 0xFFFF) << 16);
+  return static_cast<std::int32_t>(word == 0 ? kZeroPairSet : word);
+}
+
+void UnpackThresholdWord(CQznDoc& doc, std::int32_t stored) {
+  const auto word = static_cast<std::uint32_t>(stored);
+  doc.m_nThreshHigh = doc.m_nThreshLow = 0;
+  doc.m_bThreshSet = false;
+  if (word == kZeroPairSet)
+    doc.SetThreshold(0, 0);
+  else if (word != 0)
+    doc.SetThreshold(static_cast<int>(word >> 16), static_cast<int>(word & 0xFFFF));
+}
+
+}  // namespace
+
 // The twelve member sets, in their stored order, each in its own layout;
 // reading names the set being read.
 void CQznDoc::SerializeMemberSets(CArchive& ar, const char** reading) {
@@ -334,9 +363,7 @@ void CQznDoc::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {
     WriteRect(ar, m_extent);
     WriteRect(ar, m_workRect);
-    ar << static_cast<std::int32_t>(kProjectVersion) << m_fFactor
-       << static_cast<std::int32_t>(static_cast<std::uint32_t>(m_nThreshHigh & 0xFFFF) |
-                                    (static_cast<std::uint32_t>(m_nThreshLow) << 16));
+    ar << static_cast<std::int32_t>(kProjectVersion) << m_fFactor << PackThresholdWord(*this);
     for (const std::string& p : m_paths) ar.WriteString(p);
     ar << static_cast<std::uint16_t>(m_nSpareWord);
     ar << static_cast<std::int32_t>(m_display.nodeColor) << static_cast<std::int32_t>(m_display.endColor);
@@ -366,8 +393,7 @@ void CQznDoc::Serialize(CArchive& ar) {
       if (version < kOldestProjectVersion || version > kProjectVersion) throw CUnknownVersion(version);
       CheckExtent(m_extent);
       ar >> m_fFactor >> threshold;
-      m_nThreshHigh = static_cast<int>(static_cast<std::uint32_t>(threshold) & 0xFFFF);
-      m_nThreshLow = static_cast<int>(static_cast<std::uint32_t>(threshold) >> 16);
+      UnpackThresholdWord(*this, threshold);
       for (std::string& p : m_paths) p = ar.ReadString();
       std::uint16_t spare = 0;
       ar >> spare;
@@ -443,6 +469,7 @@ void CQznDoc::TakeProjectData(CQznDoc& from) {
   m_fFactor = from.m_fFactor;
   m_nThreshHigh = from.m_nThreshHigh;
   m_nThreshLow = from.m_nThreshLow;
+  m_bThreshSet = from.m_bThreshSet;
   for (int i = 0; i < kPathCount; ++i) m_paths[i] = std::move(from.m_paths[i]);
   m_nSpareWord = from.m_nSpareWord;
   m_display = from.m_display;

@@ -99,31 +99,27 @@ int CQznDoc::AutoThreshold(int left, int top, int width, int height) {
   // tells ink from paper (a blank sheet would otherwise be all ink). The
   // range is then empty.
   if (std::count_if(bins, bins + 256, [](int n) { return n > 0; }) <= 1) {
-    m_nThreshLow = 1;
-    m_nThreshHigh = 0;
+    SetThreshold(1, 0);
     return 1;
   }
   const int t = GetOptimalThresh(bins, 256);
-  if (m_image.photometric != kPhotometricMinIsWhite) {
-    m_nThreshLow = 0;
-    m_nThreshHigh = t;
-  } else {
-    m_nThreshLow = std::min(t + 1, 255);
-    m_nThreshHigh = 255;
-  }
+  if (m_image.photometric != kPhotometricMinIsWhite)
+    SetThreshold(0, t);
+  else
+    SetThreshold(std::min(t + 1, 255), 255);
   return 1;
 }
 
 int CQznDoc::GetThreshold(int& low, int& high) {
   if (!IsGreyImage()) return 1;
-  if (m_nThreshHigh == 0 && m_nThreshLow == 0 && !AutoThreshold(0, 0, m_image.width, m_image.height)) return 0;
+  if (!HasThreshold() && !AutoThreshold(0, 0, m_image.width, m_image.height)) return 0;
   low = m_nThreshLow;
   high = m_nThreshHigh;
   return 1;
 }
 
 int CQznDoc::GetTraceKey(int x, int y) {
-  if (IsGreyImage() && m_nThreshHigh != 0) return PackGreyRange(m_nThreshLow, m_nThreshHigh);
+  if (IsGreyImage() && HasThreshold()) return PackGreyRange(m_nThreshLow, m_nThreshHigh);
   if (IsGreyImage() || IsPaletteImage() || IsClassifiedImage()) {
     int value = 0;
     GetPixelValue(x, y, value);

@@ -96,8 +96,13 @@ class CQznDoc {
   int m_nVersion = 3;
   CRasterImage m_image;
   float m_fFactor = 1.0f;
-  int m_nThreshHigh = 0;  // 0: no user threshold
+  // The threshold pair: the grey values low to high are line pixels. It
+  // holds only while m_bThreshSet says so (set by the user, a script or a
+  // computed threshold); (0, 0) set marks the grey value 0 alone, as black
+  // ink on a scan that uses the full range has it.
+  int m_nThreshHigh = 0;
   int m_nThreshLow = 0;
+  bool m_bThreshSet = false;
   std::string m_paths[kPathCount];
   // The ID colour files last read or written for the lines and the points
   // (the ID colour dialog proposes them). Not stored.
@@ -261,6 +266,14 @@ class CQznDoc {
   // it.
   const char* EightBitOnlyRefusal() const;
 
+  // Sets the threshold pair; it holds from then on, whatever its values.
+  void SetThreshold(int low, int high) {
+    m_nThreshLow = low;
+    m_nThreshHigh = high;
+    m_bThreshSet = true;
+  }
+  bool HasThreshold() const { return m_bThreshSet; }
+  // The pair, computed from the whole image and kept when none is set.
   int GetThreshold(int& low, int& high);
   int GetTraceKey(int x, int y);
   int GetPixelValue(int x, int y, int& value) const;

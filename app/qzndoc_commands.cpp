@@ -414,8 +414,7 @@ int CQznDoc::ConvertGreyToBilevel(const RECT& rect) {
   BYTE table[256] = {};
   if (rect.left == rect.right || rect.top == rect.bottom) {
     int low = 0, high = 0;
-    if (m_nThreshHigh == 0) m_nThreshLow = 0;  // no user pair: compute and keep one
-    if (!GetThreshold(low, high)) return 0;
+    if (!GetThreshold(low, high)) return 0;  // no pair set: computed and kept
     MakeRangeTable(PackGreyRange(low, high), table);
   } else {
     const RECT r{std::min(rect.left, rect.right), std::min(rect.top, rect.bottom), std::max(rect.left, rect.right),

@@ -211,10 +211,15 @@ int CQznDoc::OnOpenDocument(const std::string& path) {
       // finds it beside itself.
       const std::string found = FindProjectImage(path, image);
       const std::string stored = image;
+      // Where someone can answer, the user is told why the open dialog
+      // comes and what cancelling it does before it comes.
+      const bool told = found.empty() && Host().CanAsk();
+      if (told)
+        AfxMessageBox(FormatC(res::text::kProjectImageAskFormat, stored.c_str()), MB_OK | MB_ICONINFORMATION);
       image = !found.empty() ? found : AskFilePath(OpenImageDialog(FileNameOf(image)));
-      // No image chosen: the lines open on their own, and the user is told
-      // which file the project names.
-      if (image.empty())
+      // No image chosen: the lines open on their own, and a user not told
+      // before learns which file the project names.
+      if (image.empty() && !told)
         AfxMessageBox(FormatC(res::text::kProjectImageMissingFormat, stored.c_str()), MB_OK | MB_ICONEXCLAMATION);
     }
     if (!image.empty() && !LoadImageFile(image)) AfxMessageBox(res::text::kImageReadError, MB_OK | MB_ICONSTOP);

@@ -111,7 +111,7 @@ int CQznDoc::VectorizeRect(const RECT& sample, int useUserThreshold, int outline
 
   std::int32_t key = 0;
   if (IsGreyImage()) {
-    if (!(useUserThreshold && m_nThreshHigh != 0) && !AutoThreshold(rc.left, rc.top, width, height)) return 0;
+    if (!(useUserThreshold && HasThreshold()) && !AutoThreshold(rc.left, rc.top, width, height)) return 0;
     key = PackGreyRange(m_nThreshLow, m_nThreshHigh);
   }
 

@@ -100,7 +100,7 @@ void BM_RecognizeText(benchmark::State& state) {
   std::mt19937 rng(3);
   for (int yy = 0; yy < img.height; ++yy)
     for (int xx = 0; xx < img.width; ++xx) img.SetByte(xx, yy, (rng() % 7 == 0) ? 0 : 255);
-  doc.m_nThreshHigh = 128;
+  doc.SetThreshold(0, 128);
   for (int i = 0; i < 60; ++i) doc.m_chars.AddSample(&doc, RECT{i * 14, 0, i * 14 + 12, 16}, 'A' + i % 26);
   for (auto _ : state) {
     state.PauseTiming();

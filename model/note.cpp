@@ -355,6 +355,9 @@ constexpr double kTallestBox = 1 << 20;
 // grows with a printed page).
 void DrawNoteText(CCanvas& dc, const CNote& n, const RECT& r, const LOGFONT* font, double fontScale) {
   const int tenths = n.m_nAngle * 10;
+  // A note is one line: a line break that came with an older file is drawn
+  // as the blank the exports write for it.
+  const std::string text = OneLineText(n.m_strText);
   if (font) {
     LOGFONT turned = *font;
     turned.lfEscapement = turned.lfOrientation = tenths;
@@ -362,7 +365,7 @@ void DrawNoteText(CCanvas& dc, const CNote& n, const RECT& r, const LOGFONT* fon
     if (fontScale != 1.0) f.height = std::clamp(NearestPixel(f.height * fontScale), 1, kTallestText);
     const POINT at = RotatedTextOrigin(r, n.m_nAngle);
     const CFont old = dc.SelectFont(f);
-    dc.TextOut(at.x, at.y, n.m_strText);
+    dc.TextOut(at.x, at.y, text);
     dc.SelectFont(old);
     return;
   }
@@ -371,7 +374,7 @@ void DrawNoteText(CCanvas& dc, const CNote& n, const RECT& r, const LOGFONT* fon
   // letters.
   const CTextBox box = NoteTextBox(r, n.m_nAngle);
   if (!(std::hypot(box.ux, box.uy) <= kTallestBox)) return;
-  dc.TextInBox(box, n.m_strText);
+  dc.TextInBox(box, text);
 }
 
 // The list's text colour on a transparent background around drawing every

@@ -42,6 +42,9 @@ inline constexpr const char kAskSaveImageForProject[] =
     "图像还没有保存为文件。方案只记录图像文件的路径, 不保存图像本身。\n先保存图像吗?";
 // The image a project names is not found and none was chosen: its path.
 inline constexpr const char kProjectImageMissingFormat[] = "找不到方案的图像文件:\n%s\n只打开了方案中的矢量数据。";
+// Said before the user is asked where the image a project names is.
+inline constexpr const char kProjectImageAskFormat[] =
+    "找不到方案的图像文件:\n%s\n请在随后的对话框中找到这个图像文件; 单击“取消”只打开方案中的矢量数据。";
 inline constexpr const char kSaveImageError[] = "保存图像出错。";
 inline constexpr const char kJpegOnlyGreyOrRgb[] = "只有灰度和 24 位 RGB 图像可以保存为 JPEG。";
 inline constexpr const char kJpegSaveError[] = "保存图像为 JPEG 格式时出错。";

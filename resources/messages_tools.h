@@ -34,6 +34,8 @@ inline constexpr const char kLineJoinStatus[] = "移动第一条线的端点去�
 inline constexpr const char kTraceNeedsThreshold[] = "首先请使用图像阈函数设置阈值。";
 inline constexpr const char kTraceUnsupportedImage[] = "此图像类型不支持这个版本。";
 inline constexpr const char kLineAutoTraceStatus[] = "按下 'T' 键开关自动追踪 开/关。";
+inline constexpr const char kLineTraceStoppedStatus[] =
+    "追踪停止: 从上一个节点沿线划追踪不到单击处, 线在上一个节点结束。请在线划上靠近一些单击, 或按 'T' 关闭自动追踪画直线。";
 inline constexpr const char kLineCrossMarkStatus[] = "Shink 交叉标记。使用现有的标记或选定的矩形。";
 inline constexpr const char kLineMultiTraceStatus[] = "画一条直线相交开始追踪。";
 inline constexpr const char kLineAskLayerInRect[] = "将选择区域内所有的线放到当前图层中吗?";

@@ -118,10 +118,17 @@ CModelDialog* MakeNoteDialog(wxWindow* parent, CNoteDlg& model) {
   auto* hint = MakeLabel(d, text::kNoteHint);
   hint->Wrap(380);
   top->Add(hint, 0, wxALL, 8);
-  top->Add(MakeEdit(d, CNoteDlg::kText, 380, wxTE_MULTILINE), 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
+  // A note is one line: Return in the box applies it, as "应用" does.
+  auto* edit = MakeEdit(d, CNoteDlg::kText, 380, wxTE_PROCESS_ENTER);
+  top->Add(edit, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
   top->Add(MakeLabel(d, text::kRightButtonChangesMode), 0, wxALL, 8);
   auto* apply = Button(d, CNoteDlg::kApply, text::kApply);
   apply->SetDefault();
+  edit->Bind(wxEVT_TEXT_ENTER, [apply](wxCommandEvent&) {
+    wxCommandEvent click(wxEVT_BUTTON, apply->GetId());
+    click.SetEventObject(apply);
+    apply->ProcessWindowEvent(click);
+  });
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   row->AddStretchSpacer();
   row->Add(apply, 0, wxALL, 4);

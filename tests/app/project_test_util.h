@@ -68,8 +68,7 @@ inline void FillEveryKind(CQznDoc& doc) {
   doc.m_extent = RECT{0, 0, 99, 79};
   doc.m_workRect = RECT{5, 6, 50, 60};
   doc.m_fFactor = 1.5f;
-  doc.m_nThreshLow = 20;
-  doc.m_nThreshHigh = 180;
+  doc.SetThreshold(20, 180);
   doc.m_paths[CQznDoc::kPathImage] = "/maps/图1.tif";
   doc.m_paths[CQznDoc::kPathVector] = "out.gen";
   doc.m_display.nodeColor = 300;

@@ -161,7 +161,13 @@ def main(path):
     r.u16()
     out.append(("version", version))
     out.append(("extent", " ".join(map(str, extent))))
-    out.append(("threshold", "%d %d" % (threshold >> 16, threshold & 0xFFFF)))
+    # 0: no pair; 0x80000000: the pair (0, 0), set.
+    if threshold == 0:
+        out.append(("threshold", "none"))
+    elif threshold == 0x80000000:
+        out.append(("threshold", "0 0"))
+    else:
+        out.append(("threshold", "%d %d" % (threshold >> 16, threshold & 0xFFFF)))
     out.append(("image", paths[3]))
     if version >= 4:
         r.i32(); r.i32()

@@ -250,7 +250,7 @@ TEST(BatchScriptRun, NumbersBeyondTheirDialogsAreRefused) {
     CChain* line = doc.m_lines.NewChain();
     line->AddPoint(0, static_cast<float>(i)), line->AddPoint(5, static_cast<float>(i));
   }
-  doc.m_nThreshLow = 10, doc.m_nThreshHigh = 20;
+  doc.SetThreshold(10, 20);
   const struct {
     const char* line;
     const char* message;

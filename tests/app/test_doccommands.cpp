@@ -349,8 +349,7 @@ TEST(DocImageCommands, GreyToBilevelMakesLinePixelsBlackForEitherPhotometricCode
     MakeGrey(doc.m_image, 43, 20, photometric);
     doctest::DrawLine(doc.m_image, 3, 10, 38, 10, 3);
     // Ink is dark: the low values where 0 is black, the high ones where 0 is white.
-    doc.m_nThreshLow = photometric ? 0 : 128;
-    doc.m_nThreshHigh = photometric ? 128 : 255;
+    doc.SetThreshold(photometric ? 0 : 128, photometric ? 128 : 255);
     ASSERT_EQ(doc.ConvertGreyToBilevel(RECT{}), 1);
     EXPECT_EQ(doc.m_image.bitsPerSample, 1);
     EXPECT_EQ(doc.m_image.photometric, photometric);

@@ -111,6 +111,7 @@ struct Digitiser {
   CChain line;
   CLineTracker tracker;
   int last = 1;
+  int nearby = 1;  // how far beside a line a click counts as on it
   explicit Digitiser(const CRasterImage& img) : image(img) {}
   int Click(int x, int y, const CTraceCancel& cancel = {}) {
     if (line.GetCount() == 0) {
@@ -119,7 +120,7 @@ struct Digitiser {
     }
     const CFPoint v = line.GetPoint(line.GetCount() - 1);
     const POINT prev{static_cast<int>(v.x + 0.5f), static_cast<int>(v.y + 0.5f)};
-    last = TraceLine(line, prev, POINT{x, y}, image, kKey, tolerance, tracker, cancel);
+    last = TraceLine(line, prev, POINT{x, y}, image, kKey, tolerance, tracker, cancel, nearby);
     return last;
   }
   const CFPointArray& Points() const { return line.Points(); }
@@ -143,6 +144,21 @@ Poly CentreLine(Poly c, double width) {
 double MaxOff(const CFPointArray& pts, const Poly& centre, std::size_t from = 0) {
   double worst = 0;
   for (std::size_t i = from; i < pts.size(); ++i) worst = std::max(worst, PolyDist(pts[i], centre));
+  return worst;
+}
+
+// Largest distance from the centre of the line drawn through the vertices,
+// looked at every pixel along each segment: a chord across a curve shows.
+double MaxChordOff(const CFPointArray& pts, const Poly& centre) {
+  double worst = 0;
+  for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+    const CFPoint a = pts[i], b = pts[i + 1];
+    const int n = std::max(1, static_cast<int>(std::ceil(std::hypot(b.x - a.x, b.y - a.y))));
+    for (int k = 0; k <= n; ++k) {
+      const float t = static_cast<float>(k) / static_cast<float>(n);
+      worst = std::max(worst, PolyDist(CFPoint(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)), centre));
+    }
+  }
   return worst;
 }
 
@@ -246,8 +262,8 @@ TEST(LineTrackerFollow, LinesOneToEightPixelsWide) {
       dig.Click(static_cast<int>(along[0].x + 0.5f), static_cast<int>(along[0].y + 0.5f));
       EXPECT_EQ(dig.Click(static_cast<int>(along[1].x + 0.5f), static_cast<int>(along[1].y + 0.5f)), 1);
       const CFPointArray& pts = dig.Points();
-      ASSERT_GE(pts.size(), 3u) << Show(pts);
-      EXPECT_LE(MaxOff(pts, CentreLine(s.centre, width), 1), 1.0) << Show(pts);
+      ASSERT_GE(pts.size(), 2u) << Show(pts);
+      EXPECT_LE(MaxOff(pts, CentreLine(s.centre, width)), 1.0) << Show(pts);
       // It reached the far end: the last vertex is a window or so short of it.
       const CFPoint end = s.centre.back();
       EXPECT_LE(std::hypot(pts.back().x - end.x, pts.back().y - end.y), 8.0 + width) << Show(pts);
@@ -383,6 +399,84 @@ TEST(LineTrackerFollow, ClosesLoops) {
   }
 }
 
+// A second click far along a curving line: the line follows the line from
+// the first click to it and on, never a chord across the curve. Where a
+// crossing line lies between and a straight segment would leave the line,
+// nothing is drawn and the tracker says why.
+TEST(LineTrackerFollow, AFarClickFollowsTheLineOrDrawsNothing) {
+  const Poly arc = Arc(200, 200, 150, 0.3, 2.9, 300);
+  const auto at = [](double angle) {
+    return POINT{static_cast<int>(std::lround(200 + 150 * std::cos(angle))),
+                 static_cast<int>(std::lround(200 + 150 * std::sin(angle)))};
+  };
+  // 220 pixels along the arc from the first click, either way round.
+  const struct {
+    double from, to;
+  } clicks[] = {{0.4, 0.4 + 220.0 / 150}, {2.8, 2.8 - 220.0 / 150}};
+  for (int width : {1, 3, 6})
+    for (const auto& c : clicks) {
+      SCOPED_TRACE("width " + std::to_string(width) + " from " + std::to_string(c.from));
+      Drawing d(400, 400);
+      d.Line(arc, width);
+      const auto img = d.Image();
+      Digitiser dig(*img);
+      const POINT a = at(c.from), b = at(c.to);
+      dig.Click(a.x, a.y);
+      EXPECT_EQ(dig.Click(b.x, b.y), 1);
+      const CFPointArray& pts = dig.Points();
+      EXPECT_LE(MaxChordOff(pts, CentreLine(arc, width)), 1.5) << Show(pts);
+      // On to the arc's end beyond the click.
+      const CFPoint end = c.to > c.from ? arc.back() : arc.front();
+      EXPECT_LE(std::hypot(pts.back().x - end.x, pts.back().y - end.y), 8.0 + width) << Show(pts);
+
+      // A line across the arc between the two clicks: the walk stops there,
+      // and the chord would cut 38 pixels inside the curve.
+      const double mid = (c.from + c.to) / 2;
+      d.Line({{static_cast<float>(200 + 100 * std::cos(mid)), static_cast<float>(200 + 100 * std::sin(mid))},
+              {static_cast<float>(200 + 199 * std::cos(mid)), static_cast<float>(200 + 199 * std::sin(mid))}},
+             width);
+      const auto crossed = d.Image();
+      Digitiser cut(*crossed);
+      cut.Click(a.x, a.y);
+      EXPECT_EQ(cut.Click(b.x, b.y), 0);
+      EXPECT_EQ(cut.tracker.GetStop(), CLineTracker::Stop::NotFollowed);
+      EXPECT_EQ(cut.Points().size(), 1u) << Show(cut.Points());
+      // Clicked near, the line is traced up to the crossing, and a click
+      // just beyond it is joined across it, as before.
+      const double way = c.to > c.from ? 1.0 : -1.0;
+      const POINT a2 = at(c.from + way * 20 / 150), beyond = at(mid + way * 12 / 150);
+      EXPECT_EQ(cut.Click(a2.x, a2.y), 1);
+      EXPECT_EQ(cut.tracker.GetStop(), CLineTracker::Stop::Junction);
+      EXPECT_EQ(cut.Click(beyond.x, beyond.y), 1);
+      EXPECT_LE(MaxChordOff(cut.Points(), CentreLine(arc, width)), 2.5) << Show(cut.Points());
+      EXPECT_LE(std::hypot(cut.Points().back().x - end.x, cut.Points().back().y - end.y), 8.0 + width);
+
+      // Both clicks a few pixels beside the line, as a person's are: within
+      // reach they count as on it, and the line is followed as before;
+      // beyond it the clicks are plain vertices.
+      const auto beside = [&](double angle, double off) {
+        const double r = 150 + (width / 2.0 + off) * (off > 0 ? 1 : -1);
+        return POINT{static_cast<int>(std::lround(200 + r * std::cos(angle))),
+                     static_cast<int>(std::lround(200 + r * std::sin(angle)))};
+      };
+      for (const int off : {3, 12}) {
+        Digitiser dig(*img);
+        dig.nearby = 4;
+        const POINT pa = beside(c.from, off), pb = beside(c.to, -off);
+        dig.Click(pa.x, pa.y);
+        EXPECT_EQ(dig.Click(pb.x, pb.y), 1);
+        const CFPointArray& pts = dig.Points();
+        if (off > dig.nearby) {
+          EXPECT_EQ(pts.size(), 2u) << Show(pts);
+          continue;
+        }
+        ASSERT_GE(pts.size(), 3u) << Show(pts);
+        EXPECT_LE(MaxChordOff(CFPointArray(pts.begin() + 1, pts.end()), CentreLine(arc, width)), 1.5) << Show(pts);
+        EXPECT_LE(std::hypot(pts.back().x - end.x, pts.back().y - end.y), 8.0 + width);
+      }
+    }
+}
+
 TEST(LineTrackerEdges, ImageBorderClicksBesideAndInBlobs) {
   Drawing d(400, 400);
   d.Line({{20, 100}, {420, 100}}, 3);  // runs off the right border
@@ -399,12 +493,11 @@ TEST(LineTrackerEdges, ImageBorderClicksBesideAndInBlobs) {
     EXPECT_LE(last.x, 399 - 1);
   }
   {
-    // One pixel above a thin line: the walk starts on the line.
+    // One pixel above a thin line: the walk passes it on the line.
     Digitiser dig(*img);
     ClickAll(dig, {{30, 200}, {50, 199}});
     EXPECT_EQ(dig.last, 1);
-    EXPECT_EQ(dig.Points()[1].y, 200);
-    EXPECT_NEAR(dig.Points()[1].x, 50, 1);
+    for (const CFPoint& p : dig.Points()) EXPECT_EQ(p.y, 200) << Show(dig.Points());
     EXPECT_GE(dig.Points().back().x, 295);
   }
   struct Plain {
@@ -429,7 +522,7 @@ TEST(LineTrackerEdges, PointLimitOnAForeignRing) {
   d.Line({{20, 190}, {180, 190}}, 3);
   const auto img = d.Image();
   Digitiser dig(*img);
-  ClickAll(dig, {{30, 190}, {60, 190}});  // the line starts on the straight line
+  ClickAll(dig, {{10, 20}, {20, 30}});  // the line starts on the paper
   EXPECT_EQ(dig.Click(140, 100), 1);
   EXPECT_EQ(dig.tracker.GetStop(), CLineTracker::Stop::Limit);
   EXPECT_EQ(dig.Points().back(), CFPoint(140, 100));
@@ -451,7 +544,7 @@ TEST(LineTrackerEdges, CancelAndInternalError) {
     EXPECT_EQ(dig.Click(40, 50, [&] { return ++polls > 20; }), 1);
     EXPECT_EQ(dig.tracker.GetStop(), CLineTracker::Stop::Cancelled);
     const CFPointArray& pts = dig.Points();
-    EXPECT_GT(pts.size(), 2u);
+    EXPECT_GE(pts.size(), 2u);
     EXPECT_GT(pts.back().x, 60);
     EXPECT_LT(pts.back().x, 200);
     EXPECT_TRUE(host.messages.empty());

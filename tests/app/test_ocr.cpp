@@ -117,7 +117,7 @@ TEST(OcrSignature, SamplingANarrowBoxTakesASquareAroundItsCentre) {
   CQznDoc doc;
   MakeGrey(doc.m_image, 100, 100);
   FillRect(doc.m_image, 0, 0, 100, 100, 0);  // all ink: only the box may be sampled
-  doc.m_nThreshHigh = 128;
+  doc.SetThreshold(0, 128);
 
   CChar c;
   ASSERT_EQ(c.Sample(&doc, RECT{40, 20, 50, 50}, 'I', 30, 30), 1);
@@ -158,8 +158,7 @@ TEST(OcrSignature, GreyImagesUseTheThresholdPairNotTheCornerPixel) {
   CQznDoc doc;
   MakeGrey(doc.m_image, 64, 64);
   FillRect(doc.m_image, 10, 10, 30, 30, 128);
-  doc.m_nThreshLow = 0;
-  doc.m_nThreshHigh = 200;
+  doc.SetThreshold(0, 200);
   CChar c;
   ASSERT_EQ(c.Sample(&doc, RECT{10, 10, 30, 30}, 'l', 20, 20), 1);
   for (int k = 0; k < 400; ++k) ASSERT_EQ(c.m_pGrid[k], 1);
@@ -318,7 +317,7 @@ TEST(OcrRecognise, ChainsBecomeNotesAndOnlyReadGlyphsLoseTheirLines) {
   CQznDoc doc;
   MakeGrey(doc.m_image, 300, 100);
   doc.m_extent = RECT{0, 0, 299, 99};
-  doc.m_nThreshHigh = 128;
+  doc.SetThreshold(0, 128);
   CLayer* text = doc.m_layers.AddLayer();
   text->m_strName = "文字";
   doc.SetCurrentLayer("文字");

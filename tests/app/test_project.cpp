@@ -301,6 +301,39 @@ TEST(ProjectFile, OlderVersionsLoadWhatTheyHaveAndKeepDefaultsForTheRest) {
   }
 }
 
+// The threshold word: 0 is no pair, as in every older file; a pair is the
+// word it always was; a pair of 0 and 0 that is set (ink of grey 0 alone)
+// has a word of its own and comes back set.
+TEST(ProjectFile, TheThresholdWordKeepsWhetherAPairIsSet) {
+  TempDir dir;
+  const struct {
+    bool set;
+    int low, high;
+    std::uint32_t word;
+  } cases[] = {
+      {false, 0, 0, 0u},
+      {true, 20, 180, 180u + 20u * 65536u},
+      {true, 0, 0, 0x80000000u},
+      {true, 1, 0, 65536u},  // the empty range of a sheet of one grey level
+      {true, 0, 255, 255u},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.low) + " " + std::to_string(c.high) + (c.set ? " set" : " none"));
+    CQznDoc doc;
+    if (c.set) doc.SetThreshold(c.low, c.high);
+    const std::string path = dir.file("t.prj");
+    ASSERT_EQ(doc.SaveProject(path), 1);
+    const std::vector<std::uint8_t> bytes = qzntest::ReadFileBytes(path);
+    ASSERT_GT(bytes.size(), 44u);
+    const std::uint32_t word = bytes[40] | bytes[41] << 8 | bytes[42] << 16 | static_cast<std::uint32_t>(bytes[43]) << 24;
+    EXPECT_EQ(word, c.word);
+    CQznDoc back;
+    ASSERT_EQ(back.ReadProject(path), 1);
+    EXPECT_EQ(back.HasThreshold(), c.set);
+    EXPECT_EQ(std::make_pair(back.m_nThreshLow, back.m_nThreshHigh), std::make_pair(c.low, c.high));
+  }
+}
+
 TEST(ProjectFile, LoadingFixesLayerIdsAndDropsLinesWithoutTwoVertices) {
   TempDir dir;
   CQznDoc doc;
@@ -825,17 +858,26 @@ TEST(ProjectFile, AnImageThatCannotBeFoundIsAskedForThroughTheHost) {
   writer.m_paths[CQznDoc::kPathImage] = "E:\\Scans\\gone.tif";
   ASSERT_EQ(writer.SaveProject(dir.file("work.prj")), 1);
 
+  // Records how many messages came before the file dialog.
+  struct Host : CScriptedHost {
+    std::size_t messagesBefore = 99;
+    FileDialogResult AskFiles(const FileDialogRequest& r) override {
+      messagesBefore = messages.size();
+      return CScriptedHost::AskFiles(r);
+    }
+  };
   for (const bool chosen : {true, false}) {
-    CScriptedHost host;
+    Host host;
     CHostScope scope(&host);
     if (chosen) host.fileAnswers = {{dir.file("elsewhere.tif")}};
     CQznDoc doc;
     ASSERT_EQ(doc.OnOpenDocument(dir.file("work.prj")), 1);  // cancelled: the project opens without an image
     EXPECT_EQ(doc.m_image.HasPixels(), chosen);
-    // Cancelled, the user is told which file the project names.
-    EXPECT_EQ(host.Texts(), chosen ? std::vector<std::string>{}
-                                   : std::vector<std::string>{
-                                         "找不到方案的图像文件:\nE:\\Scans\\gone.tif\n只打开了方案中的矢量数据。"});
+    // Before the dialog the user is told which file the project names and
+    // what cancelling does; once, whatever the answer.
+    EXPECT_EQ(host.Texts(), std::vector<std::string>{"找不到方案的图像文件:\nE:\\Scans\\gone.tif\n"
+                                                     "请在随后的对话框中找到这个图像文件; 单击“取消”只打开方案中的矢量数据。"});
+    EXPECT_EQ(host.messagesBefore, 1u);
     ASSERT_EQ(host.fileDialogs.size(), 1u);
     const FileDialogRequest& d = host.fileDialogs[0];
     EXPECT_EQ(d.kind, FileDialogKind::open);

@@ -3,10 +3,13 @@
 // events, the feedback looked at in the window's picture, and Undo from the
 // menu where the tool has it. Pictures of the feedback go to
 // build/artifacts/tools-*.png.
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 
 #include <gtest/gtest.h>
 #include <wx/image.h>
+#include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
@@ -21,6 +24,7 @@
 #include "ui/core/controlptdlg.h"
 #include "georef/controlpt.h"
 #include "resources/commands.h"
+#include "resources/messages_tools.h"
 #include "resources/toolcommands.h"
 #include "tests/support/testutil.h"
 #include "tests/ui_core/tool_test_util.h"
@@ -32,6 +36,7 @@
 #include "ui/mainframe.h"
 #include "ui/wxhost.h"
 #include "ui/wxresources.h"
+#include "ui/wxtext.h"
 
 using namespace qzn;
 using qzntest::TempDir;
@@ -77,13 +82,17 @@ class EditTools : public ::testing::Test {
     unsetenv("XDG_CONFIG_HOME");
   }
   void SetUp() override {
-    host->fileAnswers.push_back({scan});
+    ASSERT_NO_FATAL_FAILURE(Open(scan));
+    doc->SetThreshold(0, 128);  // the tracer follows the strokes
+  }
+  // Opens the file from 打开 in a tab of its own, which the test then uses.
+  void Open(const std::string& path) {
+    host->fileAnswers.push_back({path});
     ASSERT_TRUE(MainFrame()->Dispatch(cmd::kFileOpen));
     Pump();
     w = MainFrame()->ActiveImageWindow();
     ASSERT_NE(w, nullptr);
     doc = w->View().Document();
-    doc->m_nThreshHigh = 128;  // the tracer follows the strokes
   }
   void TearDown() override {
     SetToolDialogScript(nullptr);
@@ -128,6 +137,12 @@ class EditTools : public ::testing::Test {
     wxUpdateUIEvent e(WxId(id));
     MainFrame()->ProcessWindowEvent(e);
     return e.GetEnabled();
+  }
+  // Whether the menu shows the command's check mark.
+  static bool Checked(int id) {
+    wxUpdateUIEvent e(WxId(id));
+    MainFrame()->ProcessWindowEvent(e);
+    return e.GetSetChecked() && e.GetChecked();
   }
   bool Menu(int id) {
     const bool ran = MainFrame()->Dispatch(id);
@@ -190,6 +205,82 @@ TEST_F(EditTools, LineToolTracesAStrokeShowsItsRubberSegmentAndUndoes) {
                           [](const ContextMenuItem& i) { return i.id == cmd::kLineShow && i.checked; }));
   ASSERT_TRUE(Menu(cmd::kEditLineTool));
   EXPECT_EQ(w->View().editMode, EditMode::kDefault);
+}
+
+// The help's steps for 自动追踪 on a freshly opened 1-bit sheet: the menu
+// shows tracing on before line editing starts and after 新建线, so the help's
+// step leaves the switch alone; a second click far along a curving contour
+// gives the contour, not a chord across it; a far click beyond a crossing
+// line draws nothing, ends the line and says so in the status bar.
+TEST_F(EditTools, TheHelpsTracingStepsFollowACurvingContourOnA1BitSheet) {
+  // An arc of radius 440 round (800, 600), open on the right, crossed by a
+  // line at 3.4 radians: a sheet larger than the window, so that the whole
+  // sheet in view has a screen pixel of more than one image pixel, as a
+  // surveyor's first view of a scan has.
+  auto sheet = viewtest::MakeDoc(1601, 1201, viewtest::Kind::kBilevel, 0);
+  CRasterImage& img = sheet->m_image;
+  std::memset(img.pixels, 0, static_cast<std::size_t>(img.GetImageBytes()));
+  const auto on = [](double a, double r) {
+    return CFPoint(static_cast<float>(800 + r * std::cos(a)), static_cast<float>(600 + r * std::sin(a)));
+  };
+  for (int y = 0; y < 1201; ++y)
+    for (int x = 0; x < 1601; ++x) {
+      const double dx = x - 800, dy = y - 600, r = std::hypot(dx, dy);
+      if (std::abs(r - 440) <= 1.5) {
+        const double a = std::atan2(dy, dx) < 0 ? std::atan2(dy, dx) + 2 * M_PI : std::atan2(dy, dx);
+        if (a >= 0.3 && a <= 5.5) img.SetBit(x, y, 1);
+      }
+      const double along = dx * std::cos(3.4) + dy * std::sin(3.4), across = -dx * std::sin(3.4) + dy * std::cos(3.4);
+      if (along > 320 && along < 560 && std::abs(across) <= 1.5) img.SetBit(x, y, 1);
+    }
+  const std::string path = dir->file("arc.tif");
+  ASSERT_EQ(WriteTiffImage(path, img, 0), 1);
+  ASSERT_NO_FATAL_FAILURE(Open(path));
+  ASSERT_TRUE(doc->IsBilevelImage());
+  ASSERT_LT(w->View().GetScaleX(), 0.9);
+
+  EXPECT_TRUE(Checked(cmd::kLineAutoTrace));  // on, before line editing
+  ASSERT_TRUE(Menu(cmd::kEditLineTool));
+  ASSERT_TRUE(Menu(cmd::kLineNew));
+  EXPECT_TRUE(Checked(cmd::kLineAutoTrace));  // step 2: ticked, left alone
+  // Step 3: a click on the contour and one 400 screen pixels or so
+  // further along it, each 3 screen pixels beside the stroke, as a
+  // person's clicks are.
+  const auto beside = [&](double angle, double r, int off) {
+    const CFPoint p = on(angle, r);
+    const POINT c = At(p.x, p.y);
+    return POINT{c.x + static_cast<int>(std::lround(off * std::cos(angle))),
+                 c.y + static_cast<int>(std::lround(off * std::sin(angle)))};
+  };
+  Click(beside(0.5, 441.5, 3));
+  Click(beside(2.5, 438.5, -3));
+  Char('x');
+  ASSERT_EQ(doc->m_lines.GetCount(), 1);
+  const CChain* line = doc->m_lines.GetHead();
+  EXPECT_GT(line->GetCount(), 8);
+  double worst = 0;
+  // From the second vertex on (the first is where the user clicked).
+  for (std::size_t i = 1; i + 1 < line->Points().size(); ++i) {
+    const CFPoint p = line->Points()[i], q = line->Points()[i + 1];
+    for (int k = 0; k <= 10; ++k) {
+      const double x = p.x + (q.x - p.x) * k / 10.0 - 800, y = p.y + (q.y - p.y) * k / 10.0 - 600;
+      worst = std::max(worst, std::abs(std::hypot(x, y) - 440));
+    }
+  }
+  EXPECT_LE(worst, 2.0);  // a chord from a to b would be 200 pixels inside
+  EXPECT_NEAR(std::atan2(line->Points().back().y - 600, line->Points().back().x - 800) + 2 * M_PI, 3.4, 0.05);
+
+  // Across the crossing line, far: nothing drawn, the line ends, the status
+  // bar says why.
+  const CFPoint c = on(2.8, 440), d = on(4.5, 440);
+  Click(At(c.x, c.y));
+  Click(At(d.x, d.y));
+  EXPECT_EQ(doc->m_lines.GetCount(), 1);
+  EXPECT_EQ(FromWx(MainFrame()->GetStatusBar()->GetStatusText(0)), res::text::kLineTraceStoppedStatus);
+  auto* tool = dynamic_cast<CLineEditTool*>(w->View().Tool());
+  ASSERT_NE(tool, nullptr);
+  EXPECT_EQ(tool->CurrentLine(), nullptr);
+  EXPECT_TRUE(host->messages.empty());
 }
 
 // One smoke per other tool: its mode entered from the menu, one gesture

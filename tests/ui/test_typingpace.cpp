@@ -20,12 +20,18 @@
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/listbox.h>
+#include <wx/textctrl.h>
 
 #include "app/qzndoc.h"
 #include "resources/commands.h"
+#include "resources/toolcommands.h"
 #include "tests/ui/gui_test_util.h"
 #include "tests/ui/table_test_util.h"
 #include "tests/ui_core/dialog_test_util.h"
+#include "ui/core/iddlgs.h"
+#include "ui/dialogs.h"
+#include "ui/imagewindow.h"
+#include "ui/language.h"
 #include "widgets/shortcutdlg.h"
 
 #include <gdk/gdkx.h>
@@ -118,7 +124,12 @@ void TypeIntoCell(CGridCtrl& grid, int row, int col, const Typing& t) {
 
 class TypingAtAPersonsPace : public guitest::DesktopTest {
  protected:
-  void SetUp() override { QZN_REQUIRE_PROGRAM("xdotool"); }
+  void SetUp() override {
+    QZN_REQUIRE_PROGRAM("xdotool");
+    // The run's locale, as the program takes it at its start: under the X
+    // input method a text box takes Chinese letters only in it.
+    SetUpDesktopLanguage();
+  }
 };
 
 // The report's cells take any text; each case types into the ID cell of a
@@ -235,6 +246,55 @@ TEST_F(TypingAtAPersonsPace, ACellOfTheColourTableTakesEveryKeyTypedIntoIt) {
   ASSERT_NO_FATAL_FAILURE(ResizeByTheWindowManager(*table, *grid));
   run(resized, "in the resized table");
   guitest::Screenshot(*table, "typing-colour-table-resized");
+}
+
+// 注释对话框: a note is one line. Typed at a person's pace into the box, in
+// Chinese and figures, Return applies it as "应用" does: the note drawn on
+// the image takes the text typed, with no line break in it, and the box is
+// empty for the next note.
+TEST_F(TypingAtAPersonsPace, ReturnInTheNoteBoxAppliesTheNote) {
+  CImageWindow* w = OpenFromDialog(WriteScan("notes.tif", 400, 300, viewtest::Kind::kGrey));
+  ASSERT_NE(w, nullptr);
+  CQznDoc* doc = w->View().Document();
+  ASSERT_TRUE(MainFrame()->Dispatch(cmd::kEditNoteTool));
+  ASSERT_TRUE(MainFrame()->Dispatch(cmd::kNoteAdd));
+  CModelDialog* box = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    for (wxWindow* top : wxTopLevelWindows)
+      if (auto* d = dynamic_cast<CModelDialog*>(top); d && d->IsShownOnScreen() && FromWx(d->GetTitle()) == "注释对话框")
+        box = d;
+    return box != nullptr;
+  })) << "the note dialog is not shown";
+  auto* edit = dynamic_cast<wxTextCtrl*>(box->FindWindow(CNoteDlg::kText));
+  ASSERT_NE(edit, nullptr);
+  EXPECT_FALSE(edit->IsMultiLine());
+  // The note's box, dragged on the image with the mouse; then a click into
+  // the note box, as a person goes there to type.
+  const POINT a = w->View().ImageToClientPixel(CFPoint(100, 100)), b = w->View().ImageToClientPixel(CFPoint(200, 130));
+  const wxPoint from = w->ClientToScreen(wxPoint(a.x, a.y)), to = w->ClientToScreen(wxPoint(b.x, b.y));
+  std::vector<std::string> drag{"mousemove", std::to_string(from.x), std::to_string(from.y), "mousedown", "1"};
+  for (int i = 1; i <= 4; ++i)
+    drag.insert(drag.end(), {"sleep", "0.05", "mousemove", std::to_string(from.x + (to.x - from.x) * i / 4),
+                             std::to_string(from.y + (to.y - from.y) * i / 4)});
+  drag.insert(drag.end(), {"mouseup", "1"});
+  ASSERT_TRUE(Xdotool(drag));
+  ASSERT_TRUE(PumpUntil([&] { return doc->m_notes.GetCount() == 1; })) << "no note was drawn";
+  ASSERT_TRUE(ClickAt(CentreOf(*edit)));
+  ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == edit; })) << "the box did not take the keyboard";
+  ASSERT_TRUE(TypeAtPace("陡坎12.5", 120));
+  ASSERT_TRUE(PumpUntil([&] { return FromWx(edit->GetValue()) == "陡坎12.5"; }))
+      << "the box holds \"" << FromWx(edit->GetValue()) << "\"";
+  ASSERT_TRUE(Xdotool({"key", "Return"}));
+  EXPECT_TRUE(PumpUntil([&] { return doc->m_notes.GetHead()->m_strText == "陡坎12.5"; }))
+      << "the note reads \"" << doc->m_notes.GetHead()->m_strText << "\"";
+  EXPECT_TRUE(PumpUntil([&] { return edit->GetValue().empty(); })) << "the box still holds the note's text";
+  EXPECT_TRUE(host->messages.empty()) << host->messages.front();
+  guitest::Screenshot(*box, "typing-note");
+  // Done with notes: the box goes, and the main window has the keyboard
+  // again, as after a person's click on it.
+  ASSERT_TRUE(MainFrame()->Dispatch(cmd::kEditDone));
+  ASSERT_TRUE(ClickAt(CentreOf(*w)));
+  EXPECT_TRUE(PumpUntil([&] { return wxGetTopLevelParent(wxWindow::FindFocus()) == MainFrame(); }));
 }
 
 // Key combinations pressed one after another in the box of 查看 > 快捷键...

@@ -974,6 +974,17 @@ TEST_F(WindowUse, TheOverviewsTitleFollowsTheWorkspacesNameAsTheTabDoes) {
   ASSERT_TRUE(PumpUntil([&] { return mosaic->OverviewFrame() && mosaic->OverviewFrame()->IsShown(); }));
   EXPECT_EQ(tabTitle(mosaic), res::text::kMosaicTitle);
   EXPECT_EQ(overviewTitle(mosaic), std::string("鸟瞰图: ") + res::text::kMosaicTitle);
+  // Saved through the project's question, the mosaic's image file names
+  // the workspace as 图像另存为 would.
+  host->fileAnswers.push_back({dir->file("mosaic.prj")});
+  host->answers.push_back(IDYES);
+  host->fileAnswers.push_back({dir->file("mosaic.tif")});
+  ASSERT_TRUE(Run(cmd::kFileSaveProjectAs));
+  Pump(5);
+  EXPECT_EQ(host->messages, std::vector<std::string>{res::text::kAskSaveImageForProject});
+  host->messages.clear();
+  EXPECT_EQ(tabTitle(mosaic), "mosaic.tif");
+  EXPECT_EQ(overviewTitle(mosaic), "鸟瞰图: mosaic.tif");
   // A georeferenced mosaic is asked about GeoTIFF tags first; the answer
   // changes nothing of its new name.
   CQznDoc& made = *mosaic->View().Document();
@@ -986,7 +997,7 @@ TEST_F(WindowUse, TheOverviewsTitleFollowsTheWorkspacesNameAsTheTabDoes) {
   ASSERT_EQ(host->messages.size(), 1u);
   EXPECT_EQ(host->messages[0], res::text::kAskSaveGeoTiff);
   host->messages.clear();
-  EXPECT_EQ(FromWx(ChildOf(mosaic)->GetTitle()), "sheet.tif");
+  EXPECT_EQ(tabTitle(mosaic), "sheet.tif");  // starred: its project names mosaic.tif
   EXPECT_EQ(overviewTitle(mosaic), "鸟瞰图: sheet.tif");
   EXPECT_EQ(overviewTitle(w), "鸟瞰图: rot1b_l90.png");
   EXPECT_TRUE(host->messages.empty()) << host->messages.front();

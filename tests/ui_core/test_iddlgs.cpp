@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "app/qzndoc.h"
+#include "model/dxftext.h"
 #include "model/note.h"
 #include "tests/support/testutil.h"
 #include "tests/ui_core/fake_dialogs.h"
@@ -266,6 +267,17 @@ TEST(NoteDialog, AppliesTheTextOnceAndLetsGoOfItsNote) {
   tools.ReleaseNote(note);
   EXPECT_EQ(dlg.Note(), nullptr);
   EXPECT_EQ(tools.Text(), "");
+
+  // A note is one line: a line break kept by a note of an older file, or
+  // pasted into the box, is the blank the exports write for it, in the box
+  // and in the note, so what is drawn is what the DXF gets.
+  note->m_strText = "陡坎\n12.5";
+  dlg.SetNote(note);
+  EXPECT_EQ(c.text[CNoteDlg::kText], "陡坎 12.5");
+  c.text[CNoteDlg::kText] = "陡坎\n12.5";
+  dlg.OnClicked(CNoteDlg::kApply, c);
+  EXPECT_EQ(note->m_strText, "陡坎 12.5");
+  EXPECT_EQ(DxfTextString(note->m_strText), note->m_strText);
 }
 
 }  // namespace

@@ -203,7 +203,8 @@ TEST_F(LineTool, AFailedSplitLeavesNothingBehind) {
 
 TEST_F(LineTool, TheTracingSwitchRefusesImagesTheTracerCannotFollow) {
   doc->m_lineTool.autoTrace = 1;
-  doc->m_nThreshHigh = 0;  // grey without a threshold
+  doc->m_nThreshLow = doc->m_nThreshHigh = 0;
+  doc->m_bThreshSet = false;  // grey without a threshold
   CLineEditTool* t = Enter();
   EXPECT_FALSE(t->AutoTrace());
   Key('T');
@@ -212,9 +213,17 @@ TEST_F(LineTool, TheTracingSwitchRefusesImagesTheTracerCannotFollow) {
   Command(cmd::kLineAutoTrace);
   EXPECT_FALSE(t->AutoTrace());
   EXPECT_EQ(doc->m_lineTool.autoTrace, 0);
+  // Multi-line tracing says so too, rather than doing nothing.
+  Command(cmd::kLineMultiTrace);
+  services.messages.clear();
+  Drag({310, 160}, {350, 160});
+  EXPECT_EQ(Lines(), 3);
+  EXPECT_EQ(Messages(), std::vector<std::string>{res::text::kTraceNeedsThreshold});
+  Command(cmd::kLineNew);
   // With a threshold the key switches it without a word and without
-  // storing it; the command stores it.
-  doc->m_nThreshHigh = 128;
+  // storing it; the command stores it. A pair of 0 and 0 (the strokes'
+  // grey 0 alone) is a threshold like any other.
+  doc->SetThreshold(0, 0);
   services.messages.clear();
   Key('t');
   EXPECT_TRUE(t->AutoTrace());
@@ -224,6 +233,37 @@ TEST_F(LineTool, TheTracingSwitchRefusesImagesTheTracerCannotFollow) {
   EXPECT_FALSE(t->AutoTrace());
   Command(cmd::kLineAutoTrace);
   EXPECT_EQ(doc->m_lineTool.autoTrace, 1);
+  Command(cmd::kLineMultiTrace);
+  Drag({310, 160}, {350, 160});  // across the vertical stroke
+  ASSERT_EQ(Lines(), 4);
+  EXPECT_GT(doc->m_lines.GetTail()->GetLength(), 100.0);
+  EXPECT_TRUE(Messages().empty());
+}
+
+// The tracing switch's check mark shows whether tracing is on in every
+// sub-mode of the line tool, and, while another tool or none is current,
+// whether the next line tool starts with it.
+TEST_F(LineTool, TheTracingSwitchShowsItsStateWhateverToolIsCurrent) {
+  const auto ticked = [&] { return GetEditCommandState(*view, cmd::kLineAutoTrace).checked; };
+  doc->m_lineTool.autoTrace = 1;
+  EXPECT_TRUE(ticked());  // no tool yet: the line tool will trace
+  CLineEditTool* t = Enter(cmd::kLineSplit);
+  ASSERT_TRUE(t->AutoTrace());
+  EXPECT_TRUE(ticked());
+  Command(cmd::kLineAutoTrace);
+  EXPECT_FALSE(ticked());
+  Command(cmd::kLineNew);
+  EXPECT_FALSE(ticked());
+  Key('T');  // this line tool only
+  EXPECT_TRUE(ticked());
+  Command(cmd::kEditPointTool);
+  EXPECT_FALSE(ticked());  // as stored: the next line tool starts without it
+  Command(cmd::kEditPointTool);  // off again
+  doc->m_lineTool.autoTrace = 1;
+  EXPECT_TRUE(ticked());
+  // A grey scan without a threshold is not traced, whatever the setting.
+  doc->m_bThreshSet = false;
+  EXPECT_FALSE(ticked());
 }
 
 TEST_F(LineTool, AnRgbImageHasNoTracing) {
@@ -236,10 +276,12 @@ TEST_F(LineTool, AnRgbImageHasNoTracing) {
   Command(cmd::kLineAutoTrace);
   EXPECT_FALSE(t->AutoTrace());
   EXPECT_EQ(Messages().back(), res::text::kTraceUnsupportedImage);
-  // Multi-line tracing makes nothing either.
+  // Multi-line tracing makes nothing either, and says why.
   Command(cmd::kLineMultiTrace);
+  services.messages.clear();
   Drag({310, 60}, {350, 60});
   EXPECT_EQ(Lines(), 0);
+  EXPECT_EQ(Messages(), std::vector<std::string>{res::text::kTraceUnsupportedImage});
 }
 
 TEST_F(LineTool, TracingFollowsTheScannedLineFromClickToClick) {

@@ -57,19 +57,20 @@ TEST(VectorizeDialog, BoxesFollowTheDocument) {
   CHostScope scope(&host);
   struct Case {
     viewtest::Kind kind;
+    bool set;
     int low, high;
     bool roi, threshold;
   } cases[] = {
-      {viewtest::Kind::kGrey, 0, 0, false, false},  // no pair: off and disabled
-      {viewtest::Kind::kGrey, 0, 120, true, true},  // grey with a pair, ROI present
-      {viewtest::Kind::kGrey, 30, 0, false, true},  // a low value alone is a pair
-      {viewtest::Kind::kRgb, 0, 120, true, false},  // not grey
-      {viewtest::Kind::kBilevel, 0, 120, false, false},
+      {viewtest::Kind::kGrey, false, 0, 0, false, false},  // no pair: off and disabled
+      {viewtest::Kind::kGrey, true, 0, 120, true, true},   // grey with a pair, ROI present
+      {viewtest::Kind::kGrey, true, 30, 0, false, true},   // a low value alone is a pair
+      {viewtest::Kind::kGrey, true, 0, 0, false, true},    // so is the grey value 0 alone
+      {viewtest::Kind::kRgb, true, 0, 120, true, false},   // not grey
+      {viewtest::Kind::kBilevel, true, 0, 120, false, false},
   };
   for (const Case& k : cases) {
     auto doc = viewtest::MakeDoc(32, 32, k.kind);
-    doc->m_nThreshLow = k.low;
-    doc->m_nThreshHigh = k.high;
+    if (k.set) doc->SetThreshold(k.low, k.high);
     if (k.roi) doc->AddRoiRect(RECT{2, 2, 10, 10});
     CVectorizeDlg dlg(doc.get());
     FakeControls c;
@@ -317,7 +318,7 @@ TEST_F(Workspace, ThresholdPreviewsTheBandAndCancelRestoresThePalette) {
     EXPECT_EQ(view->Palette()[dlg.high].green, 0);
     return qzntest::PressCancel(m, c);
   });
-  doc->m_nThreshLow = doc->m_nThreshHigh = 0;
+  ASSERT_FALSE(doc->HasThreshold());
   ASSERT_TRUE(CanSetThreshold(*view));
   OnImageThreshold(*view);
   int red = 0;
@@ -341,6 +342,24 @@ TEST_F(Workspace, ThresholdPreviewsTheBandAndCancelRestoresThePalette) {
   EXPECT_EQ(doc->m_nThreshHigh, 90);
   EXPECT_NE(computedHigh, 0);
   EXPECT_EQ(view->DisplayBitmap().rgb, shownBefore.rgb);
+  // 0 and 0 (ink of grey 0 alone) is a pair like any other: it holds, the
+  // dialog opens on it again and the vectorisation dialog offers it.
+  dialogs.scripts.push_back([](CDialogModel& m, FakeControls& c) {
+    c.text[CThresholdDlg::kLowEdit] = "0";
+    c.text[CThresholdDlg::kHighEdit] = "0";
+    return PressOK(m, c);
+  });
+  OnImageThreshold(*view);
+  EXPECT_TRUE(doc->HasThreshold());
+  dialogs.scripts.push_back([](CDialogModel& m, FakeControls& c) {
+    auto& dlg = static_cast<CThresholdDlg&>(m);
+    EXPECT_EQ(dlg.low, 0u);
+    EXPECT_EQ(dlg.high, 0u);
+    return qzntest::PressCancel(m, c);
+  });
+  OnImageThreshold(*view);
+  EXPECT_EQ(std::make_pair(doc->m_nThreshLow, doc->m_nThreshHigh), std::make_pair(0, 0));
+  EXPECT_TRUE(doc->HasThreshold());
 }
 
 TEST_F(Workspace, SmoothingIsSetOnlyFromTheLineTool) {

@@ -61,8 +61,7 @@ struct ToolTest : ::testing::Test {
   void SetUp() override {
     doc = viewtest::MakeDoc(401, 301, viewtest::Kind::kGrey, 1);
     DrawStrokes(doc->m_image);
-    doc->m_nThreshLow = 0;
-    doc->m_nThreshHigh = 128;
+    doc->SetThreshold(0, 128);
     doc->m_layers.AddLayer();
     doc->m_lines.SetTolerance(401, 301);
     window.client = {400, 300};

@@ -80,7 +80,12 @@ EditCommandState SubCommandState(const CQznView& v, int id) {
     // tool (a Shift or Ctrl park); they reach only the line tool.
     const bool anyTool = id == kLineSmooth || id == kLineSnapDistance || id == kLineCrossMarks;
     constexpr EditMode kLines = EditMode::kLineEdit;
-    return {anyTool ? v.editMode == kLines : ToolEnables(v, kLines, id), ToolChecks(v, kLines, id)};
+    const bool enabled = anyTool ? v.editMode == kLines : ToolEnables(v, kLines, id);
+    // The tracing switch shows its state whatever tool is current: the line
+    // tool's own, else the one the next line tool starts with.
+    if (id == kLineAutoTrace && !Is(v, kLines))
+      return {enabled, d && d->m_lineTool.autoTrace != 0 && CLineEditTool::ImageSuitsTracing(*d)};
+    return {enabled, ToolChecks(v, kLines, id)};
   }
   if (In(kPointSubCommands, id))
     return {ToolEnables(v, EditMode::kPointEdit, id), ToolChecks(v, EditMode::kPointEdit, id)};

@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "app/qzndoc.h"
+#include "model/helpers.h"
 #include "model/note.h"
 #include "platform/host.h"
 #include "resources/messages_imagedlgs.h"
@@ -185,7 +186,7 @@ void CNoteDlg::DoDataExchange(CDataExchange& dx) { DDX_Text(dx, kText, text); }
 void CNoteDlg::SetNote(CNote* note) {
   m_note = note;
   if (!note) return;
-  text = note->m_strText;
+  text = OneLineText(note->m_strText);
   if (m_window) {
     m_window->Controls().SetText(kText, text);
     m_window->Controls().SetFocus(kText);
@@ -215,7 +216,10 @@ void CNoteDlg::Apply() {
     AfxMessageBox(res::text::kDrawOrPickTextBox, MB_OK | MB_ICONINFORMATION);
     return;
   }
-  m_note->m_strText = text;
+  // A note is one line of text: a line break pasted into the box becomes
+  // the blank the exports write for it, so the note is drawn, saved and
+  // exported alike.
+  m_note->m_strText = OneLineText(text);
   // The text fills its box: the box takes the length the text runs at its
   // height, so typed letters keep their shape.
   FitNoteToText(*m_note);

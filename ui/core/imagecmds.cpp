@@ -80,10 +80,7 @@ bool OnImageThreshold(CQznView& view) {
   dlg.view = &view;
   view.PreviewThreshold(low, high, true);
   const bool confirmed = DoModal(dlg) == IDOK;
-  if (confirmed) {
-    doc.m_nThreshLow = static_cast<int>(dlg.low);
-    doc.m_nThreshHigh = static_cast<int>(dlg.high);
-  }
+  if (confirmed) doc.SetThreshold(static_cast<int>(dlg.low), static_cast<int>(dlg.high));
   view.SetDisplayPalette(saved.data(), 256);
   return confirmed;
 }

@@ -56,7 +56,7 @@ bool CLineEditTool::ImageSuitsTracing(const CQznDoc& doc) {
   const CRasterImage& img = doc.m_image;
   if (!img.HasPixels()) return false;
   if (img.bitsPerSample == 1) return true;
-  if (doc.IsGreyImage()) return doc.m_nThreshLow != 0 || doc.m_nThreshHigh != 0;
+  if (doc.IsGreyImage()) return doc.HasThreshold();
   return doc.IsPaletteImage();
 }
 
@@ -208,16 +208,20 @@ bool CLineEditTool::ToggleAutoTrace(bool checkImage) {
     return true;
   }
   if (checkImage && !ImageSuitsTracing(*m_doc)) {
-    if (m_doc->IsGreyImage() && m_doc->m_image.HasPixels())
-      host.MessageBox(kTraceNeedsThreshold, MB_OK | MB_ICONINFORMATION);
-    else if (const char* why = m_doc->EightBitOnlyRefusal())
-      host.MessageBox(why, MB_OK | MB_ICONSTOP);
-    else
-      host.MessageBox(kTraceUnsupportedImage, MB_OK | MB_ICONSTOP);
+    SayWhyNoTracing();
     return false;
   }
   m_autoTrace = true;
   return true;
+}
+
+void CLineEditTool::SayWhyNoTracing() {
+  if (m_doc->IsGreyImage() && m_doc->m_image.HasPixels())
+    host.MessageBox(kTraceNeedsThreshold, MB_OK | MB_ICONINFORMATION);
+  else if (const char* why = m_doc->EightBitOnlyRefusal())
+    host.MessageBox(why, MB_OK | MB_ICONSTOP);
+  else
+    host.MessageBox(kTraceUnsupportedImage, MB_OK | MB_ICONSTOP);
 }
 
 void CLineEditTool::DropDeleted(const std::vector<const CChain*>& deleted) {
@@ -460,7 +464,7 @@ bool CLineEditTool::IsChecked(int id) const {
   switch (id) {
     case cmd::kLineSnapNodes: return m_snap && !m_snapToEnds;
     case cmd::kLineSnapEnds: return m_snap && m_snapToEnds;
-    case cmd::kLineAutoTrace: return m_autoTrace && m_subMode == kNewLine;
+    case cmd::kLineAutoTrace: return m_autoTrace;
     default: return Info(m_subMode).command == id;
   }
 }

@@ -149,6 +149,9 @@ class CLineEditTool : public CUndoTool<CLineUndoList> {
   void Choose(int subMode, bool withStatus = true);
   std::string LineInfo(const CChain* line) const;
   bool ToggleAutoTrace(bool checkImage);
+  // Tells the user why the image cannot be traced (a grey one needs a
+  // threshold; other kinds are not traced).
+  void SayWhyNoTracing();
   bool BuildPolygon();
   void DropDeleted(const std::vector<const CChain*>& deleted);
   void EndDrag();

@@ -2,6 +2,7 @@
 // cursor and status text, and each sub-mode's press, drag, release and
 // choosing, family by family.
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <memory>
 #include <new>
@@ -29,6 +30,11 @@ using namespace linetool;
 constexpr int kDeleteNodeReach = 20;
 // The smoothing threshold a freehand line gets at the release.
 constexpr float kFreehandSmoothing = 0.2f;
+// How far beside a line, in screen pixels, a click while tracing still
+// counts as on it (a person's click misses a thin line by a pixel or two),
+// and the most image pixels that may be at a small scale.
+constexpr double kTraceClickReach = 4.0;
+constexpr int kTraceClickReachMost = 16;
 
 using L = CLineEditTool;
 
@@ -172,16 +178,22 @@ void CLineEditTool::PressNewLine(POINT, const CFPoint& ip) {
     const POINT from = Rounded(line->Points().back()), click = Rounded(ip);
     const int key = m_doc->GetTraceKey(click.x, click.y);
     IToolHost* h = &host;
+    const double scale = std::max(host.Transform().GetScaleX(), 1e-6);
+    const int nearby = std::clamp(static_cast<int>(std::ceil(kTraceClickReach / scale)), 1, kTraceClickReachMost);
     const int traced = TraceLine(*line, from, click, m_doc->m_image, key, g_traceSmoothing, *m_tracker,
-                                 [h] { return h->IsEscapeDown(); });
+                                 [h] { return h->IsEscapeDown(); }, nearby);
     line->CalcBounds();
     if (!traced) {
-      // A trace that closed the line or failed ends it with what it has.
+      // A trace that closed the line or failed ends it with what it has;
+      // where nothing led to the click, the status line says so.
+      const bool notFollowed = m_tracker->GetStop() == CLineTracker::Stop::NotFollowed;
       ClearRubber();
       m_current = nullptr;
       m_tracker.reset();
+      if (line->GetCount() < 2) DropNonLine(line);
       host.ClipCursorToClient(false);
       host.Refresh();
+      if (notFollowed) host.SetStatusText(kLineTraceStoppedStatus);
       return;
     }
     // The view follows a trace that led on from the click, once its end
@@ -684,7 +696,10 @@ void CLineEditTool::ReleaseContour(const CFPoint& ip) {
 
 void CLineEditTool::ReleaseMultiTrace(const CFPoint& ip) {
   ClearRubber();
-  if (!ImageSuitsTracing(*m_doc)) return;
+  if (!ImageSuitsTracing(*m_doc)) {
+    SayWhyNoTracing();
+    return;
+  }
   const POINT start = Rounded(m_anchor), end = Rounded(ip);
   const int key = m_doc->GetTraceKey(start.x, start.y);
   const int layer = m_doc->m_layers.GetCurrentLayerID();

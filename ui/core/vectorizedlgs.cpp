@@ -17,7 +17,7 @@ CVectorizeDlg::CVectorizeDlg(CQznDoc* doc) : m_doc(doc) {
 }
 
 bool CVectorizeDlg::CanUseThreshold() const {
-  return m_doc && m_doc->IsGreyImage() && (m_doc->m_nThreshHigh != 0 || m_doc->m_nThreshLow != 0);
+  return m_doc && m_doc->IsGreyImage() && m_doc->HasThreshold();
 }
 
 bool CVectorizeDlg::CanUseRoi() const { return m_doc && !m_doc->m_roi.IsEmpty(); }

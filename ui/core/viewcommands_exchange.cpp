@@ -98,6 +98,25 @@ void SaveVectorAsImage(CQznView& v) {
   RenderImageToDib(path, 0, &d.m_image, d.m_extent, &d.m_lines, &d.m_points, &d.m_notes);
 }
 
+// The workspace goes by the name of the image file it was saved in: its tab
+// and its overview say so.
+void TakeImageName(CQznView& v, const std::string& path) {
+  Doc(v).SetPathName(path);
+  if (IViewServices* s = ViewServices()) s->DocumentRenamed(v);
+}
+
+// The image first, when it has no file to be named by (or unsaved
+// changes): the project names the file it is saved in, and the workspace
+// takes that name as after 图像另存为.
+bool SaveImageForProject(CQznView& v, const std::string& projectPath) {
+  CQznDoc& d = Doc(v);
+  const std::string before = d.m_paths[CQznDoc::kPathImage];
+  if (!d.SaveImageForProject(projectPath)) return false;
+  const std::string& after = d.m_paths[CQznDoc::kPathImage];
+  if (after != before) TakeImageName(v, after);
+  return true;
+}
+
 void SaveProjectAs(CQznView& v) {
   CQznDoc& d = Doc(v);
   std::string name = WithoutExtension(d.m_paths[CQznDoc::kPathProject]);
@@ -105,9 +124,7 @@ void SaveProjectAs(CQznView& v) {
   const std::string path =
       AskFilePath(FileRequest(FileDialogKind::save, "prj", name, kSaveFlags, text::kProjectFilter));
   if (path.empty()) return;
-  // The image first, when it has no file to be named by (or unsaved
-  // changes): the project names the file it is saved in.
-  if (!d.SaveImageForProject(path)) return;
+  if (!SaveImageForProject(v, path)) return;
   // A workspace no project can hold has been said by the save already.
   if (!d.SaveProject(path) && d.ProjectUnholdableReason().empty())
     AfxMessageBox(text::kSaveProjectError, MB_OK | MB_ICONSTOP);
@@ -120,7 +137,7 @@ void SaveProject(CQznView& v) {
   // the user chooses where it goes. A workspace no project can hold goes
   // nowhere else either: the save has said what to mend.
   if (path.empty() || !CFilePath(path).Exists()) return SaveProjectAs(v);
-  if (!d.SaveImageForProject(path)) return;
+  if (!SaveImageForProject(v, path)) return;
   if (!d.SaveProject(path) && d.ProjectUnholdableReason().empty()) SaveProjectAs(v);
 }
 
@@ -132,8 +149,7 @@ void SaveImageAs(CQznView& v) {
   // The writer is chosen by the extension; the workspace then goes by the
   // new image's name.
   if (!d.OnSaveDocument(path)) return;
-  d.SetPathName(path);
-  if (IViewServices* s = ViewServices()) s->DocumentRenamed(v);
+  TakeImageName(v, path);
 }
 
 constexpr ViewCommand kCommands[] = {
