@@ -69,11 +69,26 @@ void CJunctionMap::Build(const std::vector<POINT>& pixels, int width, int top, i
   m_top = top;
   m_bottom = std::max(bottom, top);
   m_blocksWide = static_cast<std::size_t>((m_width + 3) >> 2);
-  m_blocks.assign((m_blocksWide * static_cast<std::size_t>((m_bottom - m_top + 3) >> 2) + 7) >> 3, 0);
+  m_blocks.assign((m_blocksWide * static_cast<std::size_t>((m_bottom - m_top + 3) >> 2) + 63) >> 6, 0);
+  auto blockOf = [&](const POINT& p) {
+    return static_cast<std::size_t>((p.y - m_top) >> 2) * m_blocksWide + static_cast<std::size_t>(p.x >> 2);
+  };
   for (const POINT& p : pixels) {
-    const std::size_t block =
-        static_cast<std::size_t>((p.y - m_top) >> 2) * m_blocksWide + static_cast<std::size_t>(p.x >> 2);
-    m_blocks[block >> 3] |= static_cast<std::uint8_t>(1u << (block & 7));
+    const std::size_t block = blockOf(p);
+    m_blocks[block >> 6] |= std::uint64_t{1} << (block & 63);
+  }
+  m_blockRank.resize(m_blocks.size());
+  std::uint32_t setBlocks = 0;
+  for (std::size_t w = 0; w < m_blocks.size(); ++w) {
+    m_blockRank[w] = setBlocks;
+    setBlocks += static_cast<std::uint32_t>(BitCount(m_blocks[w]));
+  }
+  m_blockPixels.assign(setBlocks, 0);
+  for (const POINT& p : pixels) {
+    const std::size_t block = blockOf(p);
+    const std::size_t rank = m_blockRank[block >> 6] +
+                             static_cast<std::size_t>(BitCount(m_blocks[block >> 6] & ((std::uint64_t{1} << (block & 63)) - 1)));
+    m_blockPixels[rank] |= static_cast<std::uint16_t>(1u << (((p.y - m_top) & 3) * 4 + (p.x & 3)));
   }
   m_links.clear();
   static std::atomic<std::uint64_t> builds{0};
@@ -132,28 +147,78 @@ void CJunctionMap::Build(const std::vector<POINT>& pixels, int width, int top, i
   // Most junction pixels touch no other: a junction of their own. The
   // others are gathered group by group (pixels joined through their 8
   // neighbours), each group in raster order.
-  std::vector<std::uint8_t> seen(static_cast<std::size_t>(n), 0);
+  // The junction pixels round each one (bits as JunctionBits gives them),
+  // found in one pass along the list: a row and the rows above and below
+  // are walked side by side.
+  std::vector<std::uint8_t> around(static_cast<std::size_t>(n), 0);
+  CDisjointSets touching(n);  // the groups: each named by its first pixel
+  for (int y = m_top; y < m_bottom; ++y) {
+    const std::size_t row = static_cast<std::size_t>(y - m_top);
+    const std::int64_t i0 = m_rowStart[row], i1 = m_rowStart[row + 1];
+    if (i0 == i1) continue;
+    std::int64_t above = y > m_top ? m_rowStart[row - 1] : i0, aboveEnd = i0;
+    std::int64_t below = i1, belowEnd = y + 1 < m_bottom ? m_rowStart[row + 2] : i1;
+    for (std::int64_t i = i0; i < i1; ++i) {
+      const int x = at(m_x, i);
+      unsigned m = 0;
+      if (i > i0 && at(m_x, i - 1) == x - 1) {
+        m |= 1u << 4;  // W
+        touching.Join(i - 1, i);
+      }
+      if (i + 1 < i1 && at(m_x, i + 1) == x + 1) m |= 1u << 0;   // E
+      while (above < aboveEnd && at(m_x, above) < x - 1) ++above;
+      for (std::int64_t q = above; q < aboveEnd && at(m_x, q) <= x + 1; ++q) {
+        m |= 1u << (at(m_x, q) == x - 1 ? 3 : at(m_x, q) == x ? 2 : 1);  // NW, N, NE
+        touching.Join(q, i);
+      }
+      while (below < belowEnd && at(m_x, below) < x - 1) ++below;
+      for (std::int64_t q = below; q < belowEnd && at(m_x, q) <= x + 1; ++q)
+        m |= 1u << (at(m_x, q) == x - 1 ? 5 : at(m_x, q) == x ? 6 : 7);  // SW, S, SE
+      at(around, i) = static_cast<std::uint8_t>(m);
+    }
+  }
+
+  // The pixels of the groups, group by group in the order of their first
+  // pixels, each group in raster order (a counting sort on the groups).
+  std::vector<std::int64_t> grouped, groupEnd;
+  {
+    std::vector<std::int32_t> members(static_cast<std::size_t>(n), 0);
+    std::int64_t total = 0;
+    for (std::int64_t i = 0; i < n; ++i)
+      if (at(around, i)) {
+        ++at(members, touching.Find(i));
+        ++total;
+      }
+    std::vector<std::int64_t> slot(static_cast<std::size_t>(n), 0);
+    std::int64_t next = 0;
+    for (std::int64_t i = 0; i < n; ++i)
+      if (at(members, i)) {
+        at(slot, i) = next;
+        next += at(members, i);
+        groupEnd.push_back(next);
+      }
+    grouped.resize(static_cast<std::size_t>(total));
+    for (std::int64_t i = 0; i < n; ++i)
+      if (at(around, i)) at(grouped, at(slot, touching.Find(i))++) = i;
+  }
   struct Member {
     POINT at;
     std::int64_t index;
   };
   std::vector<Member> group;
-  for (std::int64_t i = 0; i < n; ++i) {
-    if (at(seen, i)) continue;
-    const POINT start = at(pixels, i);
-    if (!JunctionBits(start.x, start.y)) continue;
-    group.assign(1, Member{start, i});
-    at(seen, i) = 1;
-    for (std::size_t k = 0; k < group.size(); ++k)
-      for (unsigned m = JunctionBits(group[k].at.x, group[k].at.y); m; m &= m - 1) {
-        const int d = std::countr_zero(m);
-        const POINT q{group[k].at.x + kRingX[d], group[k].at.y + kRingY[d]};
-        const std::int64_t j = IndexAt(q.x, q.y);
-        if (j < 0 || at(seen, j)) continue;
-        at(seen, j) = 1;
-        group.push_back(Member{q, j});
-      }
-    std::sort(group.begin(), group.end(), [](const Member& a, const Member& b) { return a.index < b.index; });
+  // For the groups that ring a cell: the junctions within, their sums.
+  CDisjointSets parts(0);
+  std::vector<double> sx, sy, bestD;
+  std::vector<std::int64_t> count, best;
+  std::int64_t groupStart = 0;
+  for (const std::int64_t end : groupEnd) {
+    group.clear();
+    for (std::int64_t g = groupStart; g < end; ++g) {
+      const std::int64_t i = at(grouped, g);
+      group.push_back(Member{at(pixels, i), i});
+    }
+    groupStart = end;
+    const POINT start = group.front().at;
     int x0 = start.x, y0 = start.y, x1 = start.x, y1 = start.y;
     for (const Member& m : group) {
       x0 = std::min(x0, m.at.x);
@@ -166,7 +231,38 @@ void CJunctionMap::Build(const std::vector<POINT>& pixels, int width, int top, i
     // a cell, each of its knots (2 x 2 blocks, which enclose nothing) and
     // each other pixel.
     const std::int64_t size = static_cast<std::int64_t>(group.size());
-    CDisjointSets parts(size);
+    // Each junction's node: its pixel nearest the mean of its pixels, the
+    // first in raster order among equals.
+    auto setNode = [&](const Member& m, const Member& node) {
+      // A group drawn at one point fits the box looked at above: its
+      // pixels lie within a few rows and columns of one another.
+      at(m_toNode, m.index) = static_cast<std::int32_t>(node.index - m.index);
+      at(m_nodeDx, m.index) = static_cast<std::int8_t>(node.at.x - m.at.x);
+      at(m_nodeDy, m.index) = static_cast<std::int8_t>(node.at.y - m.at.y);
+      if (ringing) at(m_flags, m.index) |= kLinked;
+      if (&m != &node) --m_junctions;
+    };
+    if (!ringing) {  // most groups: one junction
+      double mx = 0.0, my = 0.0;
+      for (const Member& m : group) {
+        mx += m.at.x;
+        my += m.at.y;
+      }
+      mx /= static_cast<double>(size);
+      my /= static_cast<double>(size);
+      std::size_t best = 0;
+      double bestD = -1.0;
+      for (std::size_t k = 0; k < group.size(); ++k) {
+        const double dx = group[k].at.x - mx, dy = group[k].at.y - my, d = dx * dx + dy * dy;
+        if (bestD < 0.0 || d < bestD) {
+          best = k;
+          bestD = d;
+        }
+      }
+      for (const Member& m : group) setNode(m, group[best]);
+      continue;
+    }
+    parts.Reset(size);
     auto member = [&](POINT q) {
       const std::int64_t j = IndexAt(q.x, q.y);
       if (j < 0) return std::int64_t{-1};
@@ -176,10 +272,6 @@ void CJunctionMap::Build(const std::vector<POINT>& pixels, int width, int top, i
     };
     for (std::int64_t k = 0; k < size; ++k) {
       const POINT p = group[static_cast<std::size_t>(k)].at;
-      if (!ringing) {
-        parts.Join(0, k);
-        continue;
-      }
       const std::int64_t e = member(POINT{p.x + 1, p.y}), s = member(POINT{p.x, p.y + 1}),
                          se = member(POINT{p.x + 1, p.y + 1});
       if (e >= 0 && s >= 0 && se >= 0) {
@@ -188,11 +280,11 @@ void CJunctionMap::Build(const std::vector<POINT>& pixels, int width, int top, i
         parts.Join(k, se);
       }
     }
-    // Each junction's node: its pixel nearest the mean of its pixels, the
-    // first in raster order among equals.
-    std::vector<double> sx(static_cast<std::size_t>(size), 0.0), sy(static_cast<std::size_t>(size), 0.0);
-    std::vector<std::int64_t> count(static_cast<std::size_t>(size), 0), best(static_cast<std::size_t>(size), -1);
-    std::vector<double> bestD(static_cast<std::size_t>(size), 0.0);
+    sx.assign(static_cast<std::size_t>(size), 0.0);
+    sy.assign(static_cast<std::size_t>(size), 0.0);
+    count.assign(static_cast<std::size_t>(size), 0);
+    best.assign(static_cast<std::size_t>(size), -1);
+    bestD.assign(static_cast<std::size_t>(size), 0.0);
     for (std::int64_t k = 0; k < size; ++k) {
       const std::int64_t r = parts.Find(k);
       at(sx, r) += group[static_cast<std::size_t>(k)].at.x;
@@ -210,19 +302,8 @@ void CJunctionMap::Build(const std::vector<POINT>& pixels, int width, int top, i
         at(bestD, r) = d;
       }
     }
-    for (std::int64_t k = 0; k < size; ++k) {
-      const std::int64_t b = at(best, parts.Find(k));
-      const Member& node = group[static_cast<std::size_t>(b)];
-      const Member& m = group[static_cast<std::size_t>(k)];
-      // A group drawn at one point fits the box looked at above: its
-      // pixels lie within a few rows and columns of one another.
-      at(m_toNode, m.index) = static_cast<std::int32_t>(node.index - m.index);
-      at(m_nodeDx, m.index) = static_cast<std::int8_t>(node.at.x - m.at.x);
-      at(m_nodeDy, m.index) = static_cast<std::int8_t>(node.at.y - m.at.y);
-      if (ringing) at(m_flags, m.index) |= kLinked;
-      if (k != b) --m_junctions;
-    }
-    if (!ringing) continue;
+    for (std::int64_t k = 0; k < size; ++k)
+      setNode(group[static_cast<std::size_t>(k)], group[static_cast<std::size_t>(at(best, parts.Find(k)))]);
     // Links between the junctions of a group that encloses a cell: pixels
     // next to one another along a row or column, and corner to corner where
     // neither pixel between them is set (otherwise the skeleton goes round
@@ -234,41 +315,25 @@ void CJunctionMap::Build(const std::vector<POINT>& pixels, int width, int top, i
         const std::int64_t jj = JunctionAt(m.at.x + d.x, m.at.y + d.y);
         if (jj < 0 || jj == ji) continue;
         if (d.x && d.y && (isSet(m.at.x + d.x, m.at.y) || isSet(m.at.x, m.at.y + d.y))) continue;
-        std::vector<Link>& from = m_links[ji];
-        if (std::any_of(from.begin(), from.end(), [&](const Link& l) { return l.other == jj; })) continue;
-        from.push_back(Link{jj, false});
-        m_links[jj].push_back(Link{ji, false});
+        const auto order = static_cast<std::int64_t>(m_links.size());
+        m_links.push_back(Link{ji, jj, order, false});
+        m_links.push_back(Link{jj, ji, order, false});
+        at(m_flags, ji) |= kHasLinks;
+        at(m_flags, jj) |= kHasLinks;
       }
     }
   }
-}
-
-unsigned CJunctionMap::JunctionBits(int x, int y) const {
-  if (m_x.empty()) return 0;
-  // No junction pixel in the blocks round (x, y): nothing to look up.
-  const int bx0 = std::max(x - 1, 0) >> 2, bx1 = std::min(x + 1, m_width - 1) >> 2;
-  const int ry0 = std::max(y - 1, m_top), ry1 = std::min(y + 1, m_bottom - 1);
-  if (bx0 > bx1 || ry0 > ry1) return 0;
-  bool any = false;
-  for (int by = (ry0 - m_top) >> 2; by <= (ry1 - m_top) >> 2 && !any; ++by)
-    for (int bx = bx0; bx <= bx1 && !any; ++bx) {
-      const std::size_t block = static_cast<std::size_t>(by) * m_blocksWide + static_cast<std::size_t>(bx);
-      any = (m_blocks[block >> 3] >> (block & 7)) & 1u;
-    }
-  if (!any) return 0;
-  // Three rows of the list, each searched once for the columns x - 1 .. x + 1.
-  // E, NE, N, NW, W, SW, S, SE by row (above, at, below) and column.
-  static constexpr int kBit[3][3] = {{3, 2, 1}, {4, -1, 0}, {5, 6, 7}};
-  unsigned m = 0;
-  for (int row = ry0; row <= ry1; ++row) {
-    const auto b = m_x.begin() + m_rowStart[static_cast<std::size_t>(row - m_top)];
-    const auto e = m_x.begin() + m_rowStart[static_cast<std::size_t>(row - m_top) + 1];
-    for (auto it = std::lower_bound(b, e, x - 1); it != e && *it <= x + 1; ++it) {
-      const int bit = kBit[row - y + 1][*it - x + 1];
-      if (bit >= 0) m |= 1u << bit;
-    }
-  }
-  return m;
+  // Two knots side by side touch at more than one pixel: one link joins
+  // them, the one found first.
+  std::sort(m_links.begin(), m_links.end(), [](const Link& a, const Link& b) {
+    return a.from != b.from ? a.from < b.from : a.other != b.other ? a.other < b.other : a.order < b.order;
+  });
+  m_links.erase(std::unique(m_links.begin(), m_links.end(),
+                            [](const Link& a, const Link& b) { return a.from == b.from && a.other == b.other; }),
+                m_links.end());
+  std::sort(m_links.begin(), m_links.end(),
+            [](const Link& a, const Link& b) { return a.from != b.from ? a.from < b.from : a.order < b.order; });
+  m_links.shrink_to_fit();
 }
 
 std::int64_t CJunctionMap::IndexAt(int x, int y) const {
@@ -333,23 +398,29 @@ void CJunctionMap::PixelsOf(std::int64_t junction, POINT node, std::vector<POINT
   if (out.size() >= kSmall) memo = Memo{m_serial, junction, node, out};
 }
 
+std::pair<std::vector<CJunctionMap::Link>::iterator, std::vector<CJunctionMap::Link>::iterator> CJunctionMap::LinksOf(
+    std::int64_t junction) {
+  return std::equal_range(m_links.begin(), m_links.end(), Link{junction, 0, 0, false},
+                          [](const Link& a, const Link& b) { return a.from < b.from; });
+}
+
 int CJunctionMap::FreeLinks(std::int64_t junction) const {
-  if (m_links.empty()) return 0;
-  const auto it = m_links.find(junction);
-  if (it == m_links.end()) return 0;
-  return static_cast<int>(std::count_if(it->second.begin(), it->second.end(), [](const Link& l) { return !l.drawn; }));
+  if (!(m_flags[static_cast<std::size_t>(junction)] & kHasLinks)) return 0;
+  const auto [b, e] = const_cast<CJunctionMap*>(this)->LinksOf(junction);
+  return static_cast<int>(std::count_if(b, e, [](const Link& l) { return !l.drawn; }));
 }
 
 std::int64_t CJunctionMap::TakeLink(std::int64_t junction, POINT* node) {
-  const auto it = m_links.find(junction);
-  if (it == m_links.end()) return -1;
-  for (Link& link : it->second) {
-    if (link.drawn) continue;
-    link.drawn = true;
-    for (Link& back : m_links[link.other])
-      if (back.other == junction) back.drawn = true;
-    if (node) *node = Node(link.other);
-    return link.other;
+  if (!(m_flags[static_cast<std::size_t>(junction)] & kHasLinks)) return -1;
+  const auto [b, e] = LinksOf(junction);
+  for (auto link = b; link != e; ++link) {
+    if (link->drawn) continue;
+    link->drawn = true;
+    const auto [bb, be] = LinksOf(link->other);
+    for (auto back = bb; back != be; ++back)
+      if (back->other == junction) back->drawn = true;
+    if (node) *node = Node(link->other);
+    return link->other;
   }
   return -1;
 }

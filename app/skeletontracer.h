@@ -22,8 +22,9 @@
 // with its image, its list of shown lines and its layer table.
 #pragma once
 
+#include <bit>
 #include <cstdint>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/wintypes.h"
@@ -73,22 +74,33 @@ class CJunctionMap {
   template <class IsSet>
   void Build(const std::vector<POINT>& pixels, int width, int top, int bottom, const IsSet& isSet);
   bool IsEmpty() const { return m_x.empty(); }
-  // Whether (x, y) is a junction pixel. A map of 4 x 4 blocks says where
-  // none lies (what a walk asks most), the list where one does.
+  // Whether (x, y) is a junction pixel. A bit per 4 x 4 block says where
+  // none lies (what a walk asks most); a block that holds one has its 16
+  // pixels' bits, found by the block's rank among those that hold one.
   bool IsJunctionPixel(int x, int y) const {
     if (x < 0 || x >= m_width) return false;
     return JunctionPixelAt(x, y);
   }
   // The same for a column inside the image, as a walk asks it at its steps.
   bool JunctionPixelAt(int x, int y) const {
-    if (static_cast<unsigned>(y - m_top) >= static_cast<unsigned>(m_bottom - m_top)) return false;
-    const std::size_t block = static_cast<std::size_t>((y - m_top) >> 2) * m_blocksWide + static_cast<std::size_t>(x >> 2);
-    if (!((m_blocks[block >> 3] >> (block & 7)) & 1u)) return false;
-    return IndexAt(x, y) >= 0;
+    const int row = y - m_top;
+    if (static_cast<unsigned>(row) >= static_cast<unsigned>(m_bottom - m_top)) return false;
+    const std::size_t block = static_cast<std::size_t>(row >> 2) * m_blocksWide + static_cast<std::size_t>(x >> 2);
+    const std::uint64_t word = m_blocks[block >> 6];
+    const std::uint64_t below = (std::uint64_t{1} << (block & 63)) - 1;
+    if (!((word >> (block & 63)) & 1u)) return false;
+    const std::size_t rank = m_blockRank[block >> 6] + BitCount(word & below);
+    return (m_blockPixels[rank] >> ((row & 3) * 4 + (x & 3))) & 1u;
   }
   // The junction pixels among the eight neighbours of (x, y), as bits 0 E,
   // 1 NE, 2 N, 3 NW, 4 W, 5 SW, 6 S, 7 SE.
-  unsigned JunctionBits(int x, int y) const;
+  unsigned JunctionBits(int x, int y) const {
+    if (m_x.empty()) return 0;
+    return unsigned{IsJunctionPixel(x + 1, y)} | unsigned{IsJunctionPixel(x + 1, y - 1)} << 1 |
+           unsigned{IsJunctionPixel(x, y - 1)} << 2 | unsigned{IsJunctionPixel(x - 1, y - 1)} << 3 |
+           unsigned{IsJunctionPixel(x - 1, y)} << 4 | unsigned{IsJunctionPixel(x - 1, y + 1)} << 5 |
+           unsigned{IsJunctionPixel(x, y + 1)} << 6 | unsigned{IsJunctionPixel(x + 1, y + 1)} << 7;
+  }
   // True in the rows whose junctions were found.
   bool Covers(int x, int y) const { return x >= 0 && y >= m_top && x < m_width && y < m_bottom; }
   // The junction whose pixel (x, y) is, -1 when none. A junction is named by
@@ -116,25 +128,40 @@ class CJunctionMap {
   std::int64_t IndexAt(int x, int y) const;
   POINT PixelAt(std::int64_t i) const;
 
+  // The set bits of a word, without the library call std::popcount makes
+  // where the processor's own count cannot be assumed.
+  static std::size_t BitCount(std::uint64_t v) {
+    v = v - ((v >> 1) & 0x5555555555555555u);
+    v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<std::size_t>((v * 0x0101010101010101u) >> 56);
+  }
+
   int m_width = 0, m_top = 0, m_bottom = 0;
   std::size_t m_blocksWide = 0;
-  std::vector<std::uint8_t> m_blocks;       // 4 x 4 blocks holding a junction pixel, a bit each
+  std::vector<std::uint64_t> m_blocks;      // 4 x 4 blocks holding a junction pixel, a bit each
+  std::vector<std::uint32_t> m_blockRank;   // per word of m_blocks: the set blocks before it
+  std::vector<std::uint16_t> m_blockPixels; // per set block, in block order: its junction pixels
   // The junction pixels in raster order, a few bytes each: a sheet holds
   // hundreds of thousands of them while its lines are made.
   std::vector<std::int32_t> m_x;            // columns, row by row
   std::vector<std::int64_t> m_rowStart;     // first pixel of each row, and the end
   std::vector<std::int32_t> m_toNode;       // per pixel: its junction's node's index less its own
   std::vector<std::int8_t> m_nodeDx, m_nodeDy;  // per pixel: where its junction's node lies from it
-  std::vector<std::uint8_t> m_flags;        // per pixel: kOpened (nodes), kLinked (groups that ring a cell)
-  static constexpr std::uint8_t kOpened = 1, kLinked = 2;
+  std::vector<std::uint8_t> m_flags;        // per pixel: kOpened (nodes), kLinked (groups that ring a cell),
+                                            // kHasLinks (nodes with links)
+  static constexpr std::uint8_t kOpened = 1, kLinked = 2, kHasLinks = 4;
   std::int64_t m_junctions = 0;
   std::uint64_t m_serial = 0;  // which build: a thread's memo of a large junction's pixels holds for one
   struct Link {
-    std::int64_t other;
+    std::int64_t from, other;
+    std::int64_t order;  // which was found first: a junction's links are taken in that order
     bool drawn;
   };
-  // The links of the one-pixel junctions of groups that ring a cell (few).
-  std::unordered_map<std::int64_t, std::vector<Link>> m_links;
+  // The links of the one-pixel junctions of groups that ring a cell, both
+  // ways, by junction and then in the order found.
+  std::vector<Link> m_links;
+  std::pair<std::vector<Link>::iterator, std::vector<Link>::iterator> LinksOf(std::int64_t junction);
 };
 
 class CSkeletonTracer {

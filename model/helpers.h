@@ -142,7 +142,10 @@ int BuildSpiralOffsets(POINT centre, int n, std::vector<POINT>& out);
 // at its name.
 class CDisjointSets {
  public:
-  explicit CDisjointSets(std::int64_t n) : m_parent(static_cast<std::size_t>(std::max<std::int64_t>(n, 0))) {
+  explicit CDisjointSets(std::int64_t n) { Reset(n); }
+  // n sets of one again, keeping the room.
+  void Reset(std::int64_t n) {
+    m_parent.resize(static_cast<std::size_t>(std::max<std::int64_t>(n, 0)));
     for (std::size_t i = 0; i < m_parent.size(); ++i) m_parent[i] = static_cast<std::int64_t>(i);
   }
   std::int64_t Find(std::int64_t i) {
