@@ -117,6 +117,43 @@ void CJunctionMap::Build(const std::vector<POINT>& pixels, int width, int top, i
     constexpr std::int64_t kLargest = 4096;
     const std::int64_t w = std::int64_t{x1} - x0 + 1 + 2 * kMargin, h = std::int64_t{y1} - y0 + 1 + 2 * kMargin;
     if (w * h > kLargest) return true;
+    if (w <= 64) {
+      // A row a word: the background reached from the margin spreads along
+      // its runs and down and up the rows until it stops growing.
+      std::uint64_t background[kLargest / 5], reached[kLargest / 5];  // w >= 5: h <= kLargest / 5
+      const std::uint64_t full = w == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << w) - 1;
+      const std::uint64_t sides = std::uint64_t{1} | std::uint64_t{1} << (w - 1);
+      for (std::int64_t cy = 0; cy < h; ++cy) {
+        std::uint64_t set = 0;
+        for (std::int64_t cx = 0; cx < w; ++cx)
+          if (isSet(static_cast<int>(x0 - kMargin + cx), static_cast<int>(y0 - kMargin + cy)))
+            set |= std::uint64_t{1} << cx;
+        background[cy] = ~set & full;
+        reached[cy] = background[cy] & (cy == 0 || cy == h - 1 ? full : sides);
+      }
+      auto spread = [](std::uint64_t r, std::uint64_t within) {
+        for (;;) {
+          const std::uint64_t n = (r | r << 1 | r >> 1) & within;
+          if (n == r) return r;
+          r = n;
+        }
+      };
+      for (bool grew = true; grew;) {
+        grew = false;
+        auto visit = [&](std::int64_t cy, std::uint64_t from) {
+          const std::uint64_t r = spread((reached[cy] | from) & background[cy], background[cy]);
+          if (r != reached[cy]) {
+            reached[cy] = r;
+            grew = true;
+          }
+        };
+        for (std::int64_t cy = 1; cy < h; ++cy) visit(cy, reached[cy - 1]);
+        for (std::int64_t cy = h - 2; cy >= 0; --cy) visit(cy, reached[cy + 1]);
+      }
+      for (std::int64_t cy = 0; cy < h; ++cy)
+        if (background[cy] & ~reached[cy]) return true;
+      return false;
+    }
     std::uint8_t cell[kLargest];  // 0 background not reached, 1 set, 2 reached
     std::int64_t stack[kLargest];
     std::int64_t top = 0;
@@ -205,19 +242,29 @@ void CJunctionMap::Build(const std::vector<POINT>& pixels, int width, int top, i
     POINT at;
     std::int64_t index;
   };
-  std::vector<Member> group;
-  // For the groups that ring a cell: the junctions within, their sums.
-  CDisjointSets parts(0);
-  std::vector<double> sx, sy, bestD;
-  std::vector<std::int64_t> count, best;
-  std::int64_t groupStart = 0;
-  for (const std::int64_t end : groupEnd) {
+  // Each group is a matter of its own pixels (the links of a group join its
+  // own junctions): the groups are done side by side, each band of groups
+  // with its own scratch, and their links gathered in the groups' order.
+  struct Scratch {
+    std::vector<Member> group;
+    // For the groups that ring a cell: the junctions within, their sums.
+    CDisjointSets parts{0};
+    std::vector<double> sx, sy, bestD;
+    std::vector<std::int64_t> count, best;
+    std::vector<Link> pairs, found;  // a group's links; the band's, both ways, in the order found
+    std::int64_t merged = 0;         // pixels drawn at another's node
+  };
+  auto doGroup = [&](std::int64_t gi, Scratch& sc) {
+    std::vector<Member>& group = sc.group;
+    CDisjointSets& parts = sc.parts;
+    std::vector<double>&sx = sc.sx, &sy = sc.sy, &bestD = sc.bestD;
+    std::vector<std::int64_t>&count = sc.count, &best = sc.best;
+    std::vector<Link>&pairs = sc.pairs, &found = sc.found;
     group.clear();
-    for (std::int64_t g = groupStart; g < end; ++g) {
+    for (std::int64_t g = gi ? at(groupEnd, gi - 1) : 0; g < at(groupEnd, gi); ++g) {
       const std::int64_t i = at(grouped, g);
       group.push_back(Member{at(pixels, i), i});
     }
-    groupStart = end;
     const POINT start = group.front().at;
     int x0 = start.x, y0 = start.y, x1 = start.x, y1 = start.y;
     for (const Member& m : group) {
@@ -240,7 +287,7 @@ void CJunctionMap::Build(const std::vector<POINT>& pixels, int width, int top, i
       at(m_nodeDx, m.index) = static_cast<std::int8_t>(node.at.x - m.at.x);
       at(m_nodeDy, m.index) = static_cast<std::int8_t>(node.at.y - m.at.y);
       if (ringing) at(m_flags, m.index) |= kLinked;
-      if (&m != &node) --m_junctions;
+      if (&m != &node) ++sc.merged;
     };
     if (!ringing) {  // most groups: one junction
       double mx = 0.0, my = 0.0;
@@ -260,7 +307,7 @@ void CJunctionMap::Build(const std::vector<POINT>& pixels, int width, int top, i
         }
       }
       for (const Member& m : group) setNode(m, group[best]);
-      continue;
+      return;
     }
     parts.Reset(size);
     auto member = [&](POINT q) {
@@ -309,31 +356,56 @@ void CJunctionMap::Build(const std::vector<POINT>& pixels, int width, int top, i
     // neither pixel between them is set (otherwise the skeleton goes round
     // through that pixel). Two knots side by side touch at more than one
     // pixel: one link joins them.
+    pairs.clear();
     for (const Member& m : group) {
       const std::int64_t ji = m.index + at(m_toNode, m.index);
       for (const POINT d : {POINT{1, 0}, POINT{-1, 1}, POINT{0, 1}, POINT{1, 1}}) {
         const std::int64_t jj = JunctionAt(m.at.x + d.x, m.at.y + d.y);
         if (jj < 0 || jj == ji) continue;
         if (d.x && d.y && (isSet(m.at.x + d.x, m.at.y) || isSet(m.at.x, m.at.y + d.y))) continue;
-        const auto order = static_cast<std::int64_t>(m_links.size());
-        m_links.push_back(Link{ji, jj, order, false});
-        m_links.push_back(Link{jj, ji, order, false});
-        at(m_flags, ji) |= kHasLinks;
-        at(m_flags, jj) |= kHasLinks;
+        pairs.push_back(Link{ji, jj, static_cast<std::int64_t>(pairs.size()), false});
       }
     }
-  }
-  // Two knots side by side touch at more than one pixel: one link joins
-  // them, the one found first.
-  std::sort(m_links.begin(), m_links.end(), [](const Link& a, const Link& b) {
-    return a.from != b.from ? a.from < b.from : a.other != b.other ? a.other < b.other : a.order < b.order;
+    // The first found of the links that join the same two junctions.
+    std::sort(pairs.begin(), pairs.end(), [](const Link& a, const Link& b) {
+      const auto ka = std::minmax(a.from, a.other), kb = std::minmax(b.from, b.other);
+      return ka != kb ? ka < kb : a.order < b.order;
+    });
+    pairs.erase(std::unique(pairs.begin(), pairs.end(),
+                            [](const Link& a, const Link& b) {
+                              return std::minmax(a.from, a.other) == std::minmax(b.from, b.other);
+                            }),
+                pairs.end());
+    std::sort(pairs.begin(), pairs.end(), [](const Link& a, const Link& b) { return a.order < b.order; });
+    for (const Link& l : pairs) {
+      const auto order = static_cast<std::int64_t>(found.size());
+      found.push_back(Link{l.from, l.other, order, false});
+      found.push_back(Link{l.other, l.from, order, false});
+      at(m_flags, l.from) |= kHasLinks;
+      at(m_flags, l.other) |= kHasLinks;
+    }
+  };
+  const std::int64_t groups = static_cast<std::int64_t>(groupEnd.size());
+  const std::int64_t bands = std::max<std::int64_t>(BandCount(groups, 1024), 1);
+  std::vector<Scratch> scratch(static_cast<std::size_t>(bands));
+  ParallelFor(bands, [&](std::int64_t band) {
+    Scratch& sc = scratch[static_cast<std::size_t>(band)];
+    for (std::int64_t gi = BandStart(band, bands, groups); gi < BandStart(band + 1, bands, groups); ++gi) doGroup(gi, sc);
   });
-  m_links.erase(std::unique(m_links.begin(), m_links.end(),
-                            [](const Link& a, const Link& b) { return a.from == b.from && a.other == b.other; }),
-                m_links.end());
-  std::sort(m_links.begin(), m_links.end(),
-            [](const Link& a, const Link& b) { return a.from != b.from ? a.from < b.from : a.order < b.order; });
-  m_links.shrink_to_fit();
+  std::vector<Link> found;
+  for (Scratch& sc : scratch) {
+    m_junctions -= sc.merged;
+    found.insert(found.end(), sc.found.begin(), sc.found.end());
+  }
+  // The links by junction, each junction's in the order found (a counting
+  // sort: the table is as long as the links).
+  if (!found.empty()) {
+    std::vector<std::int64_t> start(static_cast<std::size_t>(n) + 1, 0);
+    for (const Link& l : found) ++at(start, l.from + 1);
+    for (std::int64_t i = 0; i < n; ++i) at(start, i + 1) += at(start, i);
+    m_links.resize(found.size());
+    for (const Link& l : found) at(m_links, at(start, l.from)++) = l;
+  }
 }
 
 std::int64_t CJunctionMap::IndexAt(int x, int y) const {
