@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <bit>
 #include <climits>
 #include <cstdlib>
@@ -14,7 +13,6 @@
 #include <new>
 #include <system_error>
 #include <thread>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -64,46 +62,67 @@ bool RasterOrder(const POINT& a, const POINT& b) { return a.y != b.y ? a.y < b.y
 }  // namespace
 
 template <class IsSet>
-void CJunctionMap::Build(const std::vector<POINT>& pixels, int width, int top, int bottom, const IsSet& isSet) {
+void CJunctionMap::Build(RawVector<POINT>&& list, int width, int top, int bottom, const IsSet& isSet) {
+  m_pixels = std::move(list);
+  const RawVector<POINT>& pixels = m_pixels;
   m_width = std::max(width, 0);
   m_top = top;
   m_bottom = std::max(bottom, top);
-  m_blocksWide = static_cast<std::size_t>((m_width + 3) >> 2);
-  m_blocks.assign((m_blocksWide * static_cast<std::size_t>((m_bottom - m_top + 3) >> 2) + 63) >> 6, 0);
+  m_blocksWide = static_cast<std::size_t>((m_width + 7) >> 3);
+  const std::size_t blocks = m_blocksWide * static_cast<std::size_t>((m_bottom - m_top + 7) >> 3);
+  ParallelAssign(m_blockWords, static_cast<std::int64_t>((blocks + 63) >> 6), BlockWord{0, 0});
   auto blockOf = [&](const POINT& p) {
-    return static_cast<std::size_t>((p.y - m_top) >> 2) * m_blocksWide + static_cast<std::size_t>(p.x >> 2);
+    return static_cast<std::size_t>((p.y - m_top) >> 3) * m_blocksWide + static_cast<std::size_t>(p.x >> 3);
   };
   for (const POINT& p : pixels) {
     const std::size_t block = blockOf(p);
-    m_blocks[block >> 6] |= std::uint64_t{1} << (block & 63);
+    m_blockWords[block >> 6].bits |= std::uint64_t{1} << (block & 63);
   }
-  m_blockRank.resize(m_blocks.size());
-  std::uint32_t setBlocks = 0;
-  for (std::size_t w = 0; w < m_blocks.size(); ++w) {
-    m_blockRank[w] = setBlocks;
-    setBlocks += static_cast<std::uint32_t>(BitCount(m_blocks[w]));
+  std::uint64_t setBlocks = 0;
+  for (BlockWord& w : m_blockWords) {
+    w.rank = setBlocks;
+    setBlocks += BitCount(w.bits);
   }
-  m_blockPixels.assign(setBlocks, 0);
-  for (const POINT& p : pixels) {
-    const std::size_t block = blockOf(p);
-    const std::size_t rank = m_blockRank[block >> 6] +
-                             static_cast<std::size_t>(BitCount(m_blocks[block >> 6] & ((std::uint64_t{1} << (block & 63)) - 1)));
-    m_blockPixels[rank] |= static_cast<std::uint16_t>(1u << (((p.y - m_top) & 3) * 4 + (p.x & 3)));
-  }
-  m_links.clear();
-  static std::atomic<std::uint64_t> builds{0};
-  m_serial = ++builds;
+  ParallelAssign(m_setBlocks, static_cast<std::int64_t>(setBlocks), SetBlock{0, 0});
+  // Bands of whole block rows: no two write the same block.
   const std::int64_t n = static_cast<std::int64_t>(pixels.size());
+  const std::int64_t blockRows = (m_bottom - m_top + 7) >> 3;
+  const std::int64_t rowBands = std::max<std::int64_t>(BandCount(blockRows, 8), 1);
+  auto firstOfRow = [&](std::int64_t y) {
+    return std::lower_bound(pixels.begin(), pixels.end(), y, [](const POINT& p, std::int64_t v) { return p.y < v; }) -
+           pixels.begin();
+  };
+  ParallelFor(rowBands, [&](std::int64_t band) {
+    const auto from = firstOfRow(m_top + 8 * BandStart(band, rowBands, blockRows));
+    const auto to = firstOfRow(m_top + 8 * BandStart(band + 1, rowBands, blockRows));
+    for (auto i = from; i < to; ++i) {
+      unsigned bit = 0;
+      if (SetBlock* block = const_cast<SetBlock*>(Locate(pixels[static_cast<std::size_t>(i)].x,
+                                                         pixels[static_cast<std::size_t>(i)].y, bit)))
+        block->pixels |= std::uint64_t{1} << bit;
+    }
+  });
+  // Each set block's pixels, by their bits, hold their places in raster
+  // order: a pixel's place is found without a search.
+  std::int64_t placed = 0;
+  for (SetBlock& block : m_setBlocks) {
+    block.first = placed;
+    placed += static_cast<std::int64_t>(BitCount(block.pixels));
+  }
+  m_blockIndex.clear();
+  m_blockIndex.resize(static_cast<std::size_t>(placed));
+  const std::int64_t pixelBands = std::max<std::int64_t>(BandCount(n, std::int64_t{1} << 14), 1);
+  ParallelFor(pixelBands, [&](std::int64_t band) {
+    for (std::int64_t i = BandStart(band, pixelBands, n); i < BandStart(band + 1, pixelBands, n); ++i) {
+      const POINT p = pixels[static_cast<std::size_t>(i)];
+      unsigned bit = 0;
+      const SetBlock* block = Locate(p.x, p.y, bit);
+      m_blockIndex[static_cast<std::size_t>(block->first) + BitCount(block->pixels & ((std::uint64_t{1} << bit) - 1))] = i;
+    }
+  });
+  m_links.clear();
   auto at = [](auto& v, std::int64_t i) -> decltype(auto) { return v[static_cast<std::size_t>(i)]; };
-  m_x.resize(static_cast<std::size_t>(n));
-  for (std::int64_t i = 0; i < n; ++i) at(m_x, i) = at(pixels, i).x;
-  m_rowStart.assign(static_cast<std::size_t>(m_bottom - m_top) + 1, 0);
-  for (const POINT& p : pixels) ++m_rowStart[static_cast<std::size_t>(p.y - m_top) + 1];
-  for (std::size_t i = 1; i < m_rowStart.size(); ++i) m_rowStart[i] += m_rowStart[i - 1];
-  m_toNode.assign(static_cast<std::size_t>(n), 0);
-  m_nodeDx.assign(static_cast<std::size_t>(n), 0);
-  m_nodeDy.assign(static_cast<std::size_t>(n), 0);
-  m_flags.assign(static_cast<std::size_t>(n), 0);
+  ParallelAssign(m_info, n, PixelInfo{0, 0, 0, 0, 0});
   m_junctions = n;
 
   // A group encloses a cell when background inside its box cannot reach the
@@ -183,61 +202,30 @@ void CJunctionMap::Build(const std::vector<POINT>& pixels, int width, int top, i
 
   // Most junction pixels touch no other: a junction of their own. The
   // others are gathered group by group (pixels joined through their 8
-  // neighbours), each group in raster order.
-  // The junction pixels round each one (bits as JunctionBits gives them),
-  // found in one pass along the list: a row and the rows above and below
-  // are walked side by side.
-  std::vector<std::uint8_t> around(static_cast<std::size_t>(n), 0);
-  CDisjointSets touching(n);  // the groups: each named by its first pixel
-  for (int y = m_top; y < m_bottom; ++y) {
-    const std::size_t row = static_cast<std::size_t>(y - m_top);
-    const std::int64_t i0 = m_rowStart[row], i1 = m_rowStart[row + 1];
-    if (i0 == i1) continue;
-    std::int64_t above = y > m_top ? m_rowStart[row - 1] : i0, aboveEnd = i0;
-    std::int64_t below = i1, belowEnd = y + 1 < m_bottom ? m_rowStart[row + 2] : i1;
-    for (std::int64_t i = i0; i < i1; ++i) {
-      const int x = at(m_x, i);
-      unsigned m = 0;
-      if (i > i0 && at(m_x, i - 1) == x - 1) {
-        m |= 1u << 4;  // W
-        touching.Join(i - 1, i);
-      }
-      if (i + 1 < i1 && at(m_x, i + 1) == x + 1) m |= 1u << 0;   // E
-      while (above < aboveEnd && at(m_x, above) < x - 1) ++above;
-      for (std::int64_t q = above; q < aboveEnd && at(m_x, q) <= x + 1; ++q) {
-        m |= 1u << (at(m_x, q) == x - 1 ? 3 : at(m_x, q) == x ? 2 : 1);  // NW, N, NE
-        touching.Join(q, i);
-      }
-      while (below < belowEnd && at(m_x, below) < x - 1) ++below;
-      for (std::int64_t q = below; q < belowEnd && at(m_x, q) <= x + 1; ++q)
-        m |= 1u << (at(m_x, q) == x - 1 ? 5 : at(m_x, q) == x ? 6 : 7);  // SW, S, SE
-      at(around, i) = static_cast<std::uint8_t>(m);
-    }
-  }
-
-  // The pixels of the groups, group by group in the order of their first
-  // pixels, each group in raster order (a counting sort on the groups).
+  // neighbours), in the order of their first pixels, each group in raster
+  // order: a flood from each pixel not yet gathered.
   std::vector<std::int64_t> grouped, groupEnd;
-  {
-    std::vector<std::int32_t> members(static_cast<std::size_t>(n), 0);
-    std::int64_t total = 0;
-    for (std::int64_t i = 0; i < n; ++i)
-      if (at(around, i)) {
-        ++at(members, touching.Find(i));
-        ++total;
+  for (std::int64_t i = 0; i < n; ++i) {
+    if (at(m_info, i).flags & kGathered) continue;
+    const POINT p0 = at(pixels, i);
+    if (!JunctionBits(p0.x, p0.y)) continue;
+    const std::size_t first = grouped.size();
+    grouped.push_back(i);
+    at(m_info, i).flags |= kGathered;
+    for (std::size_t k = first; k < grouped.size(); ++k) {
+      const POINT p = at(pixels, grouped[k]);
+      for (unsigned m = JunctionBits(p.x, p.y); m; m &= m - 1) {
+        const int d = std::countr_zero(m);
+        const std::int64_t q = IndexAt(p.x + kRingX[d], p.y + kRingY[d]);
+        if (at(m_info, q).flags & kGathered) continue;
+        at(m_info, q).flags |= kGathered;
+        grouped.push_back(q);
       }
-    std::vector<std::int64_t> slot(static_cast<std::size_t>(n), 0);
-    std::int64_t next = 0;
-    for (std::int64_t i = 0; i < n; ++i)
-      if (at(members, i)) {
-        at(slot, i) = next;
-        next += at(members, i);
-        groupEnd.push_back(next);
-      }
-    grouped.resize(static_cast<std::size_t>(total));
-    for (std::int64_t i = 0; i < n; ++i)
-      if (at(around, i)) at(grouped, at(slot, touching.Find(i))++) = i;
+    }
+    std::sort(grouped.begin() + static_cast<std::ptrdiff_t>(first), grouped.end());
+    groupEnd.push_back(static_cast<std::int64_t>(grouped.size()));
   }
+  for (const std::int64_t i : grouped) at(m_info, i).flags &= static_cast<std::uint8_t>(~kGathered);
   struct Member {
     POINT at;
     std::int64_t index;
@@ -283,10 +271,10 @@ void CJunctionMap::Build(const std::vector<POINT>& pixels, int width, int top, i
     auto setNode = [&](const Member& m, const Member& node) {
       // A group drawn at one point fits the box looked at above: its
       // pixels lie within a few rows and columns of one another.
-      at(m_toNode, m.index) = static_cast<std::int32_t>(node.index - m.index);
-      at(m_nodeDx, m.index) = static_cast<std::int8_t>(node.at.x - m.at.x);
-      at(m_nodeDy, m.index) = static_cast<std::int8_t>(node.at.y - m.at.y);
-      if (ringing) at(m_flags, m.index) |= kLinked;
+      at(m_info, m.index).toNode = static_cast<std::int32_t>(node.index - m.index);
+      at(m_info, m.index).nodeDx = static_cast<std::int8_t>(node.at.x - m.at.x);
+      at(m_info, m.index).nodeDy = static_cast<std::int8_t>(node.at.y - m.at.y);
+      if (ringing) at(m_info, m.index).flags |= kLinked;
       if (&m != &node) ++sc.merged;
     };
     if (!ringing) {  // most groups: one junction
@@ -307,6 +295,8 @@ void CJunctionMap::Build(const std::vector<POINT>& pixels, int width, int top, i
         }
       }
       for (const Member& m : group) setNode(m, group[best]);
+      for (std::size_t k = 0; k < group.size(); ++k)
+        at(m_info, group[k].index).nextSame = static_cast<std::int32_t>(group[(k + 1) % group.size()].index - group[k].index);
       return;
     }
     parts.Reset(size);
@@ -351,6 +341,22 @@ void CJunctionMap::Build(const std::vector<POINT>& pixels, int width, int top, i
     }
     for (std::int64_t k = 0; k < size; ++k)
       setNode(group[static_cast<std::size_t>(k)], group[static_cast<std::size_t>(at(best, parts.Find(k)))]);
+    // Each junction's pixels in a ring, in raster order (first and last
+    // kept in count and best, done with).
+    std::fill(count.begin(), count.end(), -1);
+    for (std::int64_t k = 0; k < size; ++k) {
+      const std::int64_t r = parts.Find(k), last = at(count, r);
+      if (last >= 0)
+        at(m_info, group[static_cast<std::size_t>(last)].index).nextSame = static_cast<std::int32_t>(
+            group[static_cast<std::size_t>(k)].index - group[static_cast<std::size_t>(last)].index);
+      else
+        at(best, r) = k;
+      at(count, r) = k;
+    }
+    for (std::int64_t r = 0; r < size; ++r)
+      if (at(count, r) >= 0)
+        at(m_info, group[static_cast<std::size_t>(at(count, r))].index).nextSame = static_cast<std::int32_t>(
+            group[static_cast<std::size_t>(at(best, r))].index - group[static_cast<std::size_t>(at(count, r))].index);
     // Links between the junctions of a group that encloses a cell: pixels
     // next to one another along a row or column, and corner to corner where
     // neither pixel between them is set (otherwise the skeleton goes round
@@ -358,7 +364,7 @@ void CJunctionMap::Build(const std::vector<POINT>& pixels, int width, int top, i
     // pixel: one link joins them.
     pairs.clear();
     for (const Member& m : group) {
-      const std::int64_t ji = m.index + at(m_toNode, m.index);
+      const std::int64_t ji = m.index + at(m_info, m.index).toNode;
       for (const POINT d : {POINT{1, 0}, POINT{-1, 1}, POINT{0, 1}, POINT{1, 1}}) {
         const std::int64_t jj = JunctionAt(m.at.x + d.x, m.at.y + d.y);
         if (jj < 0 || jj == ji) continue;
@@ -381,8 +387,8 @@ void CJunctionMap::Build(const std::vector<POINT>& pixels, int width, int top, i
       const auto order = static_cast<std::int64_t>(found.size());
       found.push_back(Link{l.from, l.other, order, false});
       found.push_back(Link{l.other, l.from, order, false});
-      at(m_flags, l.from) |= kHasLinks;
-      at(m_flags, l.other) |= kHasLinks;
+      at(m_info, l.from).flags |= kHasLinks;
+      at(m_info, l.other).flags |= kHasLinks;
     }
   };
   const std::int64_t groups = static_cast<std::int64_t>(groupEnd.size());
@@ -397,77 +403,31 @@ void CJunctionMap::Build(const std::vector<POINT>& pixels, int width, int top, i
     m_junctions -= sc.merged;
     found.insert(found.end(), sc.found.begin(), sc.found.end());
   }
-  // The links by junction, each junction's in the order found (a counting
-  // sort: the table is as long as the links).
-  if (!found.empty()) {
-    std::vector<std::int64_t> start(static_cast<std::size_t>(n) + 1, 0);
-    for (const Link& l : found) ++at(start, l.from + 1);
-    for (std::int64_t i = 0; i < n; ++i) at(start, i + 1) += at(start, i);
-    m_links.resize(found.size());
-    for (const Link& l : found) at(m_links, at(start, l.from)++) = l;
-  }
-}
-
-std::int64_t CJunctionMap::IndexAt(int x, int y) const {
-  if (y < m_top || y >= m_bottom) return -1;
-  const auto b = m_x.begin() + m_rowStart[static_cast<std::size_t>(y - m_top)];
-  const auto e = m_x.begin() + m_rowStart[static_cast<std::size_t>(y - m_top) + 1];
-  const auto it = std::lower_bound(b, e, x);
-  return it != e && *it == x ? it - m_x.begin() : -1;
-}
-
-POINT CJunctionMap::PixelAt(std::int64_t i) const {
-  const auto row = std::upper_bound(m_rowStart.begin(), m_rowStart.end(), i) - m_rowStart.begin() - 1;
-  return POINT{m_x[static_cast<std::size_t>(i)], m_top + static_cast<int>(row)};
+  // The links by junction, each junction's in the order found.
+  std::stable_sort(found.begin(), found.end(), [](const Link& a, const Link& b) { return a.from < b.from; });
+  m_links = std::move(found);
 }
 
 std::int64_t CJunctionMap::JunctionAt(int x, int y, POINT* node) const {
   const std::int64_t i = IndexAt(x, y);
   if (i < 0) return -1;
-  if (node) *node = POINT{x + m_nodeDx[static_cast<std::size_t>(i)], y + m_nodeDy[static_cast<std::size_t>(i)]};
-  return i + m_toNode[static_cast<std::size_t>(i)];
+  const PixelInfo& info = m_info[static_cast<std::size_t>(i)];
+  if (node) *node = POINT{x + info.nodeDx, y + info.nodeDy};
+  return i + info.toNode;
 }
 
-void CJunctionMap::PixelsOf(std::int64_t junction, POINT node, std::vector<POINT>& out) const {
-  // A junction's pixels touch one another: found from its node. Outside the
-  // groups that ring a cell a junction is its whole group, every junction
-  // pixel that touches it.
-  out.assign(1, node);
-  if (!JunctionBits(out[0].x, out[0].y)) return;  // most junctions are one pixel
-  const bool linked = IsLinked(junction);
-  // Small groups are searched in the list itself; the few large ones (a
-  // blob of ink left unthinned) keep their pixels' indices in a set, so a
-  // group costs its size, not its size squared.
-  // Every branch that leaves a large group asks for its pixels again: the
-  // last large one is kept.
-  constexpr std::size_t kSmall = 24;
-  struct Memo {
-    std::uint64_t serial = 0;
-    std::int64_t junction = -1;
-    POINT node{};
-    std::vector<POINT> pixels;
-  };
-  thread_local Memo memo;
-  if (memo.serial == m_serial && memo.junction == junction && memo.node == node) {
-    out = memo.pixels;
-    return;
-  }
-  thread_local std::unordered_set<std::int64_t> seen;
-  seen.clear();
-  const auto isNew = [&](const POINT& q) {
-    if (out.size() < kSmall) return std::find(out.begin(), out.end(), q) == out.end();
-    if (seen.empty())
-      for (const POINT& p : out) seen.insert(IndexAt(p.x, p.y));
-    return seen.insert(IndexAt(q.x, q.y)).second;
-  };
-  for (std::size_t k = 0; k < out.size(); ++k)
-    for (unsigned m = JunctionBits(out[k].x, out[k].y); m; m &= m - 1) {
-      const int d = std::countr_zero(m);
-      const POINT q{out[k].x + kRingX[d], out[k].y + kRingY[d]};
-      if ((!linked || JunctionAt(q.x, q.y) == junction) && isNew(q)) out.push_back(q);
-    }
-  std::sort(out.begin(), out.end(), RasterOrder);
-  if (out.size() >= kSmall) memo = Memo{m_serial, junction, node, out};
+void CJunctionMap::PixelsOf(std::int64_t junction, std::vector<POINT>& out) const {
+  // The pixels of a junction lie in a ring through their places: from the
+  // node round to it, then turned to begin with the first.
+  out.clear();
+  std::size_t first = 0;
+  std::int64_t i = junction;
+  do {
+    if (i < junction) first = first ? first : out.size();
+    out.push_back(PixelAt(i));
+    i += m_info[static_cast<std::size_t>(i)].nextSame;
+  } while (i != junction);
+  std::rotate(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
 }
 
 std::pair<std::vector<CJunctionMap::Link>::iterator, std::vector<CJunctionMap::Link>::iterator> CJunctionMap::LinksOf(
@@ -477,13 +437,13 @@ std::pair<std::vector<CJunctionMap::Link>::iterator, std::vector<CJunctionMap::L
 }
 
 int CJunctionMap::FreeLinks(std::int64_t junction) const {
-  if (!(m_flags[static_cast<std::size_t>(junction)] & kHasLinks)) return 0;
+  if (!(m_info[static_cast<std::size_t>(junction)].flags & kHasLinks)) return 0;
   const auto [b, e] = const_cast<CJunctionMap*>(this)->LinksOf(junction);
   return static_cast<int>(std::count_if(b, e, [](const Link& l) { return !l.drawn; }));
 }
 
 std::int64_t CJunctionMap::TakeLink(std::int64_t junction, POINT* node) {
-  if (!(m_flags[static_cast<std::size_t>(junction)] & kHasLinks)) return -1;
+  if (!(m_info[static_cast<std::size_t>(junction)].flags & kHasLinks)) return -1;
   const auto [b, e] = LinksOf(junction);
   for (auto link = b; link != e; ++link) {
     if (link->drawn) continue;
@@ -498,7 +458,7 @@ std::int64_t CJunctionMap::TakeLink(std::int64_t junction, POINT* node) {
 }
 
 bool CJunctionMap::Open(std::int64_t junction) {
-  std::uint8_t& flags = m_flags[static_cast<std::size_t>(junction)];
+  std::uint8_t& flags = m_info[static_cast<std::size_t>(junction)].flags;
   if (flags & kOpened) return false;
   flags |= kOpened;
   return true;
@@ -755,6 +715,16 @@ struct Around {
 
 Around LookAround(const CJunctionMap& jm, int x, int y) { return Around{x, y, jm.JunctionBits(x, y)}; }
 
+// Whether (x, y) is next to a pixel of own (a junction's pixels, in raster
+// order): a junction of a few pixels is looked at pixel by pixel, a larger
+// one through the junction pixels round (x, y).
+bool Beside(const CJunctionMap& jm, const std::vector<POINT>& own, int x, int y) {
+  if (own.size() > 16) return LookAround(jm, x, y).Touches(own);
+  for (const POINT& p : own)
+    if (std::abs(p.x - x) <= 1 && std::abs(p.y - y) <= 1) return true;
+  return false;
+}
+
 // The diagonal neighbours of a pixel across a junction pixel (one of the
 // two pixels between is one), from the junction pixels round it: they lie
 // on another branch of that junction, and no line passes from one branch to
@@ -763,17 +733,16 @@ unsigned BlockedBy(unsigned junctionBits) {
   const unsigned m = junctionBits & 0xFFu;
   return ((m << 1 | m >> 7) | (m >> 1 | m << 7)) & 0xAAu;
 }
-unsigned Blocked(const CJunctionMap& jm, int x, int y) { return BlockedBy(jm.JunctionBits(x, y)); }
 
 // The pixels next to a junction's pixels that are still set: one queue
 // entry each (two branches may leave through neighbouring pixels; an entry
 // left with nothing to follow makes no line).
 template <class Access>
 int CountBranches(const Access& a, const CJunctionMap& jm, std::int64_t j, POINT node) {
-  if (!jm.JunctionBits(node.x, node.y))
+  if (jm.IsOnePixel(j))
     return std::popcount(a.Neighbours(node.x, node.y)) + jm.FreeLinks(j);  // a junction of one pixel
   thread_local std::vector<POINT> pixels, seen;
-  jm.PixelsOf(j, node, pixels);
+  jm.PixelsOf(j, pixels);
   seen.clear();
   for (const POINT& pixel : pixels)
     for (int k = 0; k < 8; ++k) {
@@ -785,15 +754,18 @@ int CountBranches(const Access& a, const CJunctionMap& jm, std::int64_t j, POINT
   return static_cast<int>(distinct) + jm.FreeLinks(j);
 }
 
-// The first pixel left next to a junction: its pixels in raster order, the
+// The first pixel left next to a junction: its pixels in raster order (alone:
+// a junction of one pixel, not in a group that rings a cell), the
 // neighbours of each in the walk's order. A pixel corner to corner with
 // the junction's pixel is not taken across another junction pixel: the
 // skeleton joins it to that one.
 template <class Access>
-bool FirstBranch(const Access& a, const CJunctionMap& jm, const std::vector<POINT>& pixels, POINT& out) {
+bool FirstBranch(const Access& a, const CJunctionMap& jm, const std::vector<POINT>& pixels, bool alone, POINT& out) {
   const Tables& t = GetTables();
   for (const POINT& p : pixels) {
-    const int k = t.next[a.Neighbours(p.x, p.y) & ~BlockedBy(jm.JunctionBits(p.x, p.y))];
+    // A junction of one pixel outside the groups that ring a cell has no
+    // junction pixel round it.
+    const int k = t.next[a.Neighbours(p.x, p.y) & ~(alone ? 0u : BlockedBy(jm.JunctionBits(p.x, p.y)))];
     if (k >= 0) {
       out = POINT{p.x + kDx[k], p.y + kDy[k]};
       return true;
@@ -865,7 +837,7 @@ Stop Follow(Access& a, const CJunctionMap& jm, CChain& chain, int& cx, int& cy, 
     // touch the new pixel too; they are followed from there, not from here.
     ways = a.Neighbours(cx, cy) & ~(1u << back);
     if (first) ways &= ~OtherBranchesSeenFrom(startRing, k);
-    if (!left && !LookAround(jm, cx, cy).Touches(own)) left = true;
+    if (!left && !Beside(jm, own, cx, cy)) left = true;
     if (!jm.Covers(cx, cy) && t.crossing[ways] >= 2) {
       // Beyond the rows whose junctions were found, a junction is known only
       // as the walk meets it: the line ends on it and its branches start
@@ -937,10 +909,10 @@ std::int64_t Walk(Access& a, CJunctionMap& jm, CChain& chain, int x, int y, CJun
       }
       // A junction of one pixel with nothing left round it (its entries
       // outnumber its branches where two leave through neighbouring pixels).
-      if (!a.Neighbours(x, y) && !jm.JunctionBits(x, y)) return appended;
-      jm.PixelsOf(startJunction, POINT{x, y}, own);
+      if (!a.Neighbours(x, y) && jm.IsOnePixel(startJunction)) return appended;
+      jm.PixelsOf(startJunction, own);
       POINT e;
-      if (!FirstBranch(a, jm, own, e)) return appended;
+      if (!FirstBranch(a, jm, own, own.size() == 1 && !jm.IsLinked(startJunction), e)) return appended;
       sx = e.x;
       sy = e.y;
       add(sx, sy);
@@ -960,7 +932,7 @@ std::int64_t Walk(Access& a, CJunctionMap& jm, CChain& chain, int x, int y, CJun
       add(node.x, node.y);
       if (jm.Open(startJunction))
         queue.Push(node.x, node.y, CountBranches(a, jm, startJunction, node) - 1, startJunction);
-      jm.PixelsOf(startJunction, node, own);
+      jm.PixelsOf(startJunction, own);
     }
     add(sx, sy);
     haveStart = a.Get(sx, sy) && startJunction < 0 && c >= 2;
@@ -990,7 +962,7 @@ std::int64_t Walk(Access& a, CJunctionMap& jm, CChain& chain, int x, int y, CJun
   cy = sy;
   left = true;
   back = -1;
-  finish(Follow(a, jm, chain, cx, cy, a.Neighbours(sx, sy) & ~Blocked(jm, sx, sy), kNone, left, back, appended), cx,
+  finish(Follow(a, jm, chain, cx, cy, a.Neighbours(sx, sy) & ~BlockedBy(around.mask), kNone, left, back, appended), cx,
          cy, kNone, true, back);
   return appended;
 }
@@ -1071,19 +1043,21 @@ void CSkeletonTracer::FindJunctions(Access& a, std::int64_t l, std::int64_t t, s
       const std::int64_t y0 = t + BandStart(piece, pieces, rows), y1 = t + BandStart(piece + 1, pieces, rows);
       a.MarkJunctionRows(static_cast<int>(y0), static_cast<int>(y1), l, r, found[static_cast<std::size_t>(piece)]);
     });
-  std::vector<POINT> all;
-  std::size_t total = 0;
-  for (const auto& band : found) total += band.size();
-  all.reserve(total);
-  for (auto& band : found) {
-    all.insert(all.end(), band.begin(), band.end());
+  // The bands' lists end to end, copied side by side.
+  std::vector<std::int64_t> offset(found.size() + 1, 0);
+  for (std::size_t i = 0; i < found.size(); ++i) offset[i + 1] = offset[i] + static_cast<std::int64_t>(found[i].size());
+  RawVector<POINT> all;
+  all.resize(static_cast<std::size_t>(offset.back()));
+  ParallelFor(pieces, [&](std::int64_t piece) {
+    auto& band = found[static_cast<std::size_t>(piece)];
+    std::copy(band.begin(), band.end(), all.begin() + offset[static_cast<std::size_t>(piece)]);
     std::vector<POINT>().swap(band);
-  }
-  m_junctions.Build(all, a.width, static_cast<int>(t), static_cast<int>(b),
+  });
+  m_junctions.Build(std::move(all), a.width, static_cast<int>(t), static_cast<int>(b),
                     [&](int x, int y) { return a.Get(x, y) != 0; });
   // The junction pixels are the nodes' business from now on: no walk
   // passes over them.
-  for (const POINT& p : all) a.Clear(p.x, p.y);
+  for (const POINT& p : m_junctions.Pixels()) a.Clear(p.x, p.y);
   m_haveJunctions = true;
 }
 

@@ -22,11 +22,13 @@
 // with its image, its list of shown lines and its layer table.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
+#include "platform/parallel.h"
 #include "platform/wintypes.h"
 
 namespace qzn {
@@ -72,34 +74,40 @@ class CJunctionMap {
   // pixels wide, in raster order. isSet tells which pixels of the skeleton
   // are set, junction pixels included.
   template <class IsSet>
-  void Build(const std::vector<POINT>& pixels, int width, int top, int bottom, const IsSet& isSet);
-  bool IsEmpty() const { return m_x.empty(); }
-  // Whether (x, y) is a junction pixel. A bit per 4 x 4 block says where
-  // none lies (what a walk asks most); a block that holds one has its 16
+  void Build(RawVector<POINT>&& pixels, int width, int top, int bottom, const IsSet& isSet);
+  bool IsEmpty() const { return m_pixels.empty(); }
+  // The junction pixels in raster order.
+  const RawVector<POINT>& Pixels() const { return m_pixels; }
+  // Whether (x, y) is a junction pixel. A bit per 8 x 8 block says where
+  // none lies (what a walk asks most); a block that holds one has its 64
   // pixels' bits, found by the block's rank among those that hold one.
-  bool IsJunctionPixel(int x, int y) const {
-    if (x < 0 || x >= m_width) return false;
-    return JunctionPixelAt(x, y);
-  }
-  // The same for a column inside the image, as a walk asks it at its steps.
-  bool JunctionPixelAt(int x, int y) const {
-    const int row = y - m_top;
-    if (static_cast<unsigned>(row) >= static_cast<unsigned>(m_bottom - m_top)) return false;
-    const std::size_t block = static_cast<std::size_t>(row >> 2) * m_blocksWide + static_cast<std::size_t>(x >> 2);
-    const std::uint64_t word = m_blocks[block >> 6];
-    const std::uint64_t below = (std::uint64_t{1} << (block & 63)) - 1;
-    if (!((word >> (block & 63)) & 1u)) return false;
-    const std::size_t rank = m_blockRank[block >> 6] + BitCount(word & below);
-    return (m_blockPixels[rank] >> ((row & 3) * 4 + (x & 3))) & 1u;
+  bool IsJunctionPixel(int x, int y) const { return JunctionPixelAt(x, y); }
+  [[gnu::always_inline]] bool JunctionPixelAt(int x, int y) const {
+    unsigned bit;
+    const SetBlock* block = Locate(x, y, bit);
+    return block && ((block->pixels >> bit) & 1u);
   }
   // The junction pixels among the eight neighbours of (x, y), as bits 0 E,
   // 1 NE, 2 N, 3 NW, 4 W, 5 SW, 6 S, 7 SE.
   unsigned JunctionBits(int x, int y) const {
-    if (m_x.empty()) return 0;
-    return unsigned{IsJunctionPixel(x + 1, y)} | unsigned{IsJunctionPixel(x + 1, y - 1)} << 1 |
-           unsigned{IsJunctionPixel(x, y - 1)} << 2 | unsigned{IsJunctionPixel(x - 1, y - 1)} << 3 |
-           unsigned{IsJunctionPixel(x - 1, y)} << 4 | unsigned{IsJunctionPixel(x - 1, y + 1)} << 5 |
-           unsigned{IsJunctionPixel(x, y + 1)} << 6 | unsigned{IsJunctionPixel(x + 1, y + 1)} << 7;
+    // The 3 x 3 pixels round (x, y) lie in at most 2 x 2 blocks, most often
+    // in one.
+    const int row = y - m_top;
+    const int bx0 = (x - 1) >> 3, by0 = (row - 1) >> 3, shift = (x - 1) & 7;
+    const bool across = shift > 5, down = ((row - 1) & 7) > 5;
+    const std::uint64_t b00 = BlockBits(bx0, by0), b01 = across ? BlockBits(bx0 + 1, by0) : 0;
+    const std::uint64_t b10 = down ? BlockBits(bx0, by0 + 1) : 0, b11 = across && down ? BlockBits(bx0 + 1, by0 + 1) : 0;
+    if (!(b00 | b01 | b10 | b11)) return 0;
+    auto three = [&](int r) {  // columns x - 1, x, x + 1 of row r as bits 0, 1, 2
+      const bool lower = (r >> 3) != by0;
+      const int at = (r & 7) * 8;
+      const unsigned v = static_cast<unsigned>(((lower ? b10 : b00) >> at) & 0xFFu) |
+                         static_cast<unsigned>(((lower ? b11 : b01) >> at) & 0xFFu) << 8;
+      return (v >> shift) & 7u;
+    };
+    const unsigned above = three(row - 1), mid = three(row), below = three(row + 1);
+    return (mid >> 2 & 1u) | (above >> 2 & 1u) << 1 | (above >> 1 & 1u) << 2 | (above & 1u) << 3 |
+           (mid & 1u) << 4 | (below & 1u) << 5 | (below >> 1 & 1u) << 6 | (below >> 2 & 1u) << 7;
   }
   // True in the rows whose junctions were found.
   bool Covers(int x, int y) const { return x >= 0 && y >= m_top && x < m_width && y < m_bottom; }
@@ -108,11 +116,11 @@ class CJunctionMap {
   // With node, the junction's node goes there.
   std::int64_t JunctionAt(int x, int y, POINT* node = nullptr) const;
   POINT Node(std::int64_t junction) const { return PixelAt(junction); }
-  // The pixels of a junction (whose node is at node), in raster order, into
-  // out (emptied first).
-  void PixelsOf(std::int64_t junction, POINT node, std::vector<POINT>& out) const;
+  // The pixels of a junction, in raster order, into out (emptied first).
+  void PixelsOf(std::int64_t junction, std::vector<POINT>& out) const;
+  bool IsOnePixel(std::int64_t junction) const { return m_info[static_cast<std::size_t>(junction)].nextSame == 0; }
   // Whether the junction is a pixel (or knot) of a group that rings a cell.
-  bool IsLinked(std::int64_t junction) const { return m_flags[static_cast<std::size_t>(junction)] & kLinked; }
+  bool IsLinked(std::int64_t junction) const { return m_info[static_cast<std::size_t>(junction)].flags & kLinked; }
   std::int64_t JunctionCount() const { return m_junctions; }
   // The links of a junction not yet drawn.
   int FreeLinks(std::int64_t junction) const;
@@ -125,12 +133,49 @@ class CJunctionMap {
   bool Open(std::int64_t junction);
 
  private:
-  std::int64_t IndexAt(int x, int y) const;
-  POINT PixelAt(std::int64_t i) const;
+  struct SetBlock {
+    std::uint64_t pixels;  // bit 8 * row + column within the block
+    std::int64_t first;    // where its pixels' places begin in m_blockIndex
+  };
+  // The junction pixel's place in raster order, -1 when (x, y) is none.
+  std::int64_t IndexAt(int x, int y) const {
+    unsigned bit;
+    const SetBlock* block = Locate(x, y, bit);
+    if (!block || !((block->pixels >> bit) & 1u)) return -1;
+    return m_blockIndex[static_cast<std::size_t>(block->first) +
+                        BitCount(block->pixels & ((std::uint64_t{1} << bit) - 1))];
+  }
+  POINT PixelAt(std::int64_t i) const { return m_pixels[static_cast<std::size_t>(i)]; }
+  // The block holding (x, y) when it holds a junction pixel, and the
+  // pixel's bit in it; null when it holds none (or (x, y) lies outside the
+  // rows and columns found).
+  [[gnu::always_inline]] const SetBlock* Locate(int x, int y, unsigned& bit) const {
+    const int row = y - m_top;
+    if (static_cast<unsigned>(row) >= static_cast<unsigned>(m_bottom - m_top) ||
+        static_cast<unsigned>(x) >= static_cast<unsigned>(m_width))
+      return nullptr;
+    const std::size_t block = static_cast<std::size_t>(row >> 3) * m_blocksWide + static_cast<std::size_t>(x >> 3);
+    const BlockWord& word = m_blockWords[block >> 6];
+    if (!((word.bits >> (block & 63)) & 1u)) return nullptr;
+    bit = static_cast<unsigned>((row & 7) * 8 + (x & 7));
+    return &m_setBlocks[static_cast<std::size_t>(word.rank) + BitCount(word.bits & ((std::uint64_t{1} << (block & 63)) - 1))];
+  }
+  // The junction pixels of block (bx, by) (by counted from the first row
+  // found); 0 outside.
+  [[gnu::always_inline]] std::uint64_t BlockBits(int bx, int by) const {
+    if (static_cast<unsigned>(by) >= static_cast<unsigned>((m_bottom - m_top + 7) >> 3) ||
+        static_cast<std::size_t>(static_cast<unsigned>(bx)) >= m_blocksWide)
+      return 0;
+    const std::size_t block = static_cast<std::size_t>(by) * m_blocksWide + static_cast<std::size_t>(bx);
+    const BlockWord& word = m_blockWords[block >> 6];
+    if (!((word.bits >> (block & 63)) & 1u)) return 0;
+    return m_setBlocks[static_cast<std::size_t>(word.rank) + BitCount(word.bits & ((std::uint64_t{1} << (block & 63)) - 1))]
+        .pixels;
+  }
 
   // The set bits of a word, without the library call std::popcount makes
   // where the processor's own count cannot be assumed.
-  static std::size_t BitCount(std::uint64_t v) {
+  [[gnu::always_inline]] static std::size_t BitCount(std::uint64_t v) {
     v = v - ((v >> 1) & 0x5555555555555555u);
     v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
     v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
@@ -139,20 +184,29 @@ class CJunctionMap {
 
   int m_width = 0, m_top = 0, m_bottom = 0;
   std::size_t m_blocksWide = 0;
-  std::vector<std::uint64_t> m_blocks;      // 4 x 4 blocks holding a junction pixel, a bit each
-  std::vector<std::uint32_t> m_blockRank;   // per word of m_blocks: the set blocks before it
-  std::vector<std::uint16_t> m_blockPixels; // per set block, in block order: its junction pixels
-  // The junction pixels in raster order, a few bytes each: a sheet holds
-  // hundreds of thousands of them while its lines are made.
-  std::vector<std::int32_t> m_x;            // columns, row by row
-  std::vector<std::int64_t> m_rowStart;     // first pixel of each row, and the end
-  std::vector<std::int32_t> m_toNode;       // per pixel: its junction's node's index less its own
-  std::vector<std::int8_t> m_nodeDx, m_nodeDy;  // per pixel: where its junction's node lies from it
-  std::vector<std::uint8_t> m_flags;        // per pixel: kOpened (nodes), kLinked (groups that ring a cell),
-                                            // kHasLinks (nodes with links)
+  // 8 x 8 blocks holding a junction pixel, a bit each, 64 to a word with
+  // the count of such blocks before it.
+  struct BlockWord {
+    std::uint64_t bits;
+    std::uint64_t rank;
+  };
+  // (The tables are written side by side when made.)
+  RawVector<BlockWord> m_blockWords;
+  RawVector<SetBlock> m_setBlocks;          // in block order
+  RawVector<std::int64_t> m_blockIndex;     // the junction pixels' places, block by block
+  // The junction pixels in raster order, and what is known of each (read
+  // together: a few bytes a pixel, a sheet holds hundreds of thousands).
+  RawVector<POINT> m_pixels;
+  struct PixelInfo {
+    std::int32_t toNode;    // its junction's node's place less its own
+    std::int32_t nextSame;  // the next pixel of its junction (raster order, round)
+    std::int8_t nodeDx, nodeDy;  // where its junction's node lies from it
+    std::uint8_t flags;     // kOpened (nodes), kLinked (groups that ring a cell), kHasLinks (nodes with links)
+  };
+  RawVector<PixelInfo> m_info;
   static constexpr std::uint8_t kOpened = 1, kLinked = 2, kHasLinks = 4;
+  static constexpr std::uint8_t kGathered = 8;  // while the groups are gathered
   std::int64_t m_junctions = 0;
-  std::uint64_t m_serial = 0;  // which build: a thread's memo of a large junction's pixels holds for one
   struct Link {
     std::int64_t from, other;
     std::int64_t order;  // which was found first: a junction's links are taken in that order

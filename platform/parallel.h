@@ -11,8 +11,13 @@
 // Every step that uses this gives the same result whatever the count.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <new>
+#include <utility>
+#include <vector>
 
 namespace qzn {
 
@@ -40,6 +45,40 @@ void ParallelFor(std::int64_t count, const std::function<void(std::int64_t)>& ta
 std::int64_t BandCount(std::int64_t count, std::int64_t minRows);
 // First row of band b of n over count rows (band n gives count).
 inline std::int64_t BandStart(std::int64_t b, std::int64_t n, std::int64_t count) { return count * b / n; }
+
+// A vector whose resize leaves new elements of plain types as the memory
+// holds them: a large table is then first written by the threads that fill
+// it, side by side, not zeroed page by page on one thread first.
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+  using std::allocator<T>::allocator;
+  template <class U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+template <class T>
+using RawVector = std::vector<T, UninitialisedAllocator<T>>;
+
+// v holds count copies of value, written side by side.
+template <class T>
+void ParallelAssign(RawVector<T>& v, std::int64_t count, const T& value) {
+  v.clear();
+  v.resize(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)));
+  const std::int64_t n = static_cast<std::int64_t>(v.size());
+  const std::int64_t pieces = std::max<std::int64_t>(BandCount(n, std::int64_t{1} << 16), 1);
+  ParallelFor(pieces, [&](std::int64_t piece) {
+    std::fill(v.begin() + BandStart(piece, pieces, n), v.begin() + BandStart(piece + 1, pieces, n), value);
+  });
+}
 
 // Sets the thread count for the life of the object and puts the previous
 // setting back afterwards.
