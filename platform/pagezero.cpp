@@ -29,4 +29,18 @@ void FillZeroReleasingPages(void* p, std::size_t n) {
     std::memset(reinterpret_cast<void*>(first), 0, last - first);
 }
 
+void UseLargePages(void* p, std::size_t n) {
+#ifdef MADV_HUGEPAGE
+  // A large page is 2 MB here; a block that cannot hold two gains little.
+  constexpr std::uintptr_t kLarge = std::uintptr_t{2} << 20;
+  if (!p || n < 2 * kLarge) return;
+  const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(p), end = begin + n;
+  const std::uintptr_t first = (begin + kLarge - 1) & ~(kLarge - 1), last = end & ~(kLarge - 1);
+  if (first < last) (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+  (void)p;
+  (void)n;
+#endif
+}
+
 }  // namespace qzn

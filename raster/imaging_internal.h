@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "platform/pagezero.h"
 #include "raster/rasterimage.h"
 
 namespace qzn {
@@ -16,7 +17,9 @@ namespace imaging_detail {
 template <class T>
 std::unique_ptr<T[]> Alloc(std::int64_t n) {
   if (n <= 0 || static_cast<std::uint64_t>(n) > SIZE_MAX / sizeof(T)) return nullptr;
-  return std::unique_ptr<T[]>(new (std::nothrow) T[static_cast<std::size_t>(n)]);
+  std::unique_ptr<T[]> block(new (std::nothrow) T[static_cast<std::size_t>(n)]);
+  if (block) UseLargePages(block.get(), static_cast<std::size_t>(n) * sizeof(T));
+  return block;
 }
 
 // An area clipped to the image: columns [x0, x1), rows [y0, y1).
