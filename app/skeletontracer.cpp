@@ -432,8 +432,12 @@ void CJunctionMap::PixelsOf(std::int64_t junction, std::vector<POINT>& out) cons
 
 std::pair<std::vector<CJunctionMap::Link>::iterator, std::vector<CJunctionMap::Link>::iterator> CJunctionMap::LinksOf(
     std::int64_t junction) {
-  return std::equal_range(m_links.begin(), m_links.end(), Link{junction, 0, 0, false},
-                          [](const Link& a, const Link& b) { return a.from < b.from; });
+  // A junction has a few links: found by one search, counted by walking.
+  const auto b = std::lower_bound(m_links.begin(), m_links.end(), junction,
+                                  [](const Link& l, std::int64_t j) { return l.from < j; });
+  auto e = b;
+  while (e != m_links.end() && e->from == junction) ++e;
+  return {b, e};
 }
 
 int CJunctionMap::FreeLinks(std::int64_t junction) const {

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <utility>
@@ -91,23 +92,23 @@ class CJunctionMap {
   // 1 NE, 2 N, 3 NW, 4 W, 5 SW, 6 S, 7 SE.
   unsigned JunctionBits(int x, int y) const {
     // The 3 x 3 pixels round (x, y) lie in at most 2 x 2 blocks, most often
-    // in one.
+    // in one. Each block row's pair is shifted so that every byte holds
+    // eight columns from x - 1 on, and the two rows of bytes are joined so
+    // that bytes 0, 1, 2 are rows y - 1, y, y + 1.
     const int row = y - m_top;
-    const int bx0 = (x - 1) >> 3, by0 = (row - 1) >> 3, shift = (x - 1) & 7;
-    const bool across = shift > 5, down = ((row - 1) & 7) > 5;
-    const std::uint64_t b00 = BlockBits(bx0, by0), b01 = across ? BlockBits(bx0 + 1, by0) : 0;
-    const std::uint64_t b10 = down ? BlockBits(bx0, by0 + 1) : 0, b11 = across && down ? BlockBits(bx0 + 1, by0 + 1) : 0;
+    const int bx = (x - 1) >> 3, by = (row - 1) >> 3, lx = (x - 1) & 7, ly = (row - 1) & 7;
+    const bool across = lx > 5, down = ly > 5;
+    const std::uint64_t b00 = BlockBits(bx, by), b01 = across ? BlockBits(bx + 1, by) : 0;
+    const std::uint64_t b10 = down ? BlockBits(bx, by + 1) : 0, b11 = across && down ? BlockBits(bx + 1, by + 1) : 0;
     if (!(b00 | b01 | b10 | b11)) return 0;
-    auto three = [&](int r) {  // columns x - 1, x, x + 1 of row r as bits 0, 1, 2
-      const bool lower = (r >> 3) != by0;
-      const int at = (r & 7) * 8;
-      const unsigned v = static_cast<unsigned>(((lower ? b10 : b00) >> at) & 0xFFu) |
-                         static_cast<unsigned>(((lower ? b11 : b01) >> at) & 0xFFu) << 8;
-      return (v >> shift) & 7u;
-    };
-    const unsigned above = three(row - 1), mid = three(row), below = three(row + 1);
-    return (mid >> 2 & 1u) | (above >> 2 & 1u) << 1 | (above >> 1 & 1u) << 2 | (above & 1u) << 3 |
-           (mid & 1u) << 4 | (below & 1u) << 5 | (below >> 1 & 1u) << 6 | (below >> 2 & 1u) << 7;
+    // Per byte: the low 8 - lx bits from the left block, the rest from the
+    // right one.
+    const std::uint64_t low = 0x0101010101010101u * ((1u << (8 - lx)) - 1u);
+    const std::uint64_t top = ((b00 >> lx) & low) | ((b01 << (8 - lx)) & ~low);
+    std::uint64_t w = top >> (8 * ly);
+    if (down) w |= (((b10 >> lx) & low) | ((b11 << (8 - lx)) & ~low)) << (8 * (8 - ly));
+    const auto t = static_cast<unsigned>(w);
+    return kRingOfRows[(t & 7u) | (t >> 5 & 0x38u) | (t >> 10 & 0x1C0u)];
   }
   // True in the rows whose junctions were found.
   bool Covers(int x, int y) const { return x >= 0 && y >= m_top && x < m_width && y < m_bottom; }
@@ -172,6 +173,20 @@ class CJunctionMap {
     return m_setBlocks[static_cast<std::size_t>(word.rank) + BitCount(word.bits & ((std::uint64_t{1} << (block & 63)) - 1))]
         .pixels;
   }
+
+  // Three rows of three pixels (bits 0-2 the row above, 3-5 the middle row,
+  // 6-8 the row below, each from the left) as neighbour bits 0 E, 1 NE,
+  // 2 N, 3 NW, 4 W, 5 SW, 6 S, 7 SE.
+  static constexpr std::array<std::uint8_t, 512> kRingOfRows = [] {
+    std::array<std::uint8_t, 512> r{};
+    for (unsigned m = 0; m < 512; ++m) {
+      const unsigned above = m & 7u, mid = m >> 3 & 7u, below = m >> 6 & 7u;
+      r[m] = static_cast<std::uint8_t>((mid >> 2 & 1u) | (above >> 2 & 1u) << 1 | (above >> 1 & 1u) << 2 |
+                                       (above & 1u) << 3 | (mid & 1u) << 4 | (below & 1u) << 5 |
+                                       (below >> 1 & 1u) << 6 | (below >> 2 & 1u) << 7);
+    }
+    return r;
+  }();
 
   // The set bits of a word, without the library call std::popcount makes
   // where the processor's own count cannot be assumed.
