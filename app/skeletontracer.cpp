@@ -136,68 +136,47 @@ void CJunctionMap::Build(RawVector<POINT>&& list, int width, int top, int bottom
     constexpr std::int64_t kLargest = 4096;
     const std::int64_t w = std::int64_t{x1} - x0 + 1 + 2 * kMargin, h = std::int64_t{y1} - y0 + 1 + 2 * kMargin;
     if (w * h > kLargest) return true;
-    if (w <= 64) {
-      // A row a word: the background reached from the margin spreads along
-      // its runs and down and up the rows until it stops growing.
-      std::uint64_t background[kLargest / 5], reached[kLargest / 5];  // w >= 5: h <= kLargest / 5
-      const std::uint64_t full = w == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << w) - 1;
-      const std::uint64_t sides = std::uint64_t{1} | std::uint64_t{1} << (w - 1);
-      for (std::int64_t cy = 0; cy < h; ++cy) {
-        std::uint64_t set = 0;
-        for (std::int64_t cx = 0; cx < w; ++cx)
-          if (isSet(static_cast<int>(x0 - kMargin + cx), static_cast<int>(y0 - kMargin + cy)))
-            set |= std::uint64_t{1} << cx;
-        background[cy] = ~set & full;
-        reached[cy] = background[cy] & (cy == 0 || cy == h - 1 ? full : sides);
+    // A line of the box a word (its rows, or its columns when it is wider
+    // than a word: then it is at most 63 rows high): the background reached
+    // from the margin spreads along its runs and from line to line until it
+    // stops growing.
+    const bool byRows = w <= 64;
+    const std::int64_t lines = byRows ? h : w, bits = byRows ? w : h;
+    std::uint64_t background[kLargest / 5], reached[kLargest / 5];  // both sides >= 5: lines <= kLargest / 5
+    const std::uint64_t full = bits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
+    const std::uint64_t sides = std::uint64_t{1} | std::uint64_t{1} << (bits - 1);
+    for (std::int64_t line = 0; line < lines; ++line) {
+      std::uint64_t set = 0;
+      for (std::int64_t along = 0; along < bits; ++along) {
+        const std::int64_t cx = byRows ? along : line, cy = byRows ? line : along;
+        if (isSet(static_cast<int>(x0 - kMargin + cx), static_cast<int>(y0 - kMargin + cy)))
+          set |= std::uint64_t{1} << along;
       }
-      auto spread = [](std::uint64_t r, std::uint64_t within) {
-        for (;;) {
-          const std::uint64_t n = (r | r << 1 | r >> 1) & within;
-          if (n == r) return r;
-          r = n;
+      background[line] = ~set & full;
+      reached[line] = background[line] & (line == 0 || line == lines - 1 ? full : sides);
+    }
+    auto spread = [](std::uint64_t r, std::uint64_t within) {
+      for (;;) {
+        const std::uint64_t n = (r | r << 1 | r >> 1) & within;
+        if (n == r) return r;
+        r = n;
+      }
+    };
+    for (bool grew = true; grew;) {
+      grew = false;
+      auto visit = [&](std::int64_t line, std::uint64_t from) {
+        const std::uint64_t r = spread((reached[line] | from) & background[line], background[line]);
+        if (r != reached[line]) {
+          reached[line] = r;
+          grew = true;
         }
       };
-      for (bool grew = true; grew;) {
-        grew = false;
-        auto visit = [&](std::int64_t cy, std::uint64_t from) {
-          const std::uint64_t r = spread((reached[cy] | from) & background[cy], background[cy]);
-          if (r != reached[cy]) {
-            reached[cy] = r;
-            grew = true;
-          }
-        };
-        for (std::int64_t cy = 1; cy < h; ++cy) visit(cy, reached[cy - 1]);
-        for (std::int64_t cy = h - 2; cy >= 0; --cy) visit(cy, reached[cy + 1]);
-      }
-      for (std::int64_t cy = 0; cy < h; ++cy)
-        if (background[cy] & ~reached[cy]) return true;
-      return false;
+      for (std::int64_t line = 1; line < lines; ++line) visit(line, reached[line - 1]);
+      for (std::int64_t line = lines - 2; line >= 0; --line) visit(line, reached[line + 1]);
     }
-    std::uint8_t cell[kLargest];  // 0 background not reached, 1 set, 2 reached
-    std::int64_t stack[kLargest];
-    std::int64_t top = 0;
-    std::fill(cell, cell + w * h, std::uint8_t{0});
-    for (std::int64_t cy = 0; cy < h; ++cy)
-      for (std::int64_t cx = 0; cx < w; ++cx) {
-        const std::int64_t c = cy * w + cx;
-        if (isSet(static_cast<int>(x0 - kMargin + cx), static_cast<int>(y0 - kMargin + cy))) {
-          cell[c] = 1;
-        } else if (cx == 0 || cy == 0 || cx == w - 1 || cy == h - 1) {
-          cell[c] = 2;
-          stack[top++] = c;
-        }
-      }
-    while (top > 0) {
-      const std::int64_t c = stack[--top];
-      const std::int64_t cx = c % w, cy = c / w;
-      for (int k = 0; k < 8; k += 2) {
-        const std::int64_t nx = cx + kRingX[k], ny = cy + kRingY[k];
-        if (nx < 0 || ny < 0 || nx >= w || ny >= h || cell[ny * w + nx] != 0) continue;
-        cell[ny * w + nx] = 2;
-        stack[top++] = ny * w + nx;
-      }
-    }
-    return std::find(cell, cell + w * h, std::uint8_t{0}) != cell + w * h;
+    for (std::int64_t line = 0; line < lines; ++line)
+      if (background[line] & ~reached[line]) return true;
+    return false;
   };
 
   // Most junction pixels touch no other: a junction of their own. The

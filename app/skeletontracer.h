@@ -22,9 +22,7 @@
 // with its image, its list of shown lines and its layer table.
 #pragma once
 
-#include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -82,7 +80,6 @@ class CJunctionMap {
   // Whether (x, y) is a junction pixel. A bit per 8 x 8 block says where
   // none lies (what a walk asks most); a block that holds one has its 64
   // pixels' bits, found by the block's rank among those that hold one.
-  bool IsJunctionPixel(int x, int y) const { return JunctionPixelAt(x, y); }
   [[gnu::always_inline]] bool JunctionPixelAt(int x, int y) const {
     unsigned bit;
     const SetBlock* block = Locate(x, y, bit);
