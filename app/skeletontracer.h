@@ -144,31 +144,29 @@ class CJunctionMap {
                         BitCount(block->pixels & ((std::uint64_t{1} << bit) - 1))];
   }
   POINT PixelAt(std::int64_t i) const { return m_pixels[static_cast<std::size_t>(i)]; }
-  // The block holding (x, y) when it holds a junction pixel, and the
-  // pixel's bit in it; null when it holds none (or (x, y) lies outside the
-  // rows and columns found).
-  [[gnu::always_inline]] const SetBlock* Locate(int x, int y, unsigned& bit) const {
-    const int row = y - m_top;
-    if (static_cast<unsigned>(row) >= static_cast<unsigned>(m_bottom - m_top) ||
-        static_cast<unsigned>(x) >= static_cast<unsigned>(m_width))
-      return nullptr;
-    const std::size_t block = static_cast<std::size_t>(row >> 3) * m_blocksWide + static_cast<std::size_t>(x >> 3);
-    const BlockWord& word = m_blockWords[block >> 6];
-    if (!((word.bits >> (block & 63)) & 1u)) return nullptr;
-    bit = static_cast<unsigned>((row & 7) * 8 + (x & 7));
-    return &m_setBlocks[static_cast<std::size_t>(word.rank) + BitCount(word.bits & ((std::uint64_t{1} << (block & 63)) - 1))];
-  }
-  // The junction pixels of block (bx, by) (by counted from the first row
-  // found); 0 outside.
-  [[gnu::always_inline]] std::uint64_t BlockBits(int bx, int by) const {
+  // Block (bx, by) (by counted from the first row found) when it holds a
+  // junction pixel; null when it holds none or lies outside.
+  [[gnu::always_inline]] const SetBlock* BlockAt(int bx, int by) const {
     if (static_cast<unsigned>(by) >= static_cast<unsigned>((m_bottom - m_top + 7) >> 3) ||
         static_cast<std::size_t>(static_cast<unsigned>(bx)) >= m_blocksWide)
-      return 0;
+      return nullptr;
     const std::size_t block = static_cast<std::size_t>(by) * m_blocksWide + static_cast<std::size_t>(bx);
     const BlockWord& word = m_blockWords[block >> 6];
-    if (!((word.bits >> (block & 63)) & 1u)) return 0;
-    return m_setBlocks[static_cast<std::size_t>(word.rank) + BitCount(word.bits & ((std::uint64_t{1} << (block & 63)) - 1))]
-        .pixels;
+    if (!((word.bits >> (block & 63)) & 1u)) return nullptr;
+    return &m_setBlocks[static_cast<std::size_t>(word.rank) + BitCount(word.bits & ((std::uint64_t{1} << (block & 63)) - 1))];
+  }
+  // The block holding (x, y) when it holds a junction pixel, and the
+  // pixel's bit in it (columns past the image and rows past the last found
+  // lie in blocks that hold none, or in none).
+  [[gnu::always_inline]] const SetBlock* Locate(int x, int y, unsigned& bit) const {
+    const int row = y - m_top;
+    bit = static_cast<unsigned>((row & 7) * 8 + (x & 7));
+    return BlockAt(x >> 3, row >> 3);
+  }
+  // The junction pixels of block (bx, by); 0 where it holds none.
+  [[gnu::always_inline]] std::uint64_t BlockBits(int bx, int by) const {
+    const SetBlock* block = BlockAt(bx, by);
+    return block ? block->pixels : 0;
   }
 
   // Three rows of three pixels (bits 0-2 the row above, 3-5 the middle row,
